@@ -1,0 +1,11 @@
+#pragma once
+// WriteGraphPParameters: the 475-line parameter file for the outside plotting program, naming the
+// XY data file XYFilePath, written to PlotParamFilePath.
+
+#include "pipeline/session.h"
+
+namespace qbem {
+
+void WriteGraphPParameters(const Session& session);
+
+}  // namespace qbem

@@ -1,0 +1,40 @@
+#pragma once
+// The values of the main window's controls that the commands read when they run: the texts of the
+// boxes, the states of the check boxes (0 unchecked, 1 checked; a parameter file may restore other
+// values) and whether each option button is selected. Plain data, no handling: the main window
+// model (mainwindow/) owns one, runs the change and click handling, and the Qt view mirrors it.
+
+#include <string>
+
+namespace qbem {
+
+struct Controls {
+  // Frame2 "EM Data  and Parameter Files"
+  std::string txtInputFileName;      // path of the field data file
+  std::string txtOutputFileName;     // output stem
+  std::string txtParameterFileName;  // parameter file that Save writes
+  std::string txtSubName;            // sub name for Make File Name
+  // Frame5 "Data /Step Numbers"
+  std::string txtDataXY;  // grid points per side
+  std::string txtStepXY;  // sampling step
+  // Frame7 "Data Transformation"
+  int chkNormalization = 0;
+  int chkDBTransformation = 0;
+  std::string txtLowerCutoff;
+  // Frame6 "View": Amplitude, Real part, Imaginary part, Intensity
+  bool Option3 = true, Option4 = false, Option5 = false, Option6 = false;
+  // Frame8 "Dimension": 3D View, 2D Contour
+  bool Option7 = true, Option8 = false;
+  // Frame1 "Drawing": 1 Figure, 2 Figures, 6 Figures
+  bool Option9 = false, Option1 = true, Option2 = false;
+  // Frame10 "GP File Output": Write
+  int Check10 = 0;
+  // Frame3 "View Parameters"
+  std::string txtAzimuthal, txtElevation, txtHeightFactor, txtContour;
+  int chkHiddenLine = 0;
+  // Frame4 "2D Contour for GP"
+  std::string txtLegendY, txtLegendX;
+  std::string txtReducedRateY, txtReducedRateX, txtRealValueY, txtRealValueX;
+};
+
+}  // namespace qbem

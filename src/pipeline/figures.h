@@ -1,0 +1,137 @@
+#pragma once
+// Figure-window models: what SingleFig, DoubleFigs and SixFigs show, without any toolkit.
+//
+// A Picture is a white surface with a user scale given by its top-left and bottom-right corners
+// (x to the right, y downward) and a display list of straight coloured segments in single
+// precision, kept until the picture is cleared. A FigureWindow loads the first time a command
+// touches it (scale, clear, label), which sets its load scales and its labels' first captions;
+// closing it unloads it, and the next touch loads it again. The Qt view paints these models and
+// follows their `revision` counters.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pipeline/controls.h"
+
+namespace qbem {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+inline constexpr Rgb kWireframeColour{0, 0, 255};
+inline constexpr Rgb kFrameColour{0, 255, 0};
+inline constexpr Rgb kLevelZeroColour{255, 255, 255};
+inline constexpr Rgb kLevelAboveColour{255, 0, 255};
+inline constexpr Rgb kLevelBelowColour{0, 255, 0};
+inline constexpr Rgb kLevelBelowSixColour{0, 0, 255};
+
+struct Segment {
+  float x1, y1, x2, y2;  // user coordinates of the picture (y downward)
+  Rgb colour;
+};
+
+struct UserScale {
+  double left, top, right, bottom;
+  friend bool operator==(const UserScale&, const UserScale&) = default;
+};
+
+class Picture {
+ public:
+  void Scale(double left, double top, double right, double bottom) {
+    scale_ = {left, top, right, bottom};
+    ++revision_;
+  }
+  void Cls() {
+    segments_.clear();
+    ++revision_;
+  }
+  // Draws the straight line from (x1, y1) to (x2, y2) in user coordinates.
+  void Line(double x1, double y1, double x2, double y2, Rgb colour) {
+    segments_.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                         static_cast<float>(y2), colour});
+    ++revision_;
+  }
+  const UserScale& scale() const { return scale_; }
+  const std::vector<Segment>& segments() const { return segments_; }
+  uint64_t revision() const { return revision_; }
+
+ private:
+  UserScale scale_{0, 0, 1, 1};
+  std::vector<Segment> segments_;
+  uint64_t revision_ = 0;
+};
+
+// Position and size in twips (1/1440 inch): left, top, width, height. Width/height 0 = auto.
+struct TwipRect {
+  int left, top, width, height;
+};
+
+struct FigureLabel {
+  std::string name;     // control name, e.g. "Label3"
+  std::string caption;  // current caption
+  TwipRect place;
+  std::string first_caption;  // caption when the window loads
+};
+
+enum class FigureKind { kSingle, kDouble, kSix };
+std::ostream& operator<<(std::ostream& os, FigureKind kind);
+
+class FigureWindow {
+ public:
+  explicit FigureWindow(FigureKind kind);
+
+  FigureKind kind() const { return kind_; }
+  const std::string& caption() const { return caption_; }
+  const TwipRect& place() const { return place_; }
+  bool loaded() const { return loaded_; }
+  bool visible() const { return visible_; }
+  bool busy_pointer() const { return busy_pointer_; }
+  int picture_count() const { return static_cast<int>(pictures_.size()); }
+  const TwipRect& picture_place(int n) const { return picture_places_[n - 1]; }
+  const TwipRect& frame_place(int n) const { return frame_places_[n - 1]; }
+
+  // Pictures and labels are numbered/named as in the window; touching one loads the window.
+  Picture& picture(int n);
+  const Picture& picture_view(int n) const { return pictures_[n - 1]; }  // no load
+  void SetLabel(std::string_view name, std::string caption);
+  const std::string& label(std::string_view name) const;
+  const std::vector<FigureLabel>& labels() const { return labels_; }
+
+  void Show();                       // loads if needed, then makes the window visible
+  void SetBusyPointer(bool busy) { busy_pointer_ = busy; ++revision_; }
+  void Unload();                     // the user closed the window
+  void EnsureLoaded();
+  uint64_t revision() const { return revision_; }
+
+ private:
+  void Load();
+
+  FigureKind kind_;
+  std::string caption_;
+  TwipRect place_;
+  std::vector<Picture> pictures_;
+  std::vector<TwipRect> picture_places_, frame_places_;
+  std::vector<FigureLabel> labels_;
+  UserScale load_scale_;
+  bool loaded_ = false, visible_ = false, busy_pointer_ = false;
+  uint64_t revision_ = 0;
+};
+
+// The three figure windows of a session.
+struct Figures {
+  FigureWindow SingleFig{FigureKind::kSingle};
+  FigureWindow DoubleFigs{FigureKind::kDouble};
+  FigureWindow SixFigs{FigureKind::kSix};
+
+  // The pictures the drawing routines choose from the figure-mode options and FigureNumber
+  // ("1 Figure", "2 Figures", "6 Figures" tested in that order).
+  Picture& WireframePicture(const Controls& controls, int figure_number);
+  Picture& ContourPicture(const Controls& controls, int figure_number);
+};
+
+}  // namespace qbem

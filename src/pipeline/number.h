@@ -1,0 +1,52 @@
+#pragma once
+// The number kind of the session record and the text conversions shared by every Part.
+//
+// Number      a value that may be empty; empty reads as 0 in arithmetic and comparisons and as an
+//             empty text in a label.
+// ToInt16     conversion to a 16-bit integer: nearest, halves to the even neighbour (2.5 -> 2,
+//             3.5 -> 4, -50.5 -> -50); a value outside -32768..32767 (or not finite) is an Error,
+//             never a wrapped value.
+// TextToNumber  the value of a text box's text: its leading number, 0 when there is none.
+// NumberToText / NumberToSignedText  the general decimal form with "." whatever the locale,
+//             without / with the blank that stands for the sign of a non-negative value.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbem {
+
+class Number {
+ public:
+  constexpr Number() = default;
+  constexpr Number(double value) : value_(value), set_(true) {}  // NOLINT: reads like the double it holds
+  constexpr operator double() const { return value_; }           // NOLINT
+  constexpr bool empty() const { return !set_; }
+  constexpr void clear() { *this = Number(); }
+
+ private:
+  double value_ = 0;
+  bool set_ = false;
+};
+
+// Rounds half to even; throws Error naming `what` when the result does not fit in int16.
+int16_t ToInt16(double value, std::string_view what = "value");
+// The same rounding into a wider range, for array indices and bounds.
+double RoundHalfEven(double value);
+
+double TextToNumber(std::string_view text);
+
+// General decimal form: shortest round-trip digits, fixed notation for 1E-05 < |v| < 1E+15,
+// otherwise the exponent form "1.5E+20"; no leading blank.
+std::string NumberToText(double value);
+// As NumberToText, with a blank in front of a non-negative value (" 61", "-61").
+std::string NumberToSignedText(double value);
+// An empty number shows as an empty text, any other as NumberToText.
+std::string NumberToLabelText(const Number& value);
+
+// Appends NumberToSignedText(value) to out without allocating; returns the characters written.
+std::size_t AppendSignedNumber(char* out, double value);
+// Longest text AppendSignedNumber can produce.
+inline constexpr std::size_t kMaxNumberTextLength = 32;
+
+}  // namespace qbem

@@ -1,0 +1,69 @@
+#include "export/xy_data_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pipeline/error.h"
+
+namespace qbem {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(XYDataFileTest, PointLineUsesPrintZones) {
+  EXPECT_EQ(PointLineText(1, -2), " 1            -2");
+  EXPECT_EQ(PointLineText(-1.25, 0.5), "-1.25          0.5");
+  // x fills 13 columns: y still at column 15.
+  EXPECT_EQ(PointLineText(-1.2345678901, 3), "-1.2345678901  3");
+  // x fills a whole zone: y moves to the next zone, never touching x.
+  const std::string line = PointLineText(-1.23456789012, -5);
+  EXPECT_EQ(line, "-1.23456789012              -5");
+  EXPECT_EQ(line.find("-5"), 28u);
+}
+
+TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "a.xy";
+  {
+    std::ofstream(path) << "old";
+  }
+  {
+    XYDataFile xy(path.string());
+    xy.WriteTextLine("xmin=-1,xmax=1,ymin=-1,ymax=1");
+    xy.WriteEmptyLine();
+    xy.WriteTextLine("");
+    xy.WriteSegmentRecord(0, 0, 1, -1);
+    EXPECT_EQ(ReadAll(path), "old");  // nothing replaces the old file before Close
+    xy.Close();
+  }
+  EXPECT_EQ(ReadAll(path),
+            "xmin=-1,xmax=1,ymin=-1,ymax=1\r\n\r\n\r\n 0             0\r\n 1            -1\r\n\r\n");
+  {
+    XYDataFile xy(path.string());
+    xy.WriteTextLine("partial");
+  }  // never closed: the good file stays
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(XYDataFileTest, UnwritableTargetsFailWithTheFileName) {
+  try {
+    XYDataFile xy("/nonexistent-folder/x.xyb");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/x.xyb"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace qbem

@@ -1,0 +1,81 @@
+#include "pipeline/number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pipeline/error.h"
+
+namespace qbem {
+namespace {
+
+TEST(NumberTest, EmptyReadsAsZero) {
+  Number n;
+  EXPECT_TRUE(n.empty());
+  EXPECT_EQ(static_cast<double>(n), 0.0);
+  EXPECT_EQ(n + 2, 2.0);
+  EXPECT_EQ(NumberToLabelText(n), "");
+  n = 61;
+  EXPECT_FALSE(n.empty());
+  EXPECT_EQ(NumberToLabelText(n), "61");
+}
+
+TEST(NumberTest, Int16RoundsHalfToEvenAndDetectsOverflow) {
+  struct Case {
+    double in;
+    int16_t out;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {-50.5, -50}, {1.5, 2}, {-2.5, -2}, {0.5, 0}, {2.4999, 2},
+               {32767.4, 32767}, {-32768.5, -32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ToInt16(c.in), c.out);
+  }
+  EXPECT_THROW(ToInt16(32767.5), Error);  // rounds to 32768
+  EXPECT_THROW(ToInt16(-32769), Error);
+  EXPECT_THROW(ToInt16(std::nan("")), Error);
+  EXPECT_THROW(ToInt16(1e300), Error);
+}
+
+TEST(NumberTest, TextToNumberReadsTheLeadingNumber) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double value;
+  } cases[] = {
+      {"plain", "61", 61},           {"leading blank", " 61", 61},   {"blank inside", "1 0", 10},
+      {"tab and line feed", "\t1\n2", 12}, {"letters", "abc", 0},    {"trailing letters", "12abc", 12},
+      {"empty", "", 0},              {"decimal", "0.1", 0.1},        {"point first", ".5", 0.5},
+      {"second point stops", "1.2.3", 1.2}, {"sign", "-2.5", -2.5},  {"plus", "+7", 7},
+      {"exponent", "1.5E3", 1500},   {"lower exponent", "2e-2", 0.02}, {"bare E", "3E", 3},
+      {"hex", "&H10", 16},           {"hex letters", "&hff", 255},   {"octal", "&O17", 15},
+      {"sign only", "-", 0},         {"comma is not a point", "1,5", 1}, {"underflow", "1e-999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TextToNumber(c.text), c.value);
+  }
+  EXPECT_EQ(TextToNumber("1E999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(TextToNumber("-1e999"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(NumberTest, GeneralDecimalForm) {
+  struct Case {
+    double value;
+    const char* text;
+    const char* signed_text;
+  } cases[] = {{61, "61", " 61"},          {-61, "-61", "-61"},       {0.1, "0.1", " 0.1"},
+               {0, "0", " 0"},             {-0.0, "0", " 0"},         {100000, "100000", " 100000"},
+               {-53, "-53", "-53"},        {0.0001, "0.0001", " 0.0001"}, {0.00001, "1E-05", " 1E-05"},
+               {1.5e20, "1.5E+20", " 1.5E+20"}, {-74.22969187675070, "-74.2296918767507", "-74.2296918767507"},
+               {1e-300, "1E-300", " 1E-300"}, {123456789012345.0, "123456789012345", " 123456789012345"},
+               {1e15, "1E+15", " 1E+15"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NumberToText(c.value), c.text);
+    EXPECT_EQ(NumberToSignedText(c.value), c.signed_text);
+  }
+}
+
+}  // namespace
+}  // namespace qbem
