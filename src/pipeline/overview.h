@@ -1,0 +1,29 @@
+#pragma once
+// The Overview command: read the field data, project, draw the wireframe and the contour map into
+// the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
+// write the XY data files and their plotting-program parameter files.
+
+#include "pipeline/controls.h"
+#include "pipeline/figures.h"
+#include "pipeline/session.h"
+
+namespace qbem {
+
+enum class OverviewMode { kExporting, kDisplay };
+std::ostream& operator<<(std::ostream& os, OverviewMode mode);
+
+// What a run asks of the platform: the main window's pointer, and a sign of progress between
+// stages that a view may use to keep its windows painted.
+class OverviewHooks {
+ public:
+  virtual ~OverviewHooks() = default;
+  virtual void SetBusyPointer(bool /*busy*/) {}
+  virtual void Progress(double /*fraction*/) {}
+};
+
+// Throws Error on any failure after restoring HeightFactor and the pointer; export files that
+// were not completed are never left in place of earlier ones.
+void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
+              OverviewHooks* hooks = nullptr);
+
+}  // namespace qbem
