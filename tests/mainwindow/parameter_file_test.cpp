@@ -176,6 +176,16 @@ TEST_F(ParameterFileTest, OpenTakesFieldsAsTheyStand) {
   }
 }
 
+TEST_F(ParameterFileTest, TheBundledSampleAsksForOneFigureWritten) {
+  RestoreParameterFile(model, QBEM_SAMPLES_DIR "/te11.plc");
+  EXPECT_EQ(model.text(TextBox::txtInputFileName), "te11.ex");
+  EXPECT_EQ(model.text(TextBox::txtOutputFileName), "te11ex");
+  EXPECT_EQ(model.text(TextBox::txtDataXY), " 61");
+  EXPECT_TRUE(model.controls().Option9 && model.controls().Option3 && model.controls().Option7);
+  EXPECT_EQ(model.check(CheckBox::Check10), 1);
+  EXPECT_EQ(FormatParameterLine(model), ReadAll(QBEM_SAMPLES_DIR "/te11.plc"));  // as Save writes it
+}
+
 TEST_F(ParameterFileTest, OpenRestoresSplitGridValuesAndTheLaterOfTwoViews) {
   ASSERT_TRUE(Open(dir.Write("split.plc", LineWith(11, "61"))));
   EXPECT_EQ(model.text(TextBox::txtDataXY), " 61");
