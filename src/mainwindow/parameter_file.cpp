@@ -391,7 +391,10 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
       s.*(numbers[k].variable) = f.value[17 + k];
     }
     field = 22;
-    const PlainNumber hidden = ParsePlainNumber(f.text[22]);
+    std::string_view hidden_text = f.text[22];
+    while (!hidden_text.empty() && (hidden_text.front() == ' ' || hidden_text.front() == '\t')) hidden_text.remove_prefix(1);
+    while (!hidden_text.empty() && (hidden_text.back() == ' ' || hidden_text.back() == '\t')) hidden_text.remove_suffix(1);
+    const PlainNumber hidden = ParsePlainNumber(hidden_text);
     if (hidden.status != PlainNumberStatus::kOk) {
       throw Error(FieldPlace(f.line[22], 22) + ": " + QuoteForMessage(f.text[22]) +
                   " is not a check box state (0, 1 or 2)");

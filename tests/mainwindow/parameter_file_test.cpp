@@ -162,6 +162,8 @@ TEST_F(ParameterFileTest, OpenTakesFieldsAsTheyStand) {
          return line;
        }()},
       {"no line end", LineWith(0, "").substr(0, LineWith(0, "").size() - 2)},
+      {"unquoted texts", LineWith(7, "in.ex").replace(LineWith(7, "in.ex").find("\"lx\""), 4, "lx")},
+      {"hidden line with blanks", LineWith(22, "\" 1 \"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +174,8 @@ TEST_F(ParameterFileTest, OpenTakesFieldsAsTheyStand) {
     EXPECT_EQ(m.text(TextBox::txtInputFileName), "in.ex");
     EXPECT_EQ(m.text(TextBox::txtLegendX), "lx");
     EXPECT_EQ(m.check(CheckBox::Check10), 1);
+    EXPECT_EQ(m.check(CheckBox::chkHiddenLine), 1);
+    EXPECT_EQ(s.StepX, 2);
     EXPECT_TRUE(m.controls().Option2 && m.controls().Option4 && m.controls().Option8);
   }
 }
