@@ -2,8 +2,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <ostream>
 
 namespace qbem {
+
+std::ostream& operator<<(std::ostream& os, PlainNumberStatus status) {
+  switch (status) {
+    case PlainNumberStatus::kOk: return os << "number";
+    case PlainNumberStatus::kNotANumber: return os << "not a number";
+    case PlainNumberStatus::kOutOfRange: return os << "out of range";
+  }
+  return os << "?";
+}
 
 PlainNumber ParsePlainNumber(std::string_view token) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };

@@ -4,12 +4,14 @@
 // digits. Nothing else: no blanks inside, no "&H", no "Infinity". A value beyond the double range
 // is out of range, never read as infinity.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace qbem {
 
 enum class PlainNumberStatus { kOk, kNotANumber, kOutOfRange };
+std::ostream& operator<<(std::ostream& os, PlainNumberStatus status);
 
 struct PlainNumber {
   PlainNumberStatus status;
