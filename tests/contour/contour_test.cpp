@@ -549,7 +549,12 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
     const double a = std::exp(-((x - 15) * (x - 15) + (y - 12) * (y - 12)) / 60);
     return a < 0.01 ? -1 : 20 * std::log10(a) / 40;
   };
+  const auto guide = [](double x, double y) {  // exactly 0 outside the guide: corners on level 0
+    const double r = std::hypot(x - 20, y - 20) / 20;
+    return r > 1 ? 0.0 : std::fabs(std::cyl_bessel_j(1, 1.8412 * r)) / 0.5819;
+  };
   const Pattern patterns[] = {
+      {"zero outside the guide", {.data = 41, .step = 1, .interval = 0.1}, guide, false},
       {"Bessel bump, 225/45", {.data = 41, .step = 1, .interval = 0.1}, bump, false},
       {"Bessel bump, fine interval", {.data = 41, .step = 1, .interval = 0.02, .azimuth = 30, .elevation = 60},
        bump, false},
