@@ -15,7 +15,7 @@
 
 namespace qbem::contour_support {
 
-struct PatternSpec {
+struct GridSetup {
   int data = 41;             // grid points per side of the field file (DataX = DataY)
   double step = 1;           // the step box: StepX rounds it half to even, StepY keeps it
   double interval = 0.1;     // ContourInterval, also the ContourStep handed over
@@ -26,20 +26,20 @@ struct PatternSpec {
 // Fills the sampled grid from f(x, y) in grid coordinates, its extremes, levels, plot range, the
 // remainders and the view, as one Overview run would before it draws.
 template <typename F>
-void FillSession(Session& s, const PatternSpec& spec, F f) {
-  s.DataX = spec.data;
-  s.DataY = spec.data;
-  s.StepX = ToInt16(spec.step);
-  s.StepY = spec.step;
-  const int points_x = static_cast<int>((spec.data - 1) / s.StepX) + 1;
-  const int points_y = static_cast<int>(std::floor((spec.data - 1) / spec.step)) + 1;
+void FillSession(Session& s, const GridSetup& setup, F f) {
+  s.DataX = setup.data;
+  s.DataY = setup.data;
+  s.StepX = ToInt16(setup.step);
+  s.StepY = setup.step;
+  const int points_x = static_cast<int>((setup.data - 1) / s.StepX) + 1;
+  const int points_y = static_cast<int>(std::floor((setup.data - 1) / setup.step)) + 1;
   s.PointsX = points_x;
   s.PointsY = static_cast<int16_t>(points_y);
-  s.GridX.Allocate(spec.data);
-  s.GridY.Allocate(spec.data);
-  s.ZData.Allocate(spec.data, spec.data);
+  s.GridX.Allocate(setup.data);
+  s.GridY.Allocate(setup.data);
+  s.ZData.Allocate(setup.data, setup.data);
   for (int i = 1; i <= points_x; ++i) s.GridX(i) = (i - 1) * static_cast<double>(s.StepX);
-  for (int j = 1; j <= points_y; ++j) s.GridY(j) = (j - 1) * spec.step;
+  for (int j = 1; j <= points_y; ++j) s.GridY(j) = (j - 1) * setup.step;
   s.EndX = s.GridX(points_x);
   s.EndY = s.GridY(points_y);
   double zmax = -1e9, zmin = 1e9;
@@ -53,25 +53,25 @@ void FillSession(Session& s, const PatternSpec& spec, F f) {
   }
   s.ZMax = zmax;
   s.ZMin = zmin;
-  s.ContourInterval = spec.interval;
-  s.ContourStep = spec.interval;
-  s.LevelTop = std::floor(zmax / spec.interval);
-  s.LevelBottom = std::floor(zmin / spec.interval);
-  s.PlotMax = static_cast<int16_t>(ToInt16(spec.data / 2.0) + 3);
+  s.ContourInterval = setup.interval;
+  s.ContourStep = setup.interval;
+  s.LevelTop = std::floor(zmax / setup.interval);
+  s.LevelBottom = std::floor(zmin / setup.interval);
+  s.PlotMax = static_cast<int16_t>(ToInt16(setup.data / 2.0) + 3);
   s.PlotMin = -s.PlotMax;
-  const double mod_y = RoundHalfEven(spec.step);
-  s.RemainderX = std::fmod(spec.data - 1, static_cast<double>(s.StepX));
-  s.RemainderY = static_cast<int16_t>(std::fmod(spec.data - 1, mod_y));
+  const double mod_y = RoundHalfEven(setup.step);
+  s.RemainderX = std::fmod(setup.data - 1, static_cast<double>(s.StepX));
+  s.RemainderY = static_cast<int16_t>(std::fmod(setup.data - 1, mod_y));
   s.FigureNumber = 1;
   s.CenterX = s.EndX / 2;
   s.CenterY = s.EndY / 2;
   double sin_az, cos_az, sin_el, cos_el;
-  if (spec.azimuth == 180 && spec.elevation == 90) {
+  if (setup.azimuth == 180 && setup.elevation == 90) {
     sin_az = 0, cos_az = -1, sin_el = 1, cos_el = 0;
   } else {
     const double factor = 3.141592654 / 180;
-    sin_az = std::sin(spec.azimuth * factor), cos_az = std::cos(spec.azimuth * factor);
-    sin_el = std::sin(spec.elevation * factor), cos_el = std::cos(spec.elevation * factor);
+    sin_az = std::sin(setup.azimuth * factor), cos_az = std::cos(setup.azimuth * factor);
+    sin_el = std::sin(setup.elevation * factor), cos_el = std::cos(setup.elevation * factor);
   }
   s.ViewM11 = -cos_az;
   s.ViewM12 = sin_az;

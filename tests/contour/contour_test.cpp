@@ -21,7 +21,7 @@ namespace {
 
 using contour_support::DrawContoursAllLevels;
 using contour_support::FillSession;
-using contour_support::PatternSpec;
+using contour_support::GridSetup;
 
 // --- fixtures ----------------------------------------------------------------------------------
 
@@ -533,7 +533,7 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
   using Field = std::function<double(double, double)>;
   struct Pattern {
     const char* name;
-    PatternSpec spec;
+    GridSetup setup;
     Field f;
     bool normalised_db;
   };
@@ -577,13 +577,13 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
   };
   for (const Pattern& p : patterns) {
     Session base;
-    FillSession(base, p.spec, p.f);
+    FillSession(base, p.setup, p.f);
     if (p.normalised_db) {
       base.ZMax = 0;
       base.ZMin = -40;
       base.LevelTop = 0;
-      base.LevelBottom = std::floor(-40 / p.spec.interval);
-      base.ContourStep = p.spec.interval / 40;
+      base.LevelBottom = std::floor(-40 / p.setup.interval);
+      base.ContourStep = p.setup.interval / 40;
     }
     const double base_step = base.ContourStep;
     for (const Layout& l : layouts) {
