@@ -15,12 +15,14 @@
 // way, so CR-only files report the lines a text editor shows. Lines are only counted when a
 // message needs them: the hot walk does not track them.
 //
-// Items. std::from_chars in general format, plus an optional leading "+" (which from_chars does
-// not take). An item must end at a separator or at the end of the text: "1.5abc", "&H10",
-// quoted texts and anything else that is not a whole decimal number is refused with its line and
-// its place on the line. "nan", "inf" and "infinity", which from_chars would accept, are refused
-// as not finite; a value beyond the double range (1e999) is refused as too large, while one below
-// the smallest subnormal (1e-999) reads as 0 of its sign, which is what it is for any drawing.
+// Items. Decimal numbers as std::from_chars reads them in general format, plus an optional
+// leading "+" (which from_chars does not take); short ones, which are exact in one floating-point
+// operation, are read on the spot with the same result, the rest by from_chars. An item must end at a
+// separator or at the end of the text: "1.5abc", "&H10", quoted texts and anything else that is not a whole
+// decimal number is refused with its line and its place on the line. "nan", "inf" and "infinity", which
+// from_chars would accept, are refused as not finite; a value beyond the double range (1e999) is refused as
+// too large, while one below the smallest subnormal (1e-999) reads as 0 of its sign, which is what it is for
+// any drawing.
 //
 // Quantities. Amplitude and Intensity take the imaginary part in single precision: the sum is
 // re*re (double) plus the float32 im widened and squared. An imaginary part beyond the float32
@@ -184,13 +186,61 @@ bool IsBelowRange(const char* p, const char* end) {
   return magnitude <= 0;
 }
 
+// The short decimals that make up nearly every field data file ("-102.1675", "3.1E-03", "0") in
+// one pass: [-]digits[.digits][(e|E)[+|-]digits] with at most 19 digits, whose digits as an
+// integer m fit in 2^53 and whose decimal exponent e lies within +-22. Then m and 10^|e| are
+// both exact doubles and m * 10^e (or m / 10^-e) is one correctly rounded operation, the value
+// from_chars gives too. Anything else returns false and goes to from_chars.
+inline bool ParseShortDecimal(const char* p, const char* end, double& value, const char*& stop) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr uint64_t kMaxExactInteger = uint64_t{1} << 53;
+  constexpr int kMaxDigits = 19;  // below 2^64 whatever they are
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, exponent = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits, --exponent) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > kMaxDigits) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool exp_negative = false;
+    if (q != end && (*q == '+' || *q == '-')) exp_negative = *q++ == '-';
+    int written = 0, exp_digits = 0;
+    for (; q != end && static_cast<unsigned char>(*q - '0') < 10 && exp_digits < 4; ++q, ++exp_digits) {
+      written = written * 10 + (*q - '0');
+    }
+    if (exp_digits == 0 || (q != end && static_cast<unsigned char>(*q - '0') < 10)) return false;
+    exponent += exp_negative ? -written : written;
+    p = q;
+  }
+  if (mantissa > kMaxExactInteger || exponent < -22 || exponent > 22) {
+    if (mantissa != 0) return false;
+    exponent = 0;  // zero with any exponent is zero
+  }
+  const auto m = static_cast<double>(mantissa);
+  value = exponent >= 0 ? m * kPowersOfTen[exponent] : m / kPowersOfTen[-exponent];
+  if (negative) value = -value;
+  stop = p;
+  return true;
+}
+
 class ItemReader {
  public:
   ItemReader(std::string_view text, const std::string& path)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), path_(path) {}
 
-  // Reads the next item; false when the text holds no more.
-  bool Next(double& value) {
+  // Reads the next item; false when the text holds no more. Inlined into each quantity's loop,
+  // which it dominates.
+  [[gnu::always_inline]] bool Next(double& value) {
     int commas = 0;
     while (p_ != end_) {
       const uint8_t c = ClassOf(*p_);
@@ -206,16 +256,20 @@ class ItemReader {
       ++first;
       if (first != end_ && *first == '-') FailAt(item_, "is not a number");
     }
-    const auto result = std::from_chars(first, end_, value);
-    if (result.ec != std::errc()) {
-      if (result.ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
-      // from_chars leaves the value untouched here: decide from the text.
-      if (!IsBelowRange(first, result.ptr)) FailAt(item_, "is too large for a number (beyond 1.7E+308)");
-      value = *first == '-' ? -0.0 : 0.0;
+    const char* stop = nullptr;
+    if (!ParseShortDecimal(first, end_, value, stop)) {
+      const auto result = std::from_chars(first, end_, value);
+      if (result.ec != std::errc()) {
+        if (result.ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
+        // from_chars leaves the value untouched here: decide from the text.
+        if (!IsBelowRange(first, result.ptr)) FailAt(item_, "is too large for a number (beyond 1.7E+308)");
+        value = *first == '-' ? -0.0 : 0.0;
+      }
+      if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
+      stop = result.ptr;
     }
-    if (result.ptr != end_ && ClassOf(*result.ptr) == kItemChar) FailAt(item_, "is not a number");
-    if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
-    p_ = result.ptr;
+    if (stop != end_ && ClassOf(*stop) == kItemChar) FailAt(item_, "is not a number");
+    p_ = stop;
     return true;
   }
 

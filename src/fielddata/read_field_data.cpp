@@ -155,20 +155,22 @@ struct Extremes {
 };
 
 Extremes FindExtremes(const Grid2D<double>& z, int points_x, int points_y) {
-  Extremes e;
+  // Locals, not the struct, carry the running values: they stay in registers through the loop.
+  double max = -kInfinity, min = kInfinity;
+  int max_i = 0, max_j = 0;
   for (int i = 1; i <= points_x; ++i) {
     const double* row = &z(static_cast<std::size_t>(i), 0);
     for (int j = 1; j <= points_y; ++j) {
       const double v = row[j];
-      if (v > e.max) {
-        e.max = v;
-        e.max_i = i;
-        e.max_j = j;
+      if (v > max) {
+        max = v;
+        max_i = i;
+        max_j = j;
       }
-      if (v < e.min) e.min = v;
+      min = v < min ? v : min;
     }
   }
-  return e;
+  return Extremes{max, min, max_i, max_j};
 }
 
 template <typename Transform>

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fielddata/field_test_util.h"
 #include "pipeline/error.h"
@@ -91,6 +95,60 @@ TEST(FieldFileTest, PairsFollowIOuterJInner) {
                                     FieldQuantity::kRealPart, 3);
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(full(i, j), 10 * i + j) << i << "," << j;
+  }
+}
+
+TEST(FieldFileTest, EveryDecimalReadsAsFromCharsReadsIt) {
+  // Short decimals are read without from_chars: they must come out bit for bit the same, at the
+  // edges of that shortcut (2^53, 10^22, 19 digits) and for random spellings.
+  std::vector<std::string> items = {"9007199254740992",
+                                    "9007199254740993",
+                                    "-9007199254740993e-5",
+                                    "1e22",
+                                    "1e23",
+                                    "1E-22",
+                                    "1e-23",
+                                    "4.9e-324",
+                                    "2.2250738585072014e-308",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1",
+                                    "-0",
+                                    "0e99",
+                                    "0.000000000000000000001",
+                                    "123456.7e-3",
+                                    "5.",
+                                    ".5e1",
+                                    "1e0005",
+                                    "179769313486231570000000000000000000000e270",
+                                    "0.30000000000000004"};
+  std::mt19937_64 random(20240611);
+  for (int k = 0; items.size() < 20000; ++k) {
+    std::string item = random() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 19), point = static_cast<int>(random() % (digits + 2));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) item += '.';
+      item += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2) {
+      item += random() % 2 ? "e" : "E";
+      const int exponent = static_cast<int>(random() % 61) - 30;
+      item += (exponent >= 0 && random() % 2 ? "+" : "") + std::to_string(exponent);
+    }
+    items.push_back(item);
+  }
+  const int n = 100;  // 10000 pairs
+  std::string text = "100,100";
+  for (const auto& item : items) text += "\r\n" + item;
+  const Grid2D<double> re = Parse(text, FieldQuantity::kRealPart, n);
+  const Grid2D<double> im = Parse(text, FieldQuantity::kImaginaryPart, n);
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    double expected = 0;
+    const auto result = std::from_chars(items[k].data(), items[k].data() + items[k].size(), expected);
+    ASSERT_EQ(result.ec, std::errc()) << items[k];
+    const std::size_t pair = k / 2, i = pair / n + 1, j = pair % n + 1;
+    const double got = k % 2 ? im(i, j) : re(i, j);
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << items[k];
   }
 }
 
