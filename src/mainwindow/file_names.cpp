@@ -3,29 +3,19 @@
 // The extension's dot is searched from the second-to-last character of the chosen name back to the
 // start of its last component ("/" and "\" separate components), so a dot in a folder name
 // (c:\data.old\field) is never taken for the extension's; a name whose last character is the dot
-// has no extension. The grid size is the second value of the field data file: values are
-// separated by commas, blanks and line ends, and runs of separators count as one.
+// has no extension. The grid size is the second header item of the field data file, read by the
+// field data reader's own rules.
 
 #include "mainwindow/file_names.h"
 
 #include <ostream>
 
-#include "mainwindow/bounded_read.h"
-#include "mainwindow/plain_number.h"
+#include "fielddata/field_file.h"
 #include "mainwindow/text_forms.h"
 #include "pipeline/error.h"
 #include "pipeline/number.h"
 
 namespace qbem {
-namespace {
-
-// The two header values stand at the start of a field data file; this much is plenty for them.
-constexpr std::size_t kHeaderReadLimit = 64 * 1024;
-
-bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
-
 std::ostream& operator<<(std::ostream& os, FindForm form) {
   return os << (form == FindForm::kFull ? "full form" : "toolbar form");
 }
@@ -41,27 +31,9 @@ std::size_t FindExtensionDot(std::string_view path) {
 
 double ReadGridSize(const std::string& path) {
   try {
-    const FilePrefix prefix = ReadFilePrefix(path, kHeaderReadLimit);
-    const std::string_view s = prefix.bytes;
-    std::size_t pos = 0;
-    std::string_view item;
-    for (int n = 1; n <= 2; ++n) {
-      while (pos < s.size() && IsSeparator(s[pos])) ++pos;
-      const std::size_t start = pos;
-      while (pos < s.size() && !IsSeparator(s[pos])) ++pos;
-      if (start == pos || (pos == s.size() && prefix.truncated)) {
-        throw Error(prefix.truncated ? "the first two values do not stand within its first 64 KB"
-                                     : "it holds fewer than two values");
-      }
-      item = s.substr(start, pos - start);
-    }
-    const PlainNumber number = ParsePlainNumber(item);
-    if (number.status != PlainNumberStatus::kOk) {
-      throw Error("its second value " + QuoteForMessage(item) + " is not a number");
-    }
-    return number.value;
+    return ReadFieldFileHeader(path).grid_size;
   } catch (const Error& e) {
-    throw Error("Could not read the grid size from " + path + ": " + e.what());
+    throw Error(std::string("Find File Name: ") + e.what());
   }
 }
 

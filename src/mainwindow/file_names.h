@@ -26,8 +26,8 @@ std::ostream& operator<<(std::ostream& os, FindForm form);
 // components; a dot in the last character does not count), or npos when the name has none.
 std::size_t FindExtensionDot(std::string_view path);
 
-// Reads the second value of a field data file: its grid points per side. Throws Error naming the
-// file and the reason.
+// Reads the second header item of a field data file: its grid points per side. Throws Error
+// naming the file and the reason.
 double ReadGridSize(const std::string& path);
 
 // Runs the command with the name the dialog gave. A cancel changes nothing; a failure ends the

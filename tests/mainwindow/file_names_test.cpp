@@ -104,6 +104,7 @@ TEST_F(FileNamesTest, TheToolbarFormLeavesTheDialogTitle) {
 TEST_F(FileNamesTest, FailuresKeepTheStepsBeforeThemAndSayWhy) {
   model.SetText(TextBox::txtDataXY, "33");
   model.SetText(TextBox::txtOutputFileName, "old");
+  std::filesystem::create_directory(dir / "sub.ex");
   struct Case {
     const char* name;
     std::string file;
@@ -112,9 +113,10 @@ TEST_F(FileNamesTest, FailuresKeepTheStepsBeforeThemAndSayWhy) {
   } cases[] = {
       {"folder with a dot, file without", "c:\\data.old\\field", "has no extension", false},
       {"missing file", dir / "gone.ex", "No such file", true},
-      {"one value only", dir.Write("one.ex", "1\r\n"), "fewer than two values", true},
-      {"second value not a number", dir.Write("text.ex", "1,abc\r\n"), "second value \"abc\" is not a number", true},
-      {"empty file", dir.Write("empty.ex", ""), "fewer than two values", true},
+      {"one value only", dir.Write("one.ex", "1\r\n"), "does not start with two header items", true},
+      {"second value not a number", dir.Write("text.ex", "1,abc\r\n"), "item 2: \"abc\" is not a number", true},
+      {"empty file", dir.Write("empty.ex", ""), "does not start with two header items", true},
+      {"a folder", dir.path().string() + "/sub.ex", "is a folder", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
