@@ -2,6 +2,8 @@
 // SightlineSearch: what the visibility test reads from the session, copied out once per procedure
 // so that the test of one point touches no session field and tests can run on several threads.
 
+#include <limits>
+
 #include "pipeline/session.h"
 #include "view3d/sampled_grid.h"
 
@@ -9,26 +11,44 @@ namespace qbem {
 
 class SightlineSearch {
  public:
-  // Reads the view matrix row 3, the grid and its extremes; `grid` from CheckSampledGrid.
-  SightlineSearch(const Session& session, const SampledGrid& grid);
+  // Reads row 3 of the view matrix, the grid and its extremes; `grid` from CheckSampledGrid.
+  // With `scan_heights` it also finds the highest scaled height of the surface, which lets a
+  // search end once the line of sight has risen above it (worth it when many points are tested).
+  SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights);
 
   // True when the point (x, y) of the grid plane at scaled height z is visible.
   bool Visible(double x, double y, double z) const;
 
  private:
-  double Height(int i, int j) const { return base_z_ + (z_[i * stride_ + j] - base_z_) * height_factor_; }
+  // One direction of the grid: the sampled lines GridX (or GridY) and their extent.
+  struct Axis {
+    const double* lines = nullptr;  // lines[1..points]
+    int points = 0;
+    double origin = 0, end = 0, step = 1;
+    double inverse = 0;     // 1 / step when multiplying by it divides exactly (a power of two), else 0
+    bool in_order = false;  // lines finite and non-decreasing, end >= origin
+    bool regular = false;   // every line and the end within 1e-7 steps of origin + (k-1) step, step > 0
+    double PerStep(double v) const { return inverse != 0 ? v * inverse : v / step; }
+  };
+  struct Gaps {
+    double min, max;
+    int crossings;
+  };
 
-  const double* grid_x_;
-  const double* grid_y_;
+  double Height(int i, int j) const { return base_z_ + (z_[i * stride_ + j] - base_z_) * height_factor_; }
+  // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
+  template <bool kColumns>
+  bool SearchHides(double along, double across, double z, Gaps& gaps) const;
+
+  Axis x_, y_;
   const double* z_;
   std::size_t stride_;
-  int points_x_, points_y_;
-  double origin_x_, origin_y_, end_x_, end_y_, step_x_, step_y_;
   double m31_, m32_, m33_;
   double base_z_, height_factor_, epsilon_;
   bool column_search_, row_search_;  // the searches that run at all
-  bool columns_in_order_;            // GridX finite and non-decreasing over 1..PointsX
-  bool rows_in_order_;               // GridY likewise
+  // Height of the line of sight at and beyond which every crossing of a search lies more than
+  // epsilon above the surface; infinity when that cannot be shown for this grid and view.
+  double top_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace qbem

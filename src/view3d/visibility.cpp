@@ -34,8 +34,18 @@
 //     and the search ends.
 //   - Crossings only lower GapMin, raise GapMax and raise the count, so once a search's hidden
 //     condition holds it holds at the end of the search: the point is hidden at once.
-// The shortcuts need GridX/GridY finite and in order and EndX/EndY not below OriginX/OriginY,
-// as ReadFieldData leaves them; a grid that is not is searched whole.
+//   - The answer depends on the gaps only through GapMin <= -epsilon and GapMax >= epsilon. With
+//     ViewM33 >= 0 the line of sight never sinks along the walk. Once it stands above the highest
+//     sampled height by epsilon and the margins below (the interpolation reaches at most 1e-5 of a
+//     cell beyond its two points), this crossing and every later one of the search have a gap
+//     above epsilon and above 0: none can make GapMin's test true, this one already makes
+//     GapMax's test true, and the later ones would only raise the count. The count matters only
+//     together with GapMin's test, which needs another counted crossing below the surface, so
+//     the count is 2 whenever it matters. The search ends at that crossing.
+//   - A step that is a power of two divides exactly as a multiplication by its inverse.
+// The walk shortcuts need GridX/GridY finite and in order and EndX/EndY not below OriginX/OriginY;
+// the height cut also needs lines on their steps (as ReadFieldData leaves them), finite heights
+// and epsilon >= 0. A grid that does not qualify is searched whole.
 // Every gap, height and cell is computed by the same expressions in the same order as the plain
 // search, so the answers agree bit for bit whatever the order in which points are tested.
 
@@ -43,6 +53,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "view3d/parallel_for.h"
 #include "view3d/sightline.h"
@@ -68,23 +79,25 @@ constexpr double kGapStart = 1e9;
 // range, so that the gap 0 at the point's own column and row, and the rounding of the
 // interpolation, never count as being above or below the surface.
 constexpr double kHeightFraction = 10000;
+// The height cut (see above) waits until the line of sight stands above the highest sampled height
+// by epsilon, plus kCellReach of the height range for the interpolation's reach beyond a cell
+// (1e-5 of a step from kCellRounding, 2e-7 for lines up to 1e-7 steps off their place, with room),
+// plus kRoundingMargin of the heights' magnitude for the rounding of the interpolation (a few
+// units of 1e-16), plus the smallest normal double so that the gap stays above 0 when every
+// height is 0.
+constexpr double kCellReach = 3e-5;
+constexpr double kRoundingMargin = 1e-9;
+// How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
+constexpr double kLineOffPlace = 1e-7;
 
-// Int(value) as a cell index, moved to the last cell when it names the last line. The two clamps
-// never act on a grid whose coordinates follow its step (the value then lies in [1, points]);
-// they keep a grid that does not inside its arrays.
+// Int(value) as a cell index, moved to the last cell when it names the last line. For a value in
+// [1, points) the conversion truncates, which is Int for a positive value. The two clamps never
+// act on a grid whose coordinates follow its step (the value then lies in [1, points]); they keep
+// a grid that does not inside its arrays.
 int CellIndex(double value, int points) {
-  double cell = std::floor(value);
-  if (cell >= points) cell = points - 1;
-  if (!(cell >= 1)) cell = 1;
-  return static_cast<int>(cell);
-}
-
-// True when v[1..n] are finite and non-decreasing.
-bool InOrder(const double* v, int n) {
-  for (int k = 1; k <= n; ++k) {
-    if (!std::isfinite(v[k]) || (k > 1 && v[k] < v[k - 1])) return false;
-  }
-  return true;
+  if (!(value >= 1)) return 1;
+  if (value >= points) return points - 1;
+  return static_cast<int>(value);
 }
 
 // The first line index of the walk and its direction: the lines on the viewer's side of `at`
@@ -105,95 +118,118 @@ Walk WalkFrom(const double* lines, int n, bool in_order, double direction, doubl
 
 }  // namespace
 
-SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid)
-    : grid_x_(session.GridX.data()),
-      grid_y_(session.GridY.data()),
-      z_(session.ZData.data()),
+SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights)
+    : z_(session.ZData.data()),
       stride_(session.ZData.stride()),
-      points_x_(grid.points_x),
-      points_y_(grid.points_y),
-      origin_x_(session.OriginX),
-      origin_y_(session.OriginY),
-      end_x_(session.EndX),
-      end_y_(session.EndY),
-      step_x_(session.StepX),
-      step_y_(session.StepY),
       m31_(session.ViewM31),
       m32_(session.ViewM32),
       m33_(session.ViewM33),
       base_z_(session.BaseZ),
       height_factor_(session.HeightFactor),
       epsilon_((session.ZMax - session.ZMin) * session.HeightFactor / kHeightFraction) {
-  const bool has_grid = points_x_ >= 1 && points_y_ >= 1;
+  const auto make_axis = [](const double* lines, int points, double origin, double end, double step) {
+    Axis a;
+    a.lines = lines;
+    a.points = points;
+    a.origin = origin;
+    a.end = end;
+    a.step = step;
+    int exponent = 0;
+    if (std::isfinite(step) && std::frexp(step, &exponent) == 0.5) {
+      const double inverse = std::ldexp(1.0, 1 - exponent);
+      if (std::isnormal(inverse) && inverse * step == 1) a.inverse = inverse;
+    }
+    a.in_order = end >= origin;
+    a.regular = std::isfinite(origin) && std::isfinite(step) && step > 0 &&
+                std::fabs(end - lines[points]) <= kLineOffPlace * step;
+    for (int k = 1; k <= points; ++k) {
+      if (!std::isfinite(lines[k]) || (k > 1 && lines[k] < lines[k - 1])) a.in_order = false;
+      if (!(std::fabs(lines[k] - (origin + (k - 1) * step)) <= kLineOffPlace * step)) a.regular = false;
+    }
+    a.regular = a.regular && a.in_order;
+    return a;
+  };
+  const bool has_grid = grid.points_x >= 1 && grid.points_y >= 1;
+  if (has_grid) {
+    x_ = make_axis(session.GridX.data(), grid.points_x, session.OriginX, session.EndX, session.StepX);
+    y_ = make_axis(session.GridY.data(), grid.points_y, session.OriginY, session.EndY, session.StepY);
+  }
   // A search needs two lines across it to interpolate between; with a single row (column) no
   // column (row) crossing lies strictly inside the grid anyway.
-  column_search_ = has_grid && !(std::fabs(m31_) < kAxisGuard) && points_y_ >= 2;
-  row_search_ = has_grid && !(std::fabs(m32_) < kAxisGuard) && points_x_ >= 2;
-  columns_in_order_ = has_grid && InOrder(grid_x_, points_x_);
-  rows_in_order_ = has_grid && InOrder(grid_y_, points_y_);
+  column_search_ = has_grid && !(std::fabs(m31_) < kAxisGuard) && grid.points_y >= 2;
+  row_search_ = has_grid && !(std::fabs(m32_) < kAxisGuard) && grid.points_x >= 2;
+
+  if (!scan_heights || !has_grid || !x_.regular || !y_.regular || !(m33_ >= 0) ||
+      !std::isfinite(m33_) || !(epsilon_ >= 0) || !std::isfinite(epsilon_)) {
+    return;
+  }
+  double highest = -std::numeric_limits<double>::infinity();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (int i = 1; i <= grid.points_x; ++i) {
+    for (int j = 1; j <= grid.points_y; ++j) {
+      const double h = Height(i, j);
+      if (!std::isfinite(h)) return;
+      highest = std::max(highest, h);
+      lowest = std::min(lowest, h);
+    }
+  }
+  const double range = highest - lowest;
+  const double top = highest + kCellReach * range + epsilon_ +
+                     kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
+                     std::numeric_limits<double>::min();
+  if (std::isfinite(top)) top_ = top;
+}
+
+template <bool kColumns>
+bool SightlineSearch::SearchHides(double along, double across_start, double z, Gaps& gaps) const {
+  const Axis& walked = kColumns ? x_ : y_;  // the lines the search walks over
+  const Axis& across = kColumns ? y_ : x_;  // the coordinate of the crossings along those lines
+  const double toward = kColumns ? m31_ : m32_;
+  const double drift = kColumns ? m32_ : m31_;
+  const bool may_leave = walked.in_order && across.in_order;
+  const double top = may_leave ? top_ : std::numeric_limits<double>::infinity();
+
+  const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along);
+  for (int k = walk.first; k != walk.stop; k += walk.step) {
+    const double t = (walked.lines[k] - along) / toward;
+    if (t < 0) continue;
+    const double cross = across_start + t * drift;
+    if (!((cross - across.end) * (cross - across.origin) < 0)) {
+      if (may_leave && (drift >= 0 ? cross >= across.end : cross <= across.origin)) break;
+      continue;
+    }
+    ++gaps.crossings;
+    const int cell = CellIndex(across.PerStep(cross - across.origin) + kCellRounding, across.points);
+    const double z1 = kColumns ? Height(k, cell) : Height(cell, k);
+    const double z2 = kColumns ? Height(k, cell + 1) : Height(cell + 1, k);
+    const double zs = z1 + across.PerStep((z2 - z1) * (cross - across.lines[cell]));
+    const double line = z + t * m33_;
+    const double d = line - zs;
+    if (d < gaps.min) gaps.min = d;
+    if (d > gaps.max) gaps.max = d;
+    // The column search's test after its last crossing; the row search's is the decision itself.
+    const bool hidden = kColumns ? gaps.min <= -epsilon_ && gaps.max >= epsilon_
+                                 : !(gaps.min > -epsilon_) && !(gaps.max < epsilon_);
+    if (gaps.crossings >= 2 && hidden) return true;
+    if (line >= top) break;  // above the whole surface from here on
+  }
+  return false;
 }
 
 bool SightlineSearch::Visible(double x, double y, double z) const {
-  double gap_min = kGapStart;
-  double gap_max = -kGapStart;
-  int crossings = 0;
-
+  Gaps gaps{kGapStart, -kGapStart, 0};
   // Column search: columns c with t = (GridX(c) - x) / ViewM31 >= 0, crossing at y + t ViewM32.
-  if (column_search_) {
-    const bool may_leave = columns_in_order_ && end_y_ >= origin_y_;
-    const Walk walk = WalkFrom(grid_x_, points_x_, columns_in_order_, m31_, x);
-    for (int c = walk.first; c != walk.stop; c += walk.step) {
-      const double t = (grid_x_[c] - x) / m31_;
-      if (t < 0) continue;
-      const double cross_y = y + t * m32_;
-      if (!((cross_y - end_y_) * (cross_y - origin_y_) < 0)) {
-        if (may_leave && (m32_ >= 0 ? cross_y >= end_y_ : cross_y <= origin_y_)) break;
-        continue;
-      }
-      ++crossings;
-      const int cell_j = CellIndex((cross_y - origin_y_) / step_y_ + kCellRounding, points_y_);
-      const double z1 = Height(c, cell_j);
-      const double z2 = Height(c, cell_j + 1);
-      const double zs = z1 + (z2 - z1) * (cross_y - grid_y_[cell_j]) / step_y_;
-      const double d = (z + t * m33_) - zs;
-      if (d < gap_min) gap_min = d;
-      if (d > gap_max) gap_max = d;
-      if (crossings >= 2 && gap_min <= -epsilon_ && gap_max >= epsilon_) return false;
-    }
-  }
-
+  if (column_search_ && SearchHides<true>(x, y, z, gaps)) return false;
   // Row search: rows r with t = (GridY(r) - y) / ViewM32 >= 0, crossing at x + t ViewM31.
-  if (row_search_) {
-    const bool may_leave = rows_in_order_ && end_x_ >= origin_x_;
-    const Walk walk = WalkFrom(grid_y_, points_y_, rows_in_order_, m32_, y);
-    for (int r = walk.first; r != walk.stop; r += walk.step) {
-      const double t = (grid_y_[r] - y) / m32_;
-      if (t < 0) continue;
-      const double cross_x = x + t * m31_;
-      if (!((cross_x - end_x_) * (cross_x - origin_x_) < 0)) {
-        if (may_leave && (m31_ >= 0 ? cross_x >= end_x_ : cross_x <= origin_x_)) break;
-        continue;
-      }
-      ++crossings;
-      const int cell_i = CellIndex((cross_x - origin_x_) / step_x_ + kCellRounding, points_x_);
-      const double z1 = Height(cell_i, r);
-      const double z2 = Height(cell_i + 1, r);
-      const double zs = z1 + (z2 - z1) * (cross_x - grid_x_[cell_i]) / step_x_;
-      const double d = (z + t * m33_) - zs;
-      if (d < gap_min) gap_min = d;
-      if (d > gap_max) gap_max = d;
-      if (crossings >= 2 && !(gap_min > -epsilon_) && !(gap_max < epsilon_)) return false;
-    }
-  }
-
+  if (row_search_ && SearchHides<false>(y, x, z, gaps)) return false;
   // Decision.
-  if (crossings < 2) return true;
-  return gap_min > -epsilon_ || gap_max < epsilon_;
+  if (gaps.crossings < 2) return true;
+  return gaps.min > -epsilon_ || gaps.max < epsilon_;
 }
 
 bool TestVisibility(const Session& session, double x, double y, double z) {
   const SampledGrid grid = CheckSampledGrid(session, "TestVisibility");
-  return SightlineSearch(session, grid).Visible(x, y, z);
+  return SightlineSearch(session, grid, false).Visible(x, y, z);
 }
 
 void ComputeVisibility(Session& session, int thread_count) {
@@ -201,7 +237,7 @@ void ComputeVisibility(Session& session, int thread_count) {
   session.VisibilityTable.Allocate(grid.data_x, grid.data_y);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
-  const SightlineSearch search(session, grid);
+  const SightlineSearch search(session, grid, true);
   const double* grid_x = session.GridX.data();
   const double* grid_y = session.GridY.data();
   const double base_z = session.BaseZ, height_factor = session.HeightFactor;
@@ -209,11 +245,12 @@ void ComputeVisibility(Session& session, int thread_count) {
   Grid2D<double>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
   const auto test_column = [&](int i) {
+    const SightlineSearch local = search;  // a copy per column: no cache line shared between threads
     const double* z_column = &z_data(i, 0);
     double* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
       const double z = base_z + (z_column[j] - base_z) * height_factor;
-      out[j] = search.Visible(grid_x[i], grid_y[j], z) ? 1 : -1;
+      out[j] = local.Visible(grid_x[i], grid_y[j], z) ? 1 : -1;
     }
   };
 

@@ -193,7 +193,7 @@ void DrawWireframe(Session& session, const Controls& controls, Figures& figures,
     DrawPlain(session, grid, target);
     return;
   }
-  const SightlineSearch search(session, grid);
+  const SightlineSearch search(session, grid, true);
   const Projector projector(session);
   DrawClipped(session, grid, {target, search, projector, session.VisibilityTable, session.BisectionSteps});
 }
@@ -212,7 +212,7 @@ void DrawClippedSegment(Session& session, const Controls& controls, Figures& fig
   }
   const Target target = MakeTarget(session, controls, figures, xy);
   if (target.layout == Layout::kNone) return;
-  const SightlineSearch search(session, grid);
+  const SightlineSearch search(session, grid, false);
   const Projector projector(session);
   ClipAndDraw({target, search, projector, session.VisibilityTable, session.BisectionSteps}, segment,
               direction, i, j);

@@ -9,6 +9,8 @@
 
 #include "pipeline/error.h"
 #include "view3d/projection.h"
+#include "view3d/sampled_grid.h"
+#include "view3d/sightline.h"
 #include "view3d_fixture.h"
 
 namespace qbem {
@@ -123,7 +125,7 @@ TEST(VisibilityTest, ViewsFromTheTopSeeEverything) {
 // view, on the peak and on a rippled grid of 13 x 10 points (step 2.5): the fast search agrees with the plain one.
 TEST(VisibilityTest, MatchesThePlainSearchOnEveryView) {
   const double azimuths[] = {0, 45, 90, 135, 180, 225, 270, 315, 30, 200, -60};
-  const double elevations[] = {0, 20, 45, 89};
+  const double elevations[] = {0, 20, 45, 70, 89, -20};
   for (int grid = 0; grid < 2; ++grid) {
     for (double azimuth : azimuths) {
       for (double elevation : elevations) {
@@ -152,11 +154,15 @@ TEST(VisibilityTest, PointsOffTheGridMatchThePlainSearch) {
   ProjectGrid(s);
   std::mt19937 random(7);
   std::uniform_real_distribution<double> across(-3, 63), height(-5, 45);
+  // As ComputeVisibility and the clipped wireframe search (with the height cut) and as a single
+  // TestVisibility searches (without).
+  const SightlineSearch with_cut(s, CheckSampledGrid(s, "test"), true);
   int hidden = 0;
   for (int k = 0; k < 4000; ++k) {
     const double x = across(random), y = across(random), z = height(random);
-    const bool visible = TestVisibility(s, x, y, z);
-    ASSERT_EQ(visible, PlainVisible(s, x, y, z)) << x << "," << y << "," << z;
+    const bool visible = PlainVisible(s, x, y, z);
+    ASSERT_EQ(TestVisibility(s, x, y, z), visible) << x << "," << y << "," << z;
+    ASSERT_EQ(with_cut.Visible(x, y, z), visible) << x << "," << y << "," << z;
     hidden += visible ? 0 : 1;
   }
   EXPECT_GT(hidden, 200);
