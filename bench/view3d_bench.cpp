@@ -84,10 +84,10 @@ void BM_ProjectGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectGrid)->Arg(201)->Arg(401)->Arg(801)->Unit(benchmark::kMillisecond);
 
-// range(1): threads, 0 for one per core; range(2): height factor.
+// range(1): threads, 0 for one per core (nproc); range(2): height factor.
 void BM_ComputeVisibility(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int threads = static_cast<int>(state.range(1));
+  const int threads = state.range(1) == 0 ? HardwareThreads() : static_cast<int>(state.range(1));
   auto s = MakeSession(n, static_cast<double>(state.range(2)));
   ProjectGrid(*s);
   for (auto _ : state) {
@@ -99,7 +99,7 @@ void BM_ComputeVisibility(benchmark::State& state) {
     for (int j = 1; j <= n; ++j) hidden += s->VisibilityTable(i, j) < 0 ? 1 : 0;
   }
   state.counters["hidden"] = double(hidden) / (double(n) * n);
-  state.counters["threads"] = threads == 0 ? HardwareThreads() : threads;
+  state.counters["threads"] = threads;
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_ComputeVisibility)

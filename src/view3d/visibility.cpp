@@ -254,13 +254,13 @@ void ComputeVisibility(Session& session, int thread_count) {
     }
   };
 
-  // Each point costs up to PointsX + PointsY steps; below about 64k steps in all, starting
-  // threads costs more than it saves.
-  constexpr double kWorkPerThread = 65536;
+  // A point costs a few hundred nanoseconds, and starting and joining a thread can cost up to a
+  // millisecond: each thread gets at least 16384 points (several milliseconds of work).
+  constexpr double kPointsPerThread = 16384;
   int threads = thread_count;
   if (threads <= 0) {
-    const double work = double(grid.points_x) * grid.points_y * (grid.points_x + grid.points_y);
-    threads = work < kWorkPerThread ? 1 : HardwareThreads();
+    const double points = double(grid.points_x) * grid.points_y;
+    threads = static_cast<int>(std::clamp(points / kPointsPerThread, 1.0, double(HardwareThreads())));
   }
   ParallelFor(1, grid.points_x + 1, threads, test_column);
 }
