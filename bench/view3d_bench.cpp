@@ -1,6 +1,7 @@
 // The 3D view's stages on grids of 201, 401 and 801 points per side: ProjectGrid and
-// ComputeVisibility in points per second (the table on one thread and on every core), and
-// DrawWireframe in segments per second, plain, clipped and plain with an XY data file.
+// ComputeVisibility in points per second (the table on one thread and on one per core, and the
+// plain search without shortcuts for comparison), and DrawWireframe in segments per second,
+// plain, clipped and plain with an XY data file being written.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
+#include "../tests/view3d/view3d_support.h"
 
 namespace {
 
@@ -106,6 +108,20 @@ BENCHMARK(BM_ComputeVisibility)
     ->ArgsProduct({{201, 401, 801}, {1, 0}, {10, 100}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The plain search over every column and row for every point, one thread: the yardstick for the
+// shortcuts of ComputeVisibility.
+void BM_PlainVisibility(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto s = MakeSession(n, static_cast<double>(state.range(1)));
+  ProjectGrid(*s);
+  for (auto _ : state) {
+    Grid2D<double> table = test::PlainTable(*s);
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_PlainVisibility)->ArgsProduct({{201, 401}, {10, 100}})->Unit(benchmark::kMillisecond);
 
 // range(1): 0 plain, 1 clipped (hidden line), 2 plain with an XY data file being written.
 void BM_DrawWireframe(benchmark::State& state) {

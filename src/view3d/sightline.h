@@ -16,8 +16,10 @@ class SightlineSearch {
   // search end once the line of sight has risen above it (worth it when many points are tested).
   SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights);
 
-  // True when the point (x, y) of the grid plane at scaled height z is visible.
-  bool Visible(double x, double y, double z) const;
+  // True when the point (x, y) of the grid plane at scaled height z is visible. For a grid point,
+  // own_i and own_j name its column and row, which saves finding where the searches start; 0
+  // when the point is not one (the answer is the same either way).
+  bool Visible(double x, double y, double z, int own_i = 0, int own_j = 0) const;
 
  private:
   // One direction of the grid: the sampled lines GridX (or GridY) and their extent.
@@ -38,7 +40,7 @@ class SightlineSearch {
   double Height(int i, int j) const { return base_z_ + (z_[i * stride_ + j] - base_z_) * height_factor_; }
   // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
   template <bool kColumns>
-  bool SearchHides(double along, double across, double z, Gaps& gaps) const;
+  bool SearchHides(double along, double across, double z, int hint, Gaps& gaps) const;
 
   Axis x_, y_;
   const double* z_;

@@ -101,16 +101,23 @@ int CellIndex(double value, int points) {
 }
 
 // The first line index of the walk and its direction: the lines on the viewer's side of `at`
-// (lines[1..n] in order, direction > 0: lines >= at upward; else lines <= at downward). A grid
-// out of order is walked whole.
+// (lines[1..n] in order, direction > 0: lines >= at upward; else lines <= at downward). `hint`,
+// when it is not 0, is the line the walk most likely starts at (a grid point's own line); it is
+// taken only when it is that first line exactly. A grid out of order is walked whole.
 struct Walk {
   int first, stop, step;
 };
-Walk WalkFrom(const double* lines, int n, bool in_order, double direction, double at) {
+Walk WalkFrom(const double* lines, int n, bool in_order, double direction, double at, int hint) {
   if (!in_order) return {1, n + 1, 1};
   if (direction > 0) {
+    if (hint >= 1 && hint <= n && lines[hint] >= at && (hint == 1 || lines[hint - 1] < at)) {
+      return {hint, n + 1, 1};
+    }
     const int first = static_cast<int>(std::lower_bound(lines + 1, lines + n + 1, at) - lines);
     return {first, n + 1, 1};
+  }
+  if (hint >= 1 && hint <= n && lines[hint] <= at && (hint == n || lines[hint + 1] > at)) {
+    return {hint, 0, -1};
   }
   const int last = static_cast<int>(std::upper_bound(lines + 1, lines + n + 1, at) - lines) - 1;
   return {last, 0, -1};
@@ -181,7 +188,8 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
 }
 
 template <bool kColumns>
-bool SightlineSearch::SearchHides(double along, double across_start, double z, Gaps& gaps) const {
+bool SightlineSearch::SearchHides(double along, double across_start, double z, int hint,
+                                  Gaps& gaps) const {
   const Axis& walked = kColumns ? x_ : y_;  // the lines the search walks over
   const Axis& across = kColumns ? y_ : x_;  // the coordinate of the crossings along those lines
   const double toward = kColumns ? m31_ : m32_;
@@ -189,7 +197,7 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, G
   const bool may_leave = walked.in_order && across.in_order;
   const double top = may_leave ? top_ : std::numeric_limits<double>::infinity();
 
-  const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along);
+  const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along, hint);
   for (int k = walk.first; k != walk.stop; k += walk.step) {
     const double t = (walked.lines[k] - along) / toward;
     if (t < 0) continue;
@@ -216,12 +224,12 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, G
   return false;
 }
 
-bool SightlineSearch::Visible(double x, double y, double z) const {
+bool SightlineSearch::Visible(double x, double y, double z, int own_i, int own_j) const {
   Gaps gaps{kGapStart, -kGapStart, 0};
   // Column search: columns c with t = (GridX(c) - x) / ViewM31 >= 0, crossing at y + t ViewM32.
-  if (column_search_ && SearchHides<true>(x, y, z, gaps)) return false;
+  if (column_search_ && SearchHides<true>(x, y, z, own_i, gaps)) return false;
   // Row search: rows r with t = (GridY(r) - y) / ViewM32 >= 0, crossing at x + t ViewM31.
-  if (row_search_ && SearchHides<false>(y, x, z, gaps)) return false;
+  if (row_search_ && SearchHides<false>(y, x, z, own_j, gaps)) return false;
   // Decision.
   if (gaps.crossings < 2) return true;
   return gaps.min > -epsilon_ || gaps.max < epsilon_;
@@ -250,7 +258,7 @@ void ComputeVisibility(Session& session, int thread_count) {
     double* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
       const double z = base_z + (z_column[j] - base_z) * height_factor;
-      out[j] = local.Visible(grid_x[i], grid_y[j], z) ? 1 : -1;
+      out[j] = local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1;
     }
   };
 

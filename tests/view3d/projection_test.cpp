@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pipeline/error.h"
-#include "view3d_fixture.h"
+#include "view3d_support.h"
 
 namespace qbem {
 namespace {

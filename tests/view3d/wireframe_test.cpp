@@ -10,7 +10,7 @@
 #include "pipeline/error.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
-#include "view3d_fixture.h"
+#include "view3d_support.h"
 
 namespace qbem {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Hand-made sampled grids for the 3D view's tests: the session as ReadFieldData leaves it.
+// Hand-made sampled grids for the 3D view's tests and benchmarks (the session as ReadFieldData
+// leaves it), and the plain visibility search that the fast one must agree with.
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
 #include "pipeline/number.h"
 #include "pipeline/session.h"
+#include "view3d/projection.h"
 
 namespace qbem::test {
 
@@ -65,6 +69,73 @@ inline double RippledPattern(double x, double y) {
   const double g1 = std::exp(-((x - 15) * (x - 15) + (y - 40) * (y - 40)) / 40);
   const double g2 = 0.6 * std::exp(-((x - 45) * (x - 45) + (y - 12) * (y - 12)) / 25);
   return 4 * j1 * j1 + g1 + g2;
+}
+
+// The visibility test step by step over every column and every row, with no shortcut: the
+// answer the fast search must give bit for bit.
+inline bool PlainVisible(const Session& s, double x, double y, double z) {
+  const auto height = [&](int i, int j) { return ScaleHeight(s, s.ZData(i, j)); };
+  const double eps = (s.ZMax - s.ZMin) * s.HeightFactor / 10000;
+  double gap_min = 1e9, gap_max = -1e9;
+  int count = 0;
+  const int px = static_cast<int>(s.PointsX), py = s.PointsY;
+  if (!(std::fabs(s.ViewM31) < 1e-9)) {
+    for (int c = 1; c <= px; ++c) {
+      const double t = (s.GridX(c) - x) / s.ViewM31;
+      if (t < 0) continue;
+      const double yy = y + t * s.ViewM32;
+      if (!((yy - s.EndY) * (yy - s.OriginY) < 0)) continue;
+      ++count;
+      int cj = static_cast<int>(std::floor((yy - s.OriginY) / s.StepY + 1.00001));
+      if (cj == py) cj = py - 1;
+      const double z1 = height(c, cj), z2 = height(c, cj + 1);
+      const double zs = z1 + (z2 - z1) * (yy - s.GridY(cj)) / s.StepY;
+      const double d = (z + t * s.ViewM33) - zs;
+      if (d < gap_min) gap_min = d;
+      if (d > gap_max) gap_max = d;
+    }
+    if (count >= 2 && gap_min <= -eps && gap_max >= eps) return false;
+  }
+  if (!(std::fabs(s.ViewM32) < 1e-9)) {
+    for (int r = 1; r <= py; ++r) {
+      const double t = (s.GridY(r) - y) / s.ViewM32;
+      if (t < 0) continue;
+      const double xx = x + t * s.ViewM31;
+      if (!((xx - s.EndX) * (xx - s.OriginX) < 0)) continue;
+      ++count;
+      int ci = static_cast<int>(std::floor((xx - s.OriginX) / s.StepX + 1.00001));
+      if (ci == px) ci = px - 1;
+      const double z1 = height(ci, r), z2 = height(ci + 1, r);
+      const double zs = z1 + (z2 - z1) * (xx - s.GridX(ci)) / s.StepX;
+      const double d = (z + t * s.ViewM33) - zs;
+      if (d < gap_min) gap_min = d;
+      if (d > gap_max) gap_max = d;
+    }
+  }
+  if (count < 2) return true;
+  return gap_min > -eps || gap_max < eps;
+}
+
+// The grid points that `table` marks hidden, in order.
+inline std::vector<std::pair<int, int>> HiddenPoints(const Grid2D<double>& table, const Session& s) {
+  std::vector<std::pair<int, int>> hidden;
+  for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
+    for (int j = 1; j <= s.PointsY; ++j) {
+      if (table(i, j) < 0) hidden.emplace_back(i, j);
+    }
+  }
+  return hidden;
+}
+// VisibilityTable as the plain search fills it.
+inline Grid2D<double> PlainTable(const Session& s) {
+  Grid2D<double> table;
+  table.Allocate(s.ZData.upper_i(), s.ZData.upper_j());
+  for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
+    for (int j = 1; j <= s.PointsY; ++j) {
+      table(i, j) = PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j))) ? 1 : -1;
+    }
+  }
+  return table;
 }
 
 // A scratch directory removed with everything in it at the end of the test.
