@@ -11,8 +11,9 @@ namespace qbem {
 bool TestVisibility(const Session& session, double x, double y, double z);
 
 // Fills VisibilityTable (allocated anew, 0..DataX by 0..DataY, all 0) with 1 (visible) or -1
-// (hidden) for every sampled point, on `thread_count` threads (0: one per core). The table does
-// not depend on the thread count. Throws Error when PointsX/PointsY exceed the grid arrays.
+// (hidden) for every sampled point, on `thread_count` threads (0: as many as the grid keeps busy,
+// up to one per core). The table does not depend on the thread count. Throws Error when
+// PointsX/PointsY exceed the grid arrays.
 void ComputeVisibility(Session& session, int thread_count = 0);
 
 }  // namespace qbem

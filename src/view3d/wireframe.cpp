@@ -79,19 +79,22 @@ struct Target {
   }
 };
 
-Target MakeTarget(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy) {
+// The layouts are tested in the order "1 Figure", "2 Figures", "6 Figures"; six figures draw
+// wireframes into pictures 1 to 3 only.
+Layout ChooseLayout(const Controls& controls, int figure_number) {
+  if (controls.Option9) return Layout::kOneFigure;
+  if (controls.Option1) return Layout::kTwoFigures;
+  if (controls.Option2 && figure_number >= 1 && figure_number <= 3) return Layout::kSixFigures;
+  return Layout::kNone;
+}
+
+// Fetches the picture of a layout other than kNone (which loads its window).
+Target MakeTarget(Layout layout, Session& session, const Controls& controls, Figures& figures,
+                  XYDataFile* xy) {
   Target target;
-  if (controls.Option9) {
-    target.layout = Layout::kOneFigure;
-  } else if (controls.Option1) {
-    target.layout = Layout::kTwoFigures;
-  } else if (controls.Option2 && session.FigureNumber >= 1 && session.FigureNumber <= 3) {
-    target.layout = Layout::kSixFigures;
-  } else {
-    return target;  // no layout: nothing is drawn
-  }
+  target.layout = layout;
   target.picture = &figures.WireframePicture(controls, session.FigureNumber);
-  if (controls.Check10 == 1 && target.layout != Layout::kSixFigures) target.xy = xy;
+  if (controls.Check10 == 1 && layout != Layout::kSixFigures) target.xy = xy;
   target.session = &session;
   target.half_plot_min = session.PlotMin / 2;
   return target;
@@ -176,6 +179,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 }  // namespace
 
 void DrawWireframe(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy) {
+  const Layout layout = ChooseLayout(controls, session.FigureNumber);
+  if (layout == Layout::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
   const bool hidden_line = controls.chkHiddenLine == 1;
   if (hidden_line) {
@@ -184,8 +189,8 @@ void DrawWireframe(Session& session, const Controls& controls, Figures& figures,
     CheckCovers(session.ProjectedX, "ProjectedX", grid, "DrawWireframe", "ProjectGrid");
     CheckCovers(session.ProjectedY, "ProjectedY", grid, "DrawWireframe", "ProjectGrid");
   }
-  const Target target = MakeTarget(session, controls, figures, xy);
-  if (target.layout == Layout::kNone || grid.points_x == 0 || grid.points_y == 0) return;
+  const Target target = MakeTarget(layout, session, controls, figures, xy);
+  if (grid.points_x == 0 || grid.points_y == 0) return;
 
   const std::size_t px = grid.points_x, py = grid.points_y;
   target.picture->Reserve(px * (py - 1) + py * (px - 1));
@@ -210,8 +215,9 @@ void DrawClippedSegment(Session& session, const Controls& controls, Figures& fig
                 ") lies outside the sampled grid of " + NumberToText(grid.points_x) + " x " +
                 NumberToText(grid.points_y) + " points.");
   }
-  const Target target = MakeTarget(session, controls, figures, xy);
-  if (target.layout == Layout::kNone) return;
+  const Layout layout = ChooseLayout(controls, session.FigureNumber);
+  if (layout == Layout::kNone) return;
+  const Target target = MakeTarget(layout, session, controls, figures, xy);
   const SightlineSearch search(session, grid, false);
   const Projector projector(session);
   ClipAndDraw({target, search, projector, session.VisibilityTable, session.BisectionSteps}, segment,

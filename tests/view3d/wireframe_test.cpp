@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,7 +128,7 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
     int data;
     double step;
   };
-  const Case cases[] = {{4, 1}, {7, 2.5}, {1, 1}, {6, 1}};
+  const Case cases[] = {{4, 1}, {7, 2.5}, {5, 4.5}, {1, 1}, {6, 1}};  // 4x4, 4x3, 2x1, 1x1, 6x6
   for (const Case& c : cases) {
     Session session;
     Figures figs;
