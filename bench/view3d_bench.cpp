@@ -86,10 +86,13 @@ void BM_ProjectGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectGrid)->Arg(201)->Arg(401)->Arg(801)->Unit(benchmark::kMillisecond);
 
-// range(1): threads, 0 for one per core (nproc); range(2): height factor.
+// range(1): threads, 0 for one per core (nproc), -1 for ComputeVisibility's own choice;
+// range(2): height factor.
 void BM_ComputeVisibility(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int threads = state.range(1) == 0 ? HardwareThreads() : static_cast<int>(state.range(1));
+  const int threads = state.range(1) == 0    ? HardwareThreads()
+                      : state.range(1) == -1 ? 0
+                                             : static_cast<int>(state.range(1));
   auto s = MakeSession(n, static_cast<double>(state.range(2)));
   ProjectGrid(*s);
   for (auto _ : state) {
@@ -105,7 +108,7 @@ void BM_ComputeVisibility(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_ComputeVisibility)
-    ->ArgsProduct({{201, 401, 801}, {1, 0}, {10, 100}})
+    ->ArgsProduct({{201, 401, 801}, {1, 0, -1}, {10, 100}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
