@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "pipeline/error.h"
+#include "pipeline/number.h"
 
 namespace qbem {
 namespace {
@@ -28,6 +35,31 @@ TEST(XYDataFileTest, PointLineUsesPrintZones) {
   const std::string line = PointLineText(-1.23456789012, -5);
   EXPECT_EQ(line, "-1.23456789012              -5");
   EXPECT_EQ(line.find("-5"), 28u);
+}
+
+// The point lines take a faster path for ordinary magnitudes; it must give exactly the general
+// form, above all at the edges where the general form switches to the exponent notation.
+TEST(XYDataFileTest, PointLineNumbersAreTheGeneralForm) {
+  std::vector<double> values = {0.0, -0.0, 1e-4, -1e-4, std::nextafter(1e-4, 0.0), 1e15, -1e15,
+                                std::nextafter(1e15, 0.0), 1e14, 0.1, 0.3, 2.5, -17.5, 123456789012345.67,
+                                5e-324, std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> exponent(-7, 17), mantissa(-1, 1);
+  for (int k = 0; k < 200000; ++k) values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  for (int k = 0; k < 50000; ++k) {
+    const uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (double v : values) {
+    const std::string expected = NumberToSignedText(v);
+    const std::string line = PointLineText(v, 1);
+    ASSERT_EQ(line.substr(0, expected.size()), expected) << "value " << v;
+    ASSERT_EQ(PointLineText(1, v).substr(14), expected) << "value " << v;
+  }
 }
 
 TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
