@@ -514,8 +514,8 @@ CaptionStrings
 // line after it, so the plotting program would read the wrong values under every later key.
 void CheckOneLine(std::string_view text, const std::string& parameter_file) {
   if (text.find_first_of("\r\n") != std::string_view::npos) {
-    throw Error("Could not write " + parameter_file + ": the XY data file name \"" +
-                std::string(text) + "\" holds a line break");
+    throw Error("Could not write " + parameter_file + ": the XY data file name \"" + std::string(text) +
+                "\" holds a line break");
   }
 }
 
@@ -545,11 +545,11 @@ void WriteGraphPParameters(const Session& session) {
     } else if (line == "%GothicFont%") {
       file.Write(kGothicFont);
     } else if (line == "%AxisMinLine%") {
-      file.Write(session.ScaledMinText + " " + session.AxisMinText + " " + session.ScaledMinText +
-                 " " + session.AxisMinText + " " + " 0 0");
+      file.Write(session.ScaledMinText + " " + session.AxisMinText + " " + session.ScaledMinText + " " +
+                 session.AxisMinText + " " + " 0 0");
     } else if (line == "%AxisMaxLine%") {
-      file.Write(session.ScaledMaxText + " " + session.AxisMaxText + " " + session.ScaledMaxText +
-                 " " + session.AxisMaxText + " " + " 10 10");
+      file.Write(session.ScaledMaxText + " " + session.AxisMaxText + " " + session.ScaledMaxText + " " +
+                 session.AxisMaxText + " " + " 10 10");
     } else if (line == "%CaptionLine%") {
       file.Write("@1" + xy + " " + axis_range);
     } else {
