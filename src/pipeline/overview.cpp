@@ -41,8 +41,10 @@ namespace qbem {
 
 std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
   switch (mode) {
-    case OverviewMode::kExporting: return os << "exporting";
-    case OverviewMode::kDisplay: return os << "display";
+    case OverviewMode::kExporting:
+      return os << "exporting";
+    case OverviewMode::kDisplay:
+      return os << "display";
   }
   return os << "OverviewMode(" << static_cast<int>(mode) << ")";
 }
@@ -102,9 +104,12 @@ std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
 std::vector<int> ContourFactors(FigureMode mode) {
   switch (mode) {
     case FigureMode::kOne:
-    case FigureMode::kTwo: return {1};
-    case FigureMode::kSix: return {1, 2, 4};
-    case FigureMode::kNone: break;
+    case FigureMode::kTwo:
+      return {1};
+    case FigureMode::kSix:
+      return {1, 2, 4};
+    case FigureMode::kNone:
+      break;
   }
   return {};
 }
@@ -138,8 +143,8 @@ class ExportFile {
     if (!writes_) return;
     s_.XYFilePath = stem_ + suffix;
     xy_.emplace(s_.XYFilePath);
-    s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," + "ymin=" +
-                       s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
+    s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
+                       "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
     xy_->WriteTextLine(legends ? s_.LegendXLine : std::string());
     xy_->WriteTextLine(legends ? s_.LegendYLine : std::string());
@@ -180,12 +185,14 @@ class Run {
   }
 
   // The projection or the visibility table for the HeightFactor of the moment, then the wireframe.
-  // A Hidden Line state other than 0 or 1 (from a parameter file) gets both, so the wireframe
-  // finds what it needs whichever way it reads the box.
+  // Only the state 1 means Hidden Line, here as in the wireframe itself.
   void WireframePass(int figure, XYDataFile* xy) {
     s_.FigureNumber = static_cast<int16_t>(figure);
-    if (c_.chkHiddenLine != 1) ProjectGrid(s_);
-    if (c_.chkHiddenLine != 0) ComputeVisibility(s_);
+    if (c_.chkHiddenLine == 1) {
+      ComputeVisibility(s_);
+    } else {
+      ProjectGrid(s_);
+    }
     DrawWireframe(s_, c_, f_, xy);
     Stage();
   }
@@ -278,10 +285,14 @@ void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
 int StageCount(FigureMode figures, OverviewMode mode, const Controls& c, bool contours) {
   const int map = contours ? 1 : 0;
   switch (figures) {
-    case FigureMode::kOne: return 1 + map + 1;
-    case FigureMode::kTwo: return 1 + map + (TwoFigureWireframe(mode, c) ? 1 : 0);
-    case FigureMode::kSix: return 1 + 3 * map + 3;
-    case FigureMode::kNone: break;
+    case FigureMode::kOne:
+      return 1 + map + 1;
+    case FigureMode::kTwo:
+      return 1 + map + (TwoFigureWireframe(mode, c) ? 1 : 0);
+    case FigureMode::kSix:
+      return 1 + 3 * map + 3;
+    case FigureMode::kNone:
+      break;
   }
   return 1;
 }
@@ -332,10 +343,17 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
 
     ExportFile out(s, writes, c.txtOutputFileName);
     switch (figure_mode) {
-      case FigureMode::kOne: OneFigure(s, c, figures, *run, out); break;
-      case FigureMode::kTwo: TwoFigures(s, c, figures, mode, *run, out); break;
-      case FigureMode::kSix: SixFigures(s, c, figures, *run); break;
-      case FigureMode::kNone: break;
+      case FigureMode::kOne:
+        OneFigure(s, c, figures, *run, out);
+        break;
+      case FigureMode::kTwo:
+        TwoFigures(s, c, figures, mode, *run, out);
+        break;
+      case FigureMode::kSix:
+        SixFigures(s, c, figures, *run);
+        break;
+      case FigureMode::kNone:
+        break;
     }
   } catch (...) {
     if (run) run->RestoreHeightFactor();
