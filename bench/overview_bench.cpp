@@ -45,7 +45,7 @@ void WriteTe11Ex(const fs::path& path, int n) {
 }
 
 // One figure, Hidden Line, Normalization, Write; the numbers as the main window writes them.
-qbem::Controls OneFigureControls(const std::string& field, const std::string& stem, int n) {
+qbem::Controls OneFigureControls(const std::string& field, const std::string& stem, int n, bool write) {
   qbem::Controls c;
   c.txtInputFileName = field;
   c.txtOutputFileName = stem;
@@ -57,7 +57,7 @@ qbem::Controls OneFigureControls(const std::string& field, const std::string& st
   c.txtContour = qbem::NumberToText(0.1);
   c.chkNormalization = 1;
   c.chkHiddenLine = 1;
-  c.Check10 = 1;
+  c.Check10 = write ? 1 : 0;
   c.Option9 = true;
   c.Option1 = false;
   return c;
@@ -70,7 +70,8 @@ void BM_OverviewOneFigureHiddenLineWrite(benchmark::State& state) {
   const fs::path field = dir / "te11.ex";
   WriteTe11Ex(field, n);
 
-  const qbem::Controls c = OneFigureControls(field.string(), (dir / "te11ex").string(), n);
+  const qbem::Controls c =
+      OneFigureControls(field.string(), (dir / "te11ex").string(), n, state.range(1) != 0);
   qbem::Session s;
   s.DataX = s.DataY = n;
   s.StepX = 1;
@@ -86,9 +87,16 @@ void BM_OverviewOneFigureHiddenLineWrite(benchmark::State& state) {
 
   state.counters["points/s"] = benchmark::Counter(
       static_cast<double>(n) * n * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["xyb MB"] = static_cast<double>(fs::file_size(dir / "te11ex.xyb")) / 1e6;
+  if (state.range(1) != 0)
+    state.counters["xyb MB"] = static_cast<double>(fs::file_size(dir / "te11ex.xyb")) / 1e6;
   fs::remove_all(dir);
 }
-BENCHMARK(BM_OverviewOneFigureHiddenLineWrite)->Arg(401)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Arguments: points per side, Write (1) or not (0, the same run without the export files).
+BENCHMARK(BM_OverviewOneFigureHiddenLineWrite)
+    ->ArgNames({"points", "write"})
+    ->Args({401, 1})
+    ->Args({401, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -515,19 +515,20 @@ TEST_F(OverviewTest, AParameterFileThatCannotBeWrittenIsNamed) {
 }
 
 TEST_F(OverviewTest, AWriteFailureMidRunKeepsTheEarlierFiles) {
+  UseGrid(101);  // a file of some megabytes, so the write fails while the drawing goes on
   Select(1);
   c_.Check10 = 1;
   Run(OverviewMode::kExporting);
   const std::string good_xyb = ReadAll(Out(".xyb"));
   const std::string good_gpb = ReadAll(Out(".gpb"));
-  ASSERT_GT(good_xyb.size(), 4000u);
+  ASSERT_GT(good_xyb.size(), 2000000u);
 
   // The file size limit makes the real write fail with EFBIG, as a full disk fails it.
   rlimit old_limit{};
   getrlimit(RLIMIT_FSIZE, &old_limit);
   const auto old_handler = signal(SIGXFSZ, SIG_IGN);
   rlimit small = old_limit;
-  small.rlim_cur = 4000;
+  small.rlim_cur = 100000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
   rec_.pointer.clear();
