@@ -3,9 +3,10 @@
 // Order of a run (both modes, every figure mode):
 //   1. settings check: grid size and step as the session holds them, so the remainders below
 //      never divide by a step that rounds to 0 (after New, or 0.5 typed into the step box);
-//   2. RemainderX/RemainderY = (Data - 1) Mod Step, where Mod rounds both operands half to even
-//      first and keeps the sign of the dividend; BisectionSteps = 1; hourglass pointer;
-//   3. ReadFieldData, ProjectGrid;
+//   2. RemainderX/RemainderY = (Data - 1) Mod Step from the values on entry, where Mod rounds both
+//      operands half to even first and keeps the sign of the dividend; hourglass pointer;
+//   3. ReadFieldData; only then BisectionSteps = 1 and the remainders go into the session, so a
+//      failed read leaves it as the last good run left it; ProjectGrid;
 //   4. every contour step the figure mode will use and the export names are checked before a
 //      picture is cleared, so a refused run leaves the last pictures and files as they were;
 //   5. the figure mode: one figure (map above, wireframe below, one ".xyb"), two figures
@@ -171,8 +172,10 @@ class ExportFile {
 
 class Run {
  public:
-  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages)
-      : s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
+  // base_step: the contour map's base step, or nullopt when no map is drawn.
+  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages,
+      std::optional<double> base_step)
+      : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
   void Stage() { hooks_.Progress(static_cast<double>(++done_) / stages_); }
 
@@ -205,9 +208,8 @@ class Run {
     if (height_saved_) s_.HeightFactor = s_.SavedHeightFactor;
   }
 
-  std::optional<double> base_step_;
-
  private:
+  std::optional<double> base_step_;
   Session& s_;
   const Controls& c_;
   Figures& f_;
@@ -337,8 +339,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     if (base_step) {
       for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
     }
-    run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()));
-    run->base_step_ = base_step;
+    run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
     run->Stage();
 
     ExportFile out(s, writes, c.txtOutputFileName);
