@@ -54,13 +54,18 @@ void FigureWindowView::sync() {
   }
 }
 
+void FigureWindowView::setBusy(bool busy) {
+  busy_ = busy;
+  for (PictureView* picture : pictures_) picture->setFrozen(busy);
+}
+
 void FigureWindowView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintFigureChrome(painter, *model_);
 }
 
 void FigureWindowView::closeEvent(QCloseEvent* event) {
-  if (close_blocked_) {
+  if (busy_) {
     event->ignore();
     return;
   }

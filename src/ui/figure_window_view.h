@@ -27,8 +27,9 @@ class FigureWindowView : public QWidget {
 
   // Follows the model: shows the window when the model is shown, repaints what changed.
   void sync();
-  // While a command runs, closing the window waits until it ends.
-  void setCloseBlocked(bool blocked) { close_blocked_ = blocked; }
+  // While a command runs the window cannot be closed, and its pictures keep showing what they
+  // showed before, until sync() after the command.
+  void setBusy(bool busy);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -39,7 +40,7 @@ class FigureWindowView : public QWidget {
   std::vector<PictureView*> pictures_;
   uint64_t painted_revision_ = 0;
   bool placed_ = false;
-  bool close_blocked_ = false;
+  bool busy_ = false;
 };
 
 }  // namespace qbem::ui

@@ -38,6 +38,10 @@ const QImage& PictureView::image() {
 
 void PictureView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  if (frozen_ && !cache_.isNull()) {
+    painter.drawImage(QPoint(0, 0), cache_);
+    return;
+  }
   painter.drawImage(event->rect(), image(), QRectF(event->rect().topLeft() * devicePixelRatioF(),
                                                    event->rect().size() * devicePixelRatioF()));
 }

@@ -23,6 +23,8 @@ class PictureView : public QWidget {
   void refresh();
   // Forgets the cached image (the window was closed and its pictures start afresh).
   void invalidate();
+  // While frozen, repaints show the image cached before, however the model changes meanwhile.
+  void setFrozen(bool frozen) { frozen_ = frozen; }
   // The image the widget shows, rendered now if stale (tests and screenshots look at it).
   const QImage& image();
   // Writes the picture at the widget's size; SVG for a ".svg" name, else PNG. Throws Error.
@@ -39,6 +41,7 @@ class PictureView : public QWidget {
   QImage cache_;
   uint64_t cached_revision_ = 0;
   bool cache_valid_ = false;
+  bool frozen_ = false;
 };
 
 }  // namespace qbem::ui

@@ -168,10 +168,10 @@ TEST(FigureWindowViewTest, ClosingWaitsWhileACommandRuns) {
   FigureWindowView view(figures.SingleFig);
   figures.SingleFig.Show();
   view.sync();
-  view.setCloseBlocked(true);
+  view.setBusy(true);
   EXPECT_FALSE(view.close());
   EXPECT_TRUE(figures.SingleFig.loaded());
-  view.setCloseBlocked(false);
+  view.setBusy(false);
   EXPECT_TRUE(view.close());
 }
 
