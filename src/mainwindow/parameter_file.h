@@ -27,11 +27,15 @@ inline constexpr int kParameterFieldCount = 32;
 inline constexpr std::string_view kParameterFileFilter =
     "All Files (*.*)|*.*|Parameter Files (*.plc)|*.plc|";
 
-// The 32 fields as read: texts hold the text fields, values the number fields (1-based index).
+// The 32 fields as read, by field number 1..32: `text` holds the text fields, `value` the number
+// fields (the integer fields already rounded), `line` the line each field starts on.
 struct ParameterFields {
   std::array<std::string, kParameterFieldCount + 1> text;
   std::array<double, kParameterFieldCount + 1> value{};
+  std::array<int, kParameterFieldCount + 1> line{};
 };
+// Only this much of a parameter file is read; the 32 fields must end within it.
+inline constexpr std::size_t kParameterFileReadLimit = 1 << 20;
 
 // Reads the first 32 fields of a parameter file's contents; throws Error with a one-line reason
 // ("line 1 has 31 fields, 32 are needed") on anything that does not fit.
