@@ -5,11 +5,9 @@
 //   qbem-screenshots OUTPUT_FOLDER FIELD_FILE
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
-#include <QMenuBar>
 #include <QPainter>
-#include <QStatusBar>
-#include <QTimer>
 #include <cstdio>
 
 #include "mainwindow/file_names.h"
@@ -61,15 +59,16 @@ int main(int argc, char** argv) {
   qbem::Figures figures;
   qbem::ui::EM em(session, figures);
   em.show();
-  bool ok = save(&em, folder, "main-window.png");
-
   qbem::MainWindowModel& model = em.model();
   try {
-    qbem::DeriveFileNames(model, argv[2], qbem::FindForm::kFull);
+    // As Find File Name leaves the window for the sample.
+    qbem::DeriveFileNames(model, QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath().toStdString(),
+                          qbem::FindForm::kFull);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qbem-screenshots: %s\n", error.what());
     return 1;
   }
+  bool ok = save(&em, folder, "main-window.png");
   struct Mode {
     qbem::OptionButton option;
     qbem::FigureKind kind;
@@ -87,7 +86,5 @@ int main(int argc, char** argv) {
     view->sync();
     ok = save(view, folder, mode.name) && ok;
   }
-  model.SelectOption(qbem::OptionButton::Option1);
-  ok = save(&em, folder, "main-window-after-run.png") && ok;
   return ok ? 0 : 1;
 }
