@@ -123,6 +123,7 @@ void EM::createMenus() {
     const char* caption;  // null for a separator
     QKeySequence shortcut;
     std::function<void()> run;
+    bool overview = false;
   };
   auto addMenu = [this](const char* name, const QString& caption, const std::vector<Item>& items) {
     QMenu* menu = menuBar()->addMenu(caption);
@@ -136,7 +137,9 @@ void EM::createMenus() {
       action->setObjectName(QLatin1String(item.name));
       action->setShortcut(item.shortcut);
       action->setShortcutContext(Qt::WindowShortcut);
-      connect(action, &QAction::triggered, this, item.run);
+      connect(action, &QAction::triggered, this, [this, run = item.run, overview = item.overview] {
+        runCommand(run, overview);
+      });
       menu_shortcuts_ << item.shortcut;
     }
   };
@@ -151,7 +154,8 @@ void EM::createMenus() {
           {{"miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U),
             [this] { commands_.FindInputFile(FindForm::kFull); }},
            {"miLine3", nullptr, K(), {}},
-           {"miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M), [this] { overviewMenu(); }}});
+           {"miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M),
+            [this] { commands_.Overview(OverviewMode::kDisplay); }, true}});
   addMenu("menHelp", QStringLiteral("Help(&H)"),
           {{"miContents", "Contents (&T)", K(Qt::Key_F1), [this] { commands_.HelpContents(); }},
            {"miAbout", "About (&B)", K(Qt::CTRL | Qt::Key_B), [this] { commands_.About(); }}});
@@ -179,8 +183,9 @@ void EM::createToolbar() {
     action->setObjectName(QStringLiteral("Toolbar2_") + key);
     action->setData(key);
     action->setToolTip(qs(button.tooltip));
-    connect(action, &QAction::triggered, this,
-            [this, key = std::string(button.key)] { commands_.ToolbarButtonClick(key); });
+    connect(action, &QAction::triggered, this, [this, key = std::string(button.key)] {
+      runCommand([this, &key] { commands_.ToolbarButtonClick(key); }, key == "Overview");
+    });
   }
 }
 
@@ -280,7 +285,8 @@ void EM::createControls() {
   auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
   find->setObjectName(QStringLiteral("cmdFindFileName"));
   find->setGeometry(492, rows2[0] - 1, 102, kRow + 2);
-  connect(find, &QPushButton::clicked, this, [this] { commands_.FindInputFile(FindForm::kFull); });
+  connect(find, &QPushButton::clicked, this,
+          [this] { runCommand([this] { commands_.FindInputFile(FindForm::kFull); }); });
   auto* rule = new QFrame(frame2);
   rule->setObjectName(QStringLiteral("Line1"));
   rule->setFrameShape(QFrame::HLine);
@@ -291,7 +297,7 @@ void EM::createControls() {
   auto* make = new QPushButton(QStringLiteral("Make File Name with Sub Name"), frame2);
   make->setObjectName(QStringLiteral("cmdMakeFile"));
   make->setGeometry(346, 91, 210, kRow + 2);
-  connect(make, &QPushButton::clicked, this, [this] { commands_.MakeFileNames(); });
+  connect(make, &QPushButton::clicked, this, [this] { runCommand([this] { commands_.MakeFileNames(); }); });
 
   // Frame5: grid size and step.
   addTextBox(frame5, TextBox::txtDataXY, "lblDataXY(0)", QStringLiteral("Data X,Y"), QRect(8, 19, 56, kRow),
@@ -360,7 +366,8 @@ void EM::createControls() {
   overview->setObjectName(QStringLiteral("cmdOverview"));
   overview->setFont(gothicFont(kControlPoints));
   overview->setGeometry(framePlace(7260, 4560, 1935, 495));
-  connect(overview, &QPushButton::clicked, this, &EM::overviewButton);
+  connect(overview, &QPushButton::clicked, this,
+          [this] { runCommand([this] { commands_.Overview(OverviewMode::kExporting); }, true); });
 }
 
 // --- following the model ------------------------------------------------------------------------
@@ -400,26 +407,35 @@ void EM::StatusMessage(std::string_view message) { statusBar()->showMessage(qs(m
 
 // --- commands -----------------------------------------------------------------------------------
 
-void EM::overviewButton() { runOverview(OverviewMode::kExporting); }
-void EM::overviewMenu() { runOverview(OverviewMode::kDisplay); }
-
-void EM::runOverview(OverviewMode mode) {
+void EM::runCommand(const std::function<void()>& command, bool overview) {
   if (running_) return;
+  if (overview) beginRun();
+  command();
+  if (running_) endRun();
+  if (exiting_) return;
+  syncFigureWindows();
+  if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->raise();
+  raise_after_run_ = nullptr;
+}
+
+void EM::beginRun() {
   const Controls& controls = model_.controls();
-  FigureWindowView* shown = controls.Option9   ? figure_views_[0].get()
-                            : controls.Option1 ? figure_views_[1].get()
-                            : controls.Option2 ? figure_views_[2].get()
-                                               : nullptr;
+  raise_after_run_ = controls.Option9   ? figure_views_[0].get()
+                     : controls.Option1 ? figure_views_[1].get()
+                     : controls.Option2 ? figure_views_[2].get()
+                                        : nullptr;
   running_ = true;
   run_clock_->start();
   for (auto& view : figure_views_) view->setBusy(true);
-  const bool done = commands_.Overview(mode);
+}
+
+void EM::endRun() {
   for (auto& view : figure_views_) view->setBusy(false);
   running_ = false;
-  progress_->hide();
-  statusBar()->clearMessage();
-  syncFigureWindows();
-  if (done && shown != nullptr && shown->isVisible()) shown->raise();
+  if (progress_->isVisible()) {
+    progress_->hide();
+    statusBar()->clearMessage();
+  }
 }
 
 void EM::syncFigureWindows() {

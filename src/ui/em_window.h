@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,10 +74,11 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
   void showControl(std::string_view name, ControlKind kind);
 
-  // Slots: short verbs that hand over to the commands.
-  void overviewButton();
-  void overviewMenu();
-  void runOverview(OverviewMode mode);
+  // Every command runs through here: to its end, then the figure windows follow their models.
+  // An Overview run marks the window busy from its start to its end.
+  void runCommand(const std::function<void()>& command, bool overview = false);
+  void beginRun();
+  void endRun();
   void syncFigureWindows();
   void exitApplication();
 
@@ -108,6 +110,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
+  FigureWindowView* raise_after_run_ = nullptr;
   bool running_ = false;
   bool exiting_ = false;
 };
