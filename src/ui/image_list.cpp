@@ -53,16 +53,21 @@ void drawOverview(QPainter& p) {
   p.setPen(kBlack);
   p.setBrush(kWhite);
   p.drawRect(0, 1, 15, 13);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(kMagenta);
-  p.drawEllipse(QRect(5, 3, 6, 4));
+  // A wireframe hill: three rows of the surface, one behind the other, joined by columns.
   p.setPen(kBlue);
-  p.drawPolyline(QPolygon({QPoint(1, 12), QPoint(4, 12), QPoint(6, 8), QPoint(9, 8), QPoint(11, 12), QPoint(14, 12)}));
-  p.drawPolyline(QPolygon({QPoint(2, 10), QPoint(5, 10), QPoint(7, 6), QPoint(8, 6), QPoint(10, 10), QPoint(13, 10)}));
-  p.drawLine(4, 12, 5, 10);
-  p.drawLine(11, 12, 10, 10);
-  p.drawLine(6, 8, 7, 6);
-  p.drawLine(9, 8, 8, 6);
+  p.drawPolyline(QPolygon({QPoint(1, 12), QPoint(4, 12), QPoint(6, 7), QPoint(8, 7), QPoint(10, 12), QPoint(13, 12)}));
+  p.drawPolyline(QPolygon({QPoint(3, 10), QPoint(6, 10), QPoint(8, 4), QPoint(10, 4), QPoint(12, 10), QPoint(14, 10)}));
+  p.drawLine(4, 12, 6, 10);
+  p.drawLine(6, 7, 8, 4);
+  p.drawLine(8, 7, 10, 4);
+  p.drawLine(10, 12, 12, 10);
+  p.drawLine(1, 12, 3, 10);
+  p.drawLine(13, 12, 14, 10);
+  p.setPen(kMagenta);
+  p.drawLine(2, 3, 4, 3);
+  p.drawPoint(1, 4);
+  p.drawPoint(5, 4);
+  p.drawLine(2, 5, 4, 5);
 }
 
 void drawPrinter(QPainter& p) {

@@ -6,7 +6,7 @@
 //   1 New           a blank page with a folded corner
 //   2 Open          an opening yellow folder
 //   3 Save          a floppy disk
-//   4 Overview      a framed picture with a blue wireframe hill over magenta contours
+//   4 Overview      a framed picture of a blue wireframe hill beside a magenta contour ring
 //   5 (unused)      a printer
 //   6 Help          a blue question mark in a yellow speech balloon
 //   7 Make          a page with a pencil writing a new name
