@@ -5,7 +5,6 @@
 //   qbem-screenshots OUTPUT_FOLDER FIELD_FILE
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -62,8 +61,7 @@ int main(int argc, char** argv) {
   qbem::MainWindowModel& model = em.model();
   try {
     // As Find File Name leaves the window for the sample.
-    qbem::DeriveFileNames(model, QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath().toStdString(),
-                          qbem::FindForm::kFull);
+    qbem::DeriveFileNames(model, argv[2], qbem::FindForm::kFull);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qbem-screenshots: %s\n", error.what());
     return 1;

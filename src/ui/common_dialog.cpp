@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QWindow>
 
 #ifndef QBEM_INSTALL_DATA_DIR
 #define QBEM_INSTALL_DATA_DIR "/usr/local/share/qbem"
@@ -73,7 +74,12 @@ std::optional<std::string> CommonDialog::showOpen(const FileDialogState& state) 
     const QString samples = samplesFolder();
     if (!samples.isEmpty()) dialog_->setDirectory(samples);
   }
-  if (dialog_->exec() != QDialog::Accepted) return std::nullopt;
+  const int result = dialog_->exec();
+  // The window behind the dialog takes the keyboard again, so its shortcuts work at once.
+  if (QWidget* owner = dialog_->parentWidget()) {
+    if (QWindow* window = owner->window()->windowHandle()) window->requestActivate();
+  }
+  if (result != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog_->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   chosen_ = true;

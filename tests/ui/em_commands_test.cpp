@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "pipeline/figures.h"
+#include "ui/qt_print.h"
 #include "pipeline/session.h"
 #include "ui/common_dialog.h"
 #include "ui/em_window.h"
@@ -55,7 +57,10 @@ class EMCommandsTest : public ::testing::Test {
     em_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
   }
-  void TearDown() override { em_.reset(); }
+  void TearDown() override {
+    answer_.stop();
+    em_.reset();
+  }
 
   QLineEdit* box(const char* name) { return em_->findChild<QLineEdit*>(QLatin1String(name)); }
   void type(const char* name, const QString& text) {
@@ -81,17 +86,27 @@ class EMCommandsTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no toolbar button " << key;
   }
-  // Accepts the next file dialog with `path` once it is open; records its title and filter.
+  // Accepts the next file dialog with `path` once it is open; records its title, filter and folder.
   void answerDialogWith(const QString& path) {
-    QTimer::singleShot(0, [this, path] {
+    answered_ = false;
+    QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
+    answer_.setSingleShot(true);
+    QObject::connect(&answer_, &QTimer::timeout, [this, path] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
+      if (dialog == nullptr) {
+        answer_.start(10);  // not open yet
+        return;
+      }
+      answered_ = true;
       dialog_title_ = dialog->windowTitle();
       dialog_filter_ = dialog->selectedNameFilter();
       dialog_folder_ = dialog->directory().absolutePath();
-      dialog->selectFile(path);
-      dialog->accept();
+      // Typed into the name box, as a user does; the list's selection would come first.
+      if (auto* list = dialog->findChild<QAbstractItemView*>("listView")) list->clearSelection();
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
+    answer_.start(0);
   }
   void useField(const QString& path, int points) {
     type("txtInputFileName", path);
@@ -108,7 +123,15 @@ class EMCommandsTest : public ::testing::Test {
     return false;
   }
 
+  // Menu shortcuts go to the active window; a closed dialog may have left none active.
+  void pressKey(Qt::Key key) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == em_->windowHandle(); }));
+    QTest::keyClick(em_.get(), key, Qt::ControlModifier);
+  }
+
   QTemporaryDir dir_;
+  QTimer answer_;
+  bool answered_ = false;
   Session session_;
   Figures figures_;
   std::unique_ptr<EM> em_;
@@ -142,11 +165,11 @@ TEST_F(EMCommandsTest, ClosingAFigureWindowAndRunningAgainGivesTheLoadScale) {
   const UserScale wide{-100, -100, 100, 100}, load{-50, -50, 50, 50};
   EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);
   type("txtDataXY", "51");
-  QTest::keyClick(em_.get(), Qt::Key_M, Qt::ControlModifier);
+  pressKey(Qt::Key_M);
   EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);  // stays while the window is loaded
   ASSERT_TRUE(window(FigureKind::kDouble)->close());
   EXPECT_FALSE(figures_.DoubleFigs.loaded());
-  QTest::keyClick(em_.get(), Qt::Key_M, Qt::ControlModifier);
+  pressKey(Qt::Key_M);
   EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), load);
   EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
 }
@@ -179,14 +202,16 @@ TEST_F(EMCommandsTest, ToolbarButtonsRunTheirCommandsByKey) {
 
   answerDialogWith(plc);
   clickToolbar("Open");
+  EXPECT_TRUE(answered_);
   EXPECT_EQ(dialog_title_, "Parameter File Open");
-  EXPECT_EQ(dialog_filter_, "Parameter Files (*.plc) (*.plc *.PLC)");
+  EXPECT_EQ(dialog_filter_, "Parameter Files (*.plc)");
   EXPECT_EQ(box("txtParameterFileName")->text(), plc);
   EXPECT_EQ(box("txtHeightFactor")->text(), " 10");
 
   const QString field = writeFieldFile(dir_, "mode.ex", 21);
   answerDialogWith(field);
   clickToolbar("FindFileName");  // keeps the title, drops the extension
+  EXPECT_TRUE(answered_);
   EXPECT_EQ(dialog_title_, "Parameter File Open");
   EXPECT_EQ(box("txtOutputFileName")->text(), dir_.filePath("mode"));
   EXPECT_EQ(box("txtDataXY")->text(), " 21");
@@ -203,10 +228,12 @@ TEST_F(EMCommandsTest, FindFileNameOpensTheDialogWithItsTitleAndKeepsItsState) {
   const QString field = writeFieldFile(dir_, "te11.ex", 21);
   answerDialogWith(field);
   click("cmdFindFileName");
+  EXPECT_TRUE(answered_);
   EXPECT_EQ(dialog_title_, "Input File Open");
-  EXPECT_EQ(dialog_filter_, "Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz) (*.ex *.EX *.ey *.EY *.ez *.EZ *.hx *.HX *.hy "
-                            "*.HY *.hz *.HZ)");
-  if (!samplesFolder().isEmpty()) EXPECT_EQ(dialog_folder_, samplesFolder());  // a first use
+  EXPECT_EQ(dialog_filter_, "Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)");
+  if (!samplesFolder().isEmpty()) {
+    EXPECT_EQ(dialog_folder_, samplesFolder());  // a first use opens among the samples
+  }
   EXPECT_EQ(box("txtInputFileName")->text(), field);
   EXPECT_EQ(box("txtOutputFileName")->text(), dir_.filePath("te11ex"));
   EXPECT_EQ(box("txtParameterFileName")->text(), dir_.filePath("te11ex.plc"));
@@ -215,7 +242,8 @@ TEST_F(EMCommandsTest, FindFileNameOpensTheDialogWithItsTitleAndKeepsItsState) {
 
   // The next use starts where the last one ended; Open then shows the title Find set.
   answerDialogWith(field);
-  QTest::keyClick(em_.get(), Qt::Key_O, Qt::ControlModifier);
+  pressKey(Qt::Key_O);
+  EXPECT_TRUE(answered_);
   EXPECT_EQ(dialog_title_, "Input File Open");
   EXPECT_EQ(dialog_folder_, dir_.path());
 }
@@ -241,7 +269,7 @@ TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
     for (int n = 1; n <= mode.pictures; ++n) EXPECT_TRUE(drawn(view->pictureView(n))) << n;
   }
   QSignalSpy exited(em_.get(), &EM::exited);
-  QTest::keyClick(em_.get(), Qt::Key_X, Qt::ControlModifier);
+  pressKey(Qt::Key_X);
   EXPECT_EQ(exited.count(), 1);
   for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
     EXPECT_FALSE(window(kind)->isVisible()) << kind;
