@@ -35,8 +35,6 @@ constexpr int kClientWidth = 9480, kClientHeight = 6165;
 constexpr int kToolbarHeight = 390;
 constexpr QRgb kLightGrey = 0xFFC0C0C0;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
-// An Overview run that lasts longer than this shows its progress in the status bar.
-constexpr qint64 kProgressDelayMs = 500;
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -504,7 +502,7 @@ void EM::SetBusyPointer(bool busy) {
 }
 
 void EM::Progress(double fraction) {
-  if (!running_ || run_clock_->elapsed() < kProgressDelayMs) return;
+  if (!running_ || run_clock_->elapsed() < progress_delay_ms_) return;
   if (!progress_->isVisible()) {
     statusBar()->showMessage(QStringLiteral("Drawing..."));
     progress_->show();

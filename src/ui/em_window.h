@@ -55,6 +55,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QMessageBox* messageBox() const { return message_box_; }
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
+  // How long a run goes before the status bar shows its progress (half a second).
+  void setProgressDelay(int milliseconds) { progress_delay_ms_ = milliseconds; }
 
  signals:
   // Exit has closed every window; the application's event loop ends.
@@ -111,6 +113,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
   FigureWindowView* raise_after_run_ = nullptr;
+  qint64 progress_delay_ms_ = 500;
   bool running_ = false;
   bool exiting_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -172,6 +173,23 @@ TEST_F(EMCommandsTest, ClosingAFigureWindowAndRunningAgainGivesTheLoadScale) {
   pressKey(Qt::Key_M);
   EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), load);
   EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
+}
+
+TEST_F(EMCommandsTest, ALongRunShowsItsProgressUnderTheHourglass) {
+  em_->setProgressDelay(0);  // every run counts as long
+  useField(writeFieldFile(dir_, "hill.ex", 31), 31);
+  auto* progress = em_->findChild<QProgressBar*>("overviewProgress");
+  ASSERT_NE(progress, nullptr);
+  std::vector<Qt::CursorShape> pointers;
+  QObject::connect(progress, &QProgressBar::valueChanged, [&] { pointers.push_back(em_->cursor().shape()); });
+  click("Option2");  // six figures: many stages
+  click("cmdOverview");
+  ASSERT_FALSE(pointers.empty());
+  for (Qt::CursorShape pointer : pointers) EXPECT_EQ(pointer, Qt::WaitCursor);
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(em_->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(EMCommandsTest, AFailedOverviewShowsAMessageBoxAndRestoresThePointer) {
