@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "ui/caption_frame.h"
 #include "ui/em_window.h"
 #include "ui/help_viewer.h"
+#include "ui/qt_print.h"
 
 namespace qbem::ui {
 namespace {
@@ -129,15 +131,20 @@ TEST_F(EMTest, F1InATextBoxOpensTheHelp) {
   QLineEdit* edit = box("txtLegendX");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_F1);
-  ASSERT_TRUE(em_->helpViewer()->isVisible());
-  // Beside the executable or installed, the help opens at its contents; otherwise it says so.
-  const QString shown = em_->helpViewer()->browser()->toPlainText();
-  if (em_->helpViewer()->helpFile().isEmpty()) {
-    EXPECT_TRUE(shown.contains("qbem.hlp")) << shown.toStdString();
-  } else {
-    EXPECT_TRUE(shown.startsWith("Quenby EM Help")) << shown.left(80).toStdString();
-  }
-  em_->helpViewer()->close();
+  HelpViewer* help = em_->helpViewer();
+  ASSERT_TRUE(help->isVisible());
+  EXPECT_EQ(help->helpFile(), QCoreApplication::applicationDirPath() + "/qbem.hlp");
+  EXPECT_TRUE(help->browser()->toPlainText().startsWith("Quenby EM Help"));
+  EXPECT_EQ(box("txtLegendX")->text(), "");  // the key went to the window, not into the box
+
+  // A help file that is nowhere: the window says so and where it looked; nothing else reports it.
+  help->showContents("nowhere.hlp");
+  EXPECT_TRUE(help->helpFile().isEmpty());
+  const QString shown = help->browser()->toPlainText();
+  EXPECT_TRUE(shown.contains("nowhere.hlp"));
+  EXPECT_TRUE(shown.contains(QCoreApplication::applicationDirPath())) << shown.toStdString();
+  EXPECT_FALSE(em_->messageBox()->isVisible());
+  help->close();
 }
 
 TEST_F(EMTest, MenusCarryTheirCaptionsAndShortcuts) {
