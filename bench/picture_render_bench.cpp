@@ -27,14 +27,19 @@ qbem::Picture meshPicture(int segments, int colours) {
 }
 
 void BM_RenderPicture(benchmark::State& state) {
-  const qbem::Picture picture = meshPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const qbem::Picture picture =
+      meshPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     QImage image = qbem::ui::renderPicture(picture, QSize(267, 251));
     benchmark::DoNotOptimize(image.constBits());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RenderPicture)->Args({1'000'000, 1})->Args({1'000'000, 3})->Args({10'000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPicture)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 3})
+    ->Args({10'000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The same picture drawn one segment per painter call with its own pen, for comparison.
 void BM_RenderPictureSegmentBySegment(benchmark::State& state) {

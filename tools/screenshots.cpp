@@ -29,7 +29,8 @@ QImage withTitleBar(QWidget* window) {
   font.setPointSizeF(9.5);
   font.setBold(true);
   painter.setFont(font);
-  painter.drawText(QRect(8, 0, image.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+  painter.drawText(QRect(8, 0, image.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   window->windowTitle());
   painter.drawPixmap(1, bar, client);
   return image;
 }

@@ -23,7 +23,8 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 }  // namespace
 
 AboutLC::AboutLC(QWidget* main_window)
-    : QWidget(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), main_window_(main_window) {
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+      main_window_(main_window) {
   setObjectName(QStringLiteral("AboutLC"));
   setWindowTitle(QStringLiteral("Quenby EM About"));
   setFixedSize(px(5550), px(3015));
@@ -43,11 +44,12 @@ AboutLC::AboutLC(QWidget* main_window)
   addLabel(this, "Label3", QStringLiteral("Ver 1.0"), pxRect(2700, 180, 795, 255))->setFont(title_font);
   addLabel(this, "Label2", QStringLiteral("Field Pattern Viewer"), pxRect(1320, 600, 3675, 315))
       ->setFont(title_font);
-  QLabel* text = addLabel(this, "Label4",
-                          QStringLiteral("This software is the visual presentation of electromagnetic field "
-                                         "patterns in the smooth circular waveguide which are calculated from "
-                                         "my software Tarn."),
-                          pxRect(420, 1620, 4635, 585));
+  QLabel* text =
+      addLabel(this, "Label4",
+               QStringLiteral("This software is the visual presentation of electromagnetic field "
+                              "patterns in the smooth circular waveguide which are calculated from "
+                              "my software Tarn."),
+               pxRect(420, 1620, 4635, 585));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont small = text->font();

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
-static void initQbemResources() { Q_INIT_RESOURCE(qbem); }
+static void initQbemResources() {
+  Q_INIT_RESOURCE(qbem);
+}
 
 namespace qbem::ui {
 

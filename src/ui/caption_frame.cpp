@@ -10,7 +10,9 @@ CaptionFrame::CaptionFrame(const QString& caption, const QColor& caption_colour,
   setMouseTracking(true);
 }
 
-void CaptionFrame::keepPointerEvents(QWidget* child) { child->setAttribute(Qt::WA_NoMousePropagation); }
+void CaptionFrame::keepPointerEvents(QWidget* child) {
+  child->setAttribute(Qt::WA_NoMousePropagation);
+}
 
 void CaptionFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);

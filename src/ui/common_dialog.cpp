@@ -40,10 +40,9 @@ QStringList nameFiltersFor(const std::string& filter) {
 
 QString samplesFolder() {
   const QDir exe_dir(QCoreApplication::applicationDirPath());
-  const QString candidates[] = {exe_dir.filePath(QStringLiteral("samples")),
-                                exe_dir.filePath(QStringLiteral("../share/qbem/samples")),
-                                QStringLiteral(QBEM_INSTALL_DATA_DIR "/samples"),
-                                QStringLiteral(QBEM_SOURCE_SAMPLES_DIR)};
+  const QString candidates[] = {
+      exe_dir.filePath(QStringLiteral("samples")), exe_dir.filePath(QStringLiteral("../share/qbem/samples")),
+      QStringLiteral(QBEM_INSTALL_DATA_DIR "/samples"), QStringLiteral(QBEM_SOURCE_SAMPLES_DIR)};
   for (const QString& candidate : candidates) {
     if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) return QDir::cleanPath(candidate);
   }
@@ -59,7 +58,9 @@ CommonDialog::CommonDialog(QWidget* parent) : dialog_(new QFileDialog(parent)) {
   dialog_->setWindowTitle(QStringLiteral("Parameter File Open"));
 }
 
-CommonDialog::~CommonDialog() { delete dialog_; }
+CommonDialog::~CommonDialog() {
+  delete dialog_;
+}
 
 std::optional<std::string> CommonDialog::showOpen(const FileDialogState& state) {
   dialog_->setWindowTitle(QString::fromStdString(state.DialogTitle));

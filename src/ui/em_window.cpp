@@ -36,7 +36,9 @@ constexpr int kToolbarHeight = 390;
 constexpr QRgb kLightGrey = 0xFFC0C0C0;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A frame's place in the central widget: its twips are relative to the client area, whose top
 // the toolbar covers.
@@ -68,8 +70,12 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   createControls();
   menuBar()->setFont(QApplication::font());
   // The widgets start from the model's start states; Load then changes what it sets.
-  for (int n = 0; n < kTextBoxCount; ++n) showControl(ControlName(static_cast<TextBox>(n)), ControlKind::kTextBox);
-  for (int n = 0; n < kCheckBoxCount; ++n) showControl(ControlName(static_cast<CheckBox>(n)), ControlKind::kCheckBox);
+  for (int n = 0; n < kTextBoxCount; ++n) {
+    showControl(ControlName(static_cast<TextBox>(n)), ControlKind::kTextBox);
+  }
+  for (int n = 0; n < kCheckBoxCount; ++n) {
+    showControl(ControlName(static_cast<CheckBox>(n)), ControlKind::kCheckBox);
+  }
   for (int n = 0; n < kOptionButtonCount; ++n) {
     showControl(ControlName(static_cast<OptionButton>(n)), ControlKind::kOptionButton);
   }
@@ -83,7 +89,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   statusBar()->addPermanentWidget(progress_);
   statusBar()->setSizeGripEnabled(false);
 
-  message_box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quenby EM"), QString(), QMessageBox::Ok, this);
+  message_box_ =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Quenby EM"), QString(), QMessageBox::Ok, this);
   message_box_->setObjectName(QStringLiteral("messageBox"));
   message_box_->setWindowModality(Qt::WindowModal);
 
@@ -102,13 +109,18 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   model_.Load();
 }
 
-EM::~EM() { model_.set_listener(nullptr); }
+EM::~EM() {
+  model_.set_listener(nullptr);
+}
 
 FigureWindowView* EM::figureWindow(FigureKind kind) const {
   switch (kind) {
-    case FigureKind::kSingle: return figure_views_[0].get();
-    case FigureKind::kDouble: return figure_views_[1].get();
-    case FigureKind::kSix: return figure_views_[2].get();
+    case FigureKind::kSingle:
+      return figure_views_[0].get();
+    case FigureKind::kDouble:
+      return figure_views_[1].get();
+    case FigureKind::kSix:
+      return figure_views_[2].get();
   }
   return nullptr;
 }
@@ -135,9 +147,8 @@ void EM::createMenus() {
       action->setObjectName(QLatin1String(item.name));
       action->setShortcut(item.shortcut);
       action->setShortcutContext(Qt::WindowShortcut);
-      connect(action, &QAction::triggered, this, [this, run = item.run, overview = item.overview] {
-        runCommand(run, overview);
-      });
+      connect(action, &QAction::triggered, this,
+              [this, run = item.run, overview = item.overview] { runCommand(run, overview); });
       menu_shortcuts_ << item.shortcut;
     }
   };
@@ -187,8 +198,8 @@ void EM::createToolbar() {
   }
 }
 
-void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label, QRect label_rect,
-                    QRect box_rect, bool right_aligned, qreal point_size) {
+void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label,
+                    QRect label_rect, QRect box_rect, bool right_aligned, qreal point_size) {
   auto* caption = new QLabel(label, frame);
   caption->setObjectName(QLatin1String(label_name));
   caption->setGeometry(label_rect);
@@ -200,9 +211,8 @@ void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const Q
   edit->setFont(gothicFont(point_size));
   edit->installEventFilter(this);
   caption->setBuddy(edit);
-  connect(edit, &QLineEdit::textEdited, this, [this, box](const QString& text) {
-    model_.SetText(box, text.toStdString());
-  });
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, box](const QString& text) { model_.SetText(box, text.toStdString()); });
   text_boxes_[static_cast<int>(box)] = edit;
 }
 
@@ -257,10 +267,14 @@ void EM::createControls() {
                                framePlace(180, 2220, 2115, 1035));
   CaptionFrame* frame7 = frame("Frame7", QStringLiteral("Data Transformation"), QColor(255, 0, 255),
                                framePlace(2340, 2220, 4815, 1035));
-  CaptionFrame* frame6 = frame("Frame6", QStringLiteral("View"), QColor(192, 0, 192), framePlace(7260, 2220, 1935, 1335));
-  CaptionFrame* frame8 = frame("Frame8", QStringLiteral("Dimension"), QColor(0, 128, 0), framePlace(180, 3240, 3015, 555));
-  CaptionFrame* frame1 = frame("Frame1", QStringLiteral("Drawing"), QColor(0, 128, 0), framePlace(3240, 3240, 3915, 555));
-  CaptionFrame* frame10 = frame("Frame10", QStringLiteral("GP File Output"), kDefault, framePlace(7260, 3600, 1935, 615));
+  CaptionFrame* frame6 =
+      frame("Frame6", QStringLiteral("View"), QColor(192, 0, 192), framePlace(7260, 2220, 1935, 1335));
+  CaptionFrame* frame8 =
+      frame("Frame8", QStringLiteral("Dimension"), QColor(0, 128, 0), framePlace(180, 3240, 3015, 555));
+  CaptionFrame* frame1 =
+      frame("Frame1", QStringLiteral("Drawing"), QColor(0, 128, 0), framePlace(3240, 3240, 3915, 555));
+  CaptionFrame* frame10 =
+      frame("Frame10", QStringLiteral("GP File Output"), kDefault, framePlace(7260, 3600, 1935, 615));
   CaptionFrame* frame3 = frame("Frame3", QStringLiteral("View Parameters"), QColor(0, 0, 192),
                                framePlace(180, 3780, 6975, 1035));
   CaptionFrame* frame4 = frame("Frame4", QStringLiteral("2D Contour for GP"), QColor(0, 0, 255),
@@ -273,13 +287,15 @@ void EM::createControls() {
   constexpr int kRow = 20, kPitch = 23;
   const int rows2[3] = {17, 17 + kPitch, 17 + 2 * kPitch};
   const QRect name_label(4, 0, 210, kRow), name_box(218, 0, 268, kRow);
-  addTextBox(frame2, TextBox::txtInputFileName, "lblInputFileName", QStringLiteral("Input File Name (*.ex etc.)"),
-             name_label.translated(0, rows2[0]), name_box.translated(0, rows2[0]), true, kNamePoints);
+  addTextBox(frame2, TextBox::txtInputFileName, "lblInputFileName",
+             QStringLiteral("Input File Name (*.ex etc.)"), name_label.translated(0, rows2[0]),
+             name_box.translated(0, rows2[0]), true, kNamePoints);
   addTextBox(frame2, TextBox::txtOutputFileName, "lblOutputFileName",
              QStringLiteral("Output File Name (w/o extension)"), name_label.translated(0, rows2[1]),
              name_box.translated(0, rows2[1]), true, kNamePoints);
-  addTextBox(frame2, TextBox::txtParameterFileName, "lblParameterFileName", QStringLiteral("Parameter File Name"),
-             name_label.translated(0, rows2[2]), name_box.translated(0, rows2[2]), true, kNamePoints);
+  addTextBox(frame2, TextBox::txtParameterFileName, "lblParameterFileName",
+             QStringLiteral("Parameter File Name"), name_label.translated(0, rows2[2]),
+             name_box.translated(0, rows2[2]), true, kNamePoints);
   auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
   find->setObjectName(QStringLiteral("cmdFindFileName"));
   find->setGeometry(492, rows2[0] - 1, 102, kRow + 2);
@@ -306,7 +322,8 @@ void EM::createControls() {
   // Frame7: normalisation, dB, lower cutoff.
   addCheckBox(frame7, CheckBox::chkNormalization, QStringLiteral("Normalization by the Maximum"),
               QRect(10, 19, 220, kRow));
-  addCheckBox(frame7, CheckBox::chkDBTransformation, QStringLiteral("DB-Transformation"), QRect(10, 43, 140, kRow));
+  addCheckBox(frame7, CheckBox::chkDBTransformation, QStringLiteral("DB-Transformation"),
+              QRect(10, 43, 140, kRow));
   addTextBox(frame7, TextBox::txtLowerCutoff, "lblLowerCutoff", QStringLiteral("Lower Cutoff (-db)"),
              QRect(150, 43, 114, kRow), QRect(266, 43, 48, kRow), false, kControlPoints);
 
@@ -327,11 +344,12 @@ void EM::createControls() {
   addCheckBox(frame10, CheckBox::Check10, QStringLiteral("Write"), QRect(14, 17, 100, kRow));
 
   // Frame3: view angles, height factor, contour interval, hidden line.
-  const QRect label_a(10, 0, 96, kRow), box_a(108, 0, 46, kRow), label_b(162, 0, 154, kRow), box_b(316, 0, 46, kRow);
-  addTextBox(frame3, TextBox::txtAzimuthal, "lblAzimuthal", QStringLiteral("Azimuthal (deg)"), label_a.translated(0, 19),
-             box_a.translated(0, 19), false, kControlPoints);
-  addTextBox(frame3, TextBox::txtElevation, "lblElevation", QStringLiteral("Elevation (deg)"), label_b.translated(0, 19),
-             box_b.translated(0, 19), false, kControlPoints);
+  const QRect label_a(10, 0, 96, kRow), box_a(108, 0, 46, kRow), label_b(162, 0, 154, kRow),
+      box_b(316, 0, 46, kRow);
+  addTextBox(frame3, TextBox::txtAzimuthal, "lblAzimuthal", QStringLiteral("Azimuthal (deg)"),
+             label_a.translated(0, 19), box_a.translated(0, 19), false, kControlPoints);
+  addTextBox(frame3, TextBox::txtElevation, "lblElevation", QStringLiteral("Elevation (deg)"),
+             label_b.translated(0, 19), box_b.translated(0, 19), false, kControlPoints);
   addTextBox(frame3, TextBox::txtHeightFactor, "lblHeightFactor", QStringLiteral("Height Factor"),
              label_a.translated(0, 43), box_a.translated(0, 43), false, kControlPoints);
   addTextBox(frame3, TextBox::txtContour, "lblContourSpacing", QStringLiteral("Contour Interval (Lin/db)"),
@@ -399,9 +417,13 @@ void EM::showControl(std::string_view name, ControlKind kind) {
   }
 }
 
-void EM::ControlChanged(std::string_view name, ControlKind kind) { showControl(name, kind); }
+void EM::ControlChanged(std::string_view name, ControlKind kind) {
+  showControl(name, kind);
+}
 
-void EM::StatusMessage(std::string_view message) { statusBar()->showMessage(qs(message)); }
+void EM::StatusMessage(std::string_view message) {
+  statusBar()->showMessage(qs(message));
+}
 
 // --- commands -----------------------------------------------------------------------------------
 
@@ -478,15 +500,25 @@ bool EM::eventFilter(QObject* watched, QEvent* event) {
 
 // --- platform -----------------------------------------------------------------------------------
 
-std::optional<std::string> EM::ShowOpenDialog(const FileDialogState& dialog) { return dialog_->showOpen(dialog); }
+std::optional<std::string> EM::ShowOpenDialog(const FileDialogState& dialog) {
+  return dialog_->showOpen(dialog);
+}
 
-void EM::ShowHelpContents(const std::string& help_file) { help_->showContents(QString::fromStdString(help_file)); }
+void EM::ShowHelpContents(const std::string& help_file) {
+  help_->showContents(QString::fromStdString(help_file));
+}
 
-void EM::ShowAbout() { about_->showAbout(); }
+void EM::ShowAbout() {
+  about_->showAbout();
+}
 
-void EM::Exit() { exitApplication(); }
+void EM::Exit() {
+  exitApplication();
+}
 
-void EM::ShowStatus(const std::string& message) { statusBar()->showMessage(QString::fromStdString(message)); }
+void EM::ShowStatus(const std::string& message) {
+  statusBar()->showMessage(QString::fromStdString(message));
+}
 
 void EM::ShowMessage(const std::string& message) {
   message_box_->setText(QString::fromStdString(message));

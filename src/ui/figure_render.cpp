@@ -36,7 +36,9 @@ QPen linePen(Rgb colour) {
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
 }
 
-bool isSvgName(const QString& path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
+bool isSvgName(const QString& path) {
+  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
 
 // Paints through `paint` into `path` as SVG or PNG of `size` logical pixels, atomically.
 template <typename Paint>
@@ -72,8 +74,7 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
 void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target) {
   const UserScale& s = picture.scale();
   const double scale_width = s.right - s.left, scale_height = s.bottom - s.top;
-  if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 ||
-      scale_height == 0) {
+  if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
     return;  // a scale without extent maps nothing onto the surface
   }
   const double kx = target.width() / scale_width, ky = target.height() / scale_height;
@@ -119,7 +120,9 @@ QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label) {
   return gothicFont(six_caption ? 11.25 : 9.75);
 }
 
-bool figureLabelWraps(const FigureLabel& label) { return label.place.height > 0; }
+bool figureLabelWraps(const FigureLabel& label) {
+  return label.place.height > 0;
+}
 
 QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label) {
   const QFontMetrics metrics(figureLabelFont(window, label));
@@ -141,7 +144,9 @@ void paintFigureChrome(QPainter& painter, const FigureWindow& window) {
   for (int n = 1; n <= window.picture_count(); ++n) {
     painter.drawRect(pxRect(window.frame_place(n)).adjusted(0, 0, -1, -1));
   }
-  for (int n = 1; n <= window.picture_count(); ++n) painter.fillRect(pxRect(window.picture_place(n)), Qt::white);
+  for (int n = 1; n <= window.picture_count(); ++n) {
+    painter.fillRect(pxRect(window.picture_place(n)), Qt::white);
+  }
   painter.setPen(Qt::black);
   for (const FigureLabel& label : window.labels()) {
     painter.setFont(figureLabelFont(window, label));

@@ -22,7 +22,9 @@ class QPainter;
 
 namespace qbem::ui {
 
-inline QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+inline QColor toQColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
 
 // Background of the windows around the pictures: light grey.
 inline constexpr QRgb kWindowGrey = 0xFFC0C0C0;

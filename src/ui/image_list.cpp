@@ -11,13 +11,14 @@ namespace {
 // Drawn without antialiasing so that no edge pixel blends into the transparent grey.
 const QColor kBlack(0, 0, 0), kWhite(255, 255, 255), kDark(128, 128, 128), kMid(160, 160, 160),
     kNavy(0, 0, 128), kBlue(0, 0, 255), kYellow(255, 255, 0), kFolder(240, 200, 64), kOchre(128, 96, 0),
-    kMagenta(255, 0, 255), kGreen(0, 160, 0), kGlass(200, 240, 255), kBrown(150, 90, 40), kPink(240, 150, 150);
+    kMagenta(255, 0, 255), kGreen(0, 160, 0), kGlass(200, 240, 255), kBrown(150, 90, 40),
+    kPink(240, 150, 150);
 
 void page(QPainter& p, int left, int top, int right, int bottom) {
   p.setPen(kBlack);
   p.setBrush(kWhite);
-  p.drawPolygon(QPolygon({QPoint(left, top), QPoint(right - 3, top), QPoint(right, top + 3), QPoint(right, bottom),
-                          QPoint(left, bottom)}));
+  p.drawPolygon(QPolygon({QPoint(left, top), QPoint(right - 3, top), QPoint(right, top + 3),
+                          QPoint(right, bottom), QPoint(left, bottom)}));
   p.drawLine(right - 3, top, right - 3, top + 3);
   p.drawLine(right - 3, top + 3, right, top + 3);
 }
@@ -27,12 +28,15 @@ void textLines(QPainter& p, int left, int right, int top, int bottom) {
   for (int y = top; y <= bottom; y += 2) p.drawLine(left, y, right, y);
 }
 
-void drawNew(QPainter& p) { page(p, 3, 1, 13, 14); }
+void drawNew(QPainter& p) {
+  page(p, 3, 1, 13, 14);
+}
 
 void drawOpen(QPainter& p) {
   p.setPen(kOchre);
   p.setBrush(kFolder.darker(115));
-  p.drawPolygon(QPolygon({QPoint(1, 3), QPoint(5, 3), QPoint(6, 4), QPoint(12, 4), QPoint(12, 13), QPoint(1, 13)}));
+  p.drawPolygon(
+      QPolygon({QPoint(1, 3), QPoint(5, 3), QPoint(6, 4), QPoint(12, 4), QPoint(12, 13), QPoint(1, 13)}));
   p.setBrush(kFolder);
   p.drawPolygon(QPolygon({QPoint(4, 7), QPoint(15, 7), QPoint(12, 13), QPoint(1, 13)}));
 }
@@ -55,8 +59,10 @@ void drawOverview(QPainter& p) {
   p.drawRect(0, 1, 15, 13);
   // A wireframe hill: three rows of the surface, one behind the other, joined by columns.
   p.setPen(kBlue);
-  p.drawPolyline(QPolygon({QPoint(1, 12), QPoint(4, 12), QPoint(6, 7), QPoint(8, 7), QPoint(10, 12), QPoint(13, 12)}));
-  p.drawPolyline(QPolygon({QPoint(3, 10), QPoint(6, 10), QPoint(8, 4), QPoint(10, 4), QPoint(12, 10), QPoint(14, 10)}));
+  p.drawPolyline(
+      QPolygon({QPoint(1, 12), QPoint(4, 12), QPoint(6, 7), QPoint(8, 7), QPoint(10, 12), QPoint(13, 12)}));
+  p.drawPolyline(
+      QPolygon({QPoint(3, 10), QPoint(6, 10), QPoint(8, 4), QPoint(10, 4), QPoint(12, 10), QPoint(14, 10)}));
   p.drawLine(4, 12, 6, 10);
   p.drawLine(6, 7, 8, 4);
   p.drawLine(8, 7, 10, 4);

@@ -42,8 +42,9 @@ void PictureView::paintEvent(QPaintEvent* event) {
     painter.drawImage(QPoint(0, 0), cache_);
     return;
   }
-  painter.drawImage(event->rect(), image(), QRectF(event->rect().topLeft() * devicePixelRatioF(),
-                                                   event->rect().size() * devicePixelRatioF()));
+  painter.drawImage(
+      event->rect(), image(),
+      QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
 }
 
 void PictureView::contextMenuEvent(QContextMenuEvent* event) {
@@ -52,13 +53,16 @@ void PictureView::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
-void PictureView::saveTo(const QString& path) const { savePictureFile(*picture_, size(), path); }
+void PictureView::saveTo(const QString& path) const {
+  savePictureFile(*picture_, size(), path);
+}
 
 void PictureView::savePictureAs() {
   const QString png = tr("PNG image (*.png)"), svg = tr("SVG drawing (*.svg)");
   QString filter = png;
-  QString path = QFileDialog::getSaveFileName(this, tr("Save Picture As"), objectName() + QStringLiteral(".png"),
-                                              png + QStringLiteral(";;") + svg, &filter);
+  QString path =
+      QFileDialog::getSaveFileName(this, tr("Save Picture As"), objectName() + QStringLiteral(".png"),
+                                   png + QStringLiteral(";;") + svg, &filter);
   if (path.isEmpty()) return;
   const bool has_suffix = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ||
                           path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);

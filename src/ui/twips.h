@@ -14,11 +14,17 @@ namespace qbem::ui {
 
 inline constexpr double kTwipsPerPixel = 15.0;
 
-inline int px(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-inline QPoint pxPoint(int left, int top) { return {px(left), px(top)}; }
+inline int px(int twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+inline QPoint pxPoint(int left, int top) {
+  return {px(left), px(top)};
+}
 inline QRect pxRect(int left, int top, int width, int height) {
   return {px(left), px(top), px(width), px(height)};
 }
-inline QRect pxRect(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height); }
+inline QRect pxRect(const TwipRect& r) {
+  return pxRect(r.left, r.top, r.width, r.height);
+}
 
 }  // namespace qbem::ui

@@ -2,8 +2,8 @@
 // windows, the toolbar keys, the shared file dialog, and a smoke run in every figure mode.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -22,13 +22,13 @@
 #include <memory>
 
 #include "pipeline/figures.h"
-#include "ui/qt_print.h"
 #include "pipeline/session.h"
 #include "ui/common_dialog.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/picture_view.h"
+#include "ui/qt_print.h"
 
 namespace qbem::ui {
 namespace {
@@ -276,7 +276,9 @@ TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
     const char* option;
     FigureKind kind;
     int pictures;
-  } modes[] = {{"Option9", FigureKind::kSingle, 1}, {"Option1", FigureKind::kDouble, 2}, {"Option2", FigureKind::kSix, 6}};
+  } modes[] = {{"Option9", FigureKind::kSingle, 1},
+               {"Option1", FigureKind::kDouble, 2},
+               {"Option2", FigureKind::kSix, 6}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.option);
     click(mode.option);

@@ -1,8 +1,10 @@
+#include "ui/em_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,7 +22,6 @@
 #include "pipeline/session.h"
 #include "ui/about_box.h"
 #include "ui/caption_frame.h"
-#include "ui/em_window.h"
 #include "ui/help_viewer.h"
 #include "ui/qt_print.h"
 

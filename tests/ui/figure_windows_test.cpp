@@ -19,7 +19,9 @@ namespace {
 constexpr Rgb kRed{255, 0, 0};
 
 // The colour of the pixel (x, y) of an image rendered at ratio 1.
-QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor pixel(const QImage& image, int x, int y) {
+  return image.pixelColor(x, y);
+}
 
 TEST(FigureRenderTest, UserScaleMapsTopLeftToTopLeftWithYDown) {
   Picture picture;
