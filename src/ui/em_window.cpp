@@ -211,8 +211,12 @@ void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const Q
   edit->setFont(gothicFont(point_size));
   edit->installEventFilter(this);
   caption->setBuddy(edit);
-  connect(edit, &QLineEdit::textEdited, this,
-          [this, box](const QString& text) { model_.SetText(box, text.toStdString()); });
+  // Every change of the text reaches the model (typing, pasting, undo, input methods); a text
+  // that the model itself put there is already its own and changes nothing.
+  connect(edit, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+    std::string value = text.toStdString();
+    if (value != model_.text(box)) model_.SetText(box, std::move(value));
+  });
   text_boxes_[static_cast<int>(box)] = edit;
 }
 
