@@ -86,7 +86,7 @@ TEST(FigureRenderTest, PictureFilesAreWrittenAsPngOrSvgByTheirName) {
   EXPECT_TRUE(file.readAll().contains("<svg"));
 }
 
-TEST(FigureRenderTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
+TEST(FigureRenderTest, AFailedWriteNamesTheFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("missing/p.png");
   Picture picture;
