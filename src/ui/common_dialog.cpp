@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QWindow>
 
 #ifndef QBEM_INSTALL_DATA_DIR
@@ -56,6 +59,8 @@ CommonDialog::CommonDialog(QWidget* parent) : dialog_(new QFileDialog(parent)) {
   dialog_->setFileMode(QFileDialog::ExistingFile);
   dialog_->setAcceptMode(QFileDialog::AcceptOpen);
   dialog_->setWindowTitle(QStringLiteral("Parameter File Open"));
+  // Wide enough that the name, size, type and date columns show without being cut short.
+  dialog_->resize(760, 460);
 }
 
 CommonDialog::~CommonDialog() {
@@ -76,6 +81,14 @@ std::optional<std::string> CommonDialog::showOpen(const FileDialogState& state) 
     if (!samples.isEmpty()) dialog_->setDirectory(samples);
   }
   const int result = dialog_->exec();
+  // The name box's completion list is a window of its own: when the name was typed and Enter
+  // pressed while the list was open (or a late directory listing opened it again), it would stay
+  // over the main window after the dialog closed and swallow the next click.
+  for (QLineEdit* edit : dialog_->findChildren<QLineEdit*>()) {
+    if (QCompleter* completer = edit->completer()) {
+      if (QAbstractItemView* popup = completer->popup()) popup->hide();
+    }
+  }
   // The window behind the dialog takes the keyboard again, so its shortcuts work at once.
   if (QWidget* owner = dialog_->parentWidget()) {
     if (QWindow* window = owner->window()->windowHandle()) window->requestActivate();

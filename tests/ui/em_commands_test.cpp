@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -88,11 +89,13 @@ class EMCommandsTest : public ::testing::Test {
     ADD_FAILURE() << "no toolbar button " << key;
   }
   // Accepts the next file dialog with `path` once it is open; records its title, filter and folder.
-  void answerDialogWith(const QString& path) {
+  // With `list_open`, the name box's completion list is open when the dialog is accepted, as after
+  // a name typed and Enter pressed at once.
+  void answerDialogWith(const QString& path, bool list_open = false) {
     answered_ = false;
     QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
     answer_.setSingleShot(true);
-    QObject::connect(&answer_, &QTimer::timeout, [this, path] {
+    QObject::connect(&answer_, &QTimer::timeout, [this, path, list_open] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) {
         answer_.start(10);  // not open yet
@@ -104,7 +107,10 @@ class EMCommandsTest : public ::testing::Test {
       dialog_folder_ = dialog->directory().absolutePath();
       // Typed into the name box, as a user does; the list's selection would come first.
       if (auto* list = dialog->findChild<QAbstractItemView*>("listView")) list->clearSelection();
-      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+        name->setText(path);
+        if (list_open && name->completer() != nullptr) name->completer()->popup()->show();
+      }
       static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
     answer_.start(0);
@@ -264,6 +270,20 @@ TEST_F(EMCommandsTest, FindFileNameOpensTheDialogWithItsTitleAndKeepsItsState) {
   EXPECT_TRUE(answered_);
   EXPECT_EQ(dialog_title_, "Input File Open");
   EXPECT_EQ(dialog_folder_, dir_.path());
+}
+
+TEST_F(EMCommandsTest, TheNameListOfTheDialogClosesWithIt) {
+  // Left open, it would stay over the main window and swallow the next click.
+  const QString field = writeFieldFile(dir_, "te11.ex", 21);
+  answerDialogWith(field, true);
+  click("cmdFindFileName");
+  ASSERT_TRUE(answered_);
+  EXPECT_EQ(box("txtInputFileName")->text(), field);
+  auto* name = em_->commonDialog().dialog()->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(name->completer(), nullptr);
+  EXPECT_FALSE(name->completer()->popup()->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
