@@ -1,10 +1,10 @@
 #include "ui/common_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QWindow>

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,6 +36,34 @@ QPen linePen(Rgb colour) {
 
 [[noreturn]] void failWrite(const QString& path, const QString& reason) {
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
+}
+
+// Room kept free between a label that runs on and the window's right edge.
+constexpr int kLabelMargin = 4;
+
+// Lays `text` out in lines of `width`, breaking after "/" and "\" where it can and anywhere else
+// where it must.
+void layWrapped(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
+  QString breakable;
+  breakable.reserve(text.size() * 2);
+  for (QChar c : text) {
+    breakable += c;
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\')) breakable += QChar(0x200B);  // zero-width space
+  }
+  layout.clearLayout();
+  layout.setText(breakable);
+  layout.setFont(font);
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
 }
 
 bool isSvgName(const QString& path) {
@@ -120,8 +150,9 @@ QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label) {
   return gothicFont(six_caption ? 11.25 : 9.75);
 }
 
-bool figureLabelWraps(const FigureLabel& label) {
-  return label.place.height > 0;
+bool figureLabelWraps(const FigureWindow& window, const FigureLabel& label) {
+  const QFontMetrics metrics(figureLabelFont(window, label));
+  return label.place.height > 0 && px(label.place.height) >= 2 * metrics.lineSpacing();
 }
 
 QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label) {
@@ -147,12 +178,37 @@ void paintFigureChrome(QPainter& painter, const FigureWindow& window) {
   for (int n = 1; n <= window.picture_count(); ++n) {
     painter.fillRect(pxRect(window.picture_place(n)), Qt::white);
   }
+  for (const FigureLabel& label : window.labels()) paintFigureLabel(painter, window, label);
+}
+
+void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label) {
+  const QString caption = QString::fromStdString(label.caption);
+  if (caption.isEmpty()) return;
+  const QFont font = figureLabelFont(window, label);
+  const QFontMetricsF metrics(font);
+  const QRect rect = figureLabelRect(window, label);
+  painter.save();
   painter.setPen(Qt::black);
-  for (const FigureLabel& label : window.labels()) {
-    painter.setFont(figureLabelFont(window, label));
-    const int flags = Qt::AlignLeft | Qt::AlignTop | (figureLabelWraps(label) ? Qt::TextWrapAnywhere : 0);
-    painter.drawText(figureLabelRect(window, label), flags, QString::fromStdString(label.caption));
+  painter.setFont(font);
+  if (!figureLabelWraps(window, label)) {
+    const qreal room = std::max<qreal>(rect.width(), px(window.place().width) - rect.left() - kLabelMargin);
+    painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignTop,
+                     metrics.elidedText(caption, Qt::ElideMiddle, room));
+    painter.restore();
+    return;
   }
+  const int line_count = std::max(1, static_cast<int>(rect.height() / metrics.lineSpacing()));
+  QString shown = caption;
+  QTextLayout layout;
+  for (qreal room = rect.width() * line_count;; room *= 0.9) {
+    layWrapped(layout, shown, font, rect.width());
+    if (layout.lineCount() <= line_count || room < rect.width()) break;
+    shown = metrics.elidedText(caption, Qt::ElideMiddle, room);
+  }
+  for (int n = 0; n < layout.lineCount() && n < line_count; ++n) {
+    layout.lineAt(n).draw(&painter, rect.topLeft());
+  }
+  painter.restore();
 }
 
 void paintFigureWindow(QPainter& painter, const FigureWindow& window) {

@@ -38,8 +38,13 @@ QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0);
 QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label);
 // Where a label stands: its given width and height, or the size of its caption when not given.
 QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label);
-// Label1 of SingleFig is two lines high and wraps the file name.
-bool figureLabelWraps(const FigureLabel& label);
+// A label high enough for two lines of its font (Label1 of SingleFig) wraps its caption.
+bool figureLabelWraps(const FigureWindow& window, const FigureLabel& label);
+// Paints a label's caption whole and within the window. A wrapping label breaks the caption into
+// the full lines its height holds, preferably after a path separator; a one-line label may run on
+// to the right of its width up to the window's edge. A caption longer than that room shows its
+// start and its end with "…" in place of the middle, so a file name keeps its folder and its name.
+void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label);
 
 // The client area of a figure window in logical pixels; everything of it but the pictures' lines
 // (grey ground, frames, white picture surfaces, labels); and the whole of it as the window shows it.

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "pipeline/error.h"
@@ -95,6 +97,70 @@ TEST(FigureRenderTest, AFailedWriteNamesTheFile) {
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_NE(std::string(error.what()).find(path.toStdString()), std::string::npos) << error.what();
+  }
+}
+
+// The whole window as it is painted, at ratio 1.
+QImage paintedWindow(const FigureWindow& window) {
+  QImage image(figureWindowSize(window), QImage::Format_RGB32);
+  QPainter painter(&image);
+  paintFigureWindow(painter, window);
+  return image;
+}
+
+// The smallest rectangle holding every pixel in which the two images differ.
+QRect changedPixels(const QImage& before, const QImage& after) {
+  QRect changed;
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    }
+  }
+  return changed;
+}
+
+TEST(FigureRenderTest, LabelsShowTheirCaptionWithinTheWindowAndTheirLines) {
+  const std::string long_path = "/home/user/fields/" + std::string(120, 'd') + "/te11.ex";
+  struct Case {
+    const char* name;
+    FigureKind kind;
+    const char* label;
+    std::string caption;
+    bool runs_on;  // passes the label's own width to the right
+  } cases[] = {
+      {"a long maximum runs on to the right", FigureKind::kDouble, "Label6", "282.547734289999", true},
+      {"a long maximum beside the single picture", FigureKind::kSingle, "Label7", "0.000123456789012345",
+       true},
+      {"a long file name on one line", FigureKind::kDouble, "Label1", long_path, true},
+      {"a long file name on two lines", FigureKind::kSingle, "Label1", long_path, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FigureWindow window(c.kind);
+    window.EnsureLoaded();
+    window.SetLabel(c.label, "");
+    const QImage blank = paintedWindow(window);
+    window.SetLabel(c.label, c.caption);
+    const QImage shown = paintedWindow(window);
+    const FigureLabel* label = nullptr;
+    for (const FigureLabel& l : window.labels()) {
+      if (l.name == c.label) label = &l;
+    }
+    ASSERT_NE(label, nullptr);
+    const QRect own = figureLabelRect(window, *label);
+    const QRect ink = changedPixels(blank, shown);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.top(), own.top());
+    // Whole lines only, none cut off at the foot of the label (one pixel of smoothing allowed).
+    const qreal spacing = QFontMetricsF(figureLabelFont(window, *label)).lineSpacing();
+    const int full_lines = std::max(1, static_cast<int>(own.height() / spacing));
+    EXPECT_LE(ink.bottom(), std::ceil(own.top() + full_lines * spacing) + 1);
+    EXPECT_LT(ink.right(), shown.width() - 2);
+    if (c.runs_on) {
+      EXPECT_GT(ink.right(), own.right());
+    } else {
+      EXPECT_LE(ink.right(), own.right());
+    }
   }
 }
 
