@@ -35,6 +35,7 @@ constexpr int kClientWidth = 9480, kClientHeight = 6165;
 constexpr int kToolbarHeight = 390;
 constexpr QRgb kLightGrey = 0xFFC0C0C0;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
+constexpr int kOptionHeight = 17;
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -95,7 +96,7 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   message_box_->setWindowModality(Qt::WindowModal);
 
   about_ = std::make_unique<AboutLC>(this);
-  help_ = std::make_unique<HelpViewer>();
+  help_ = std::make_unique<HelpViewer>(this);
   figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
   figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
@@ -239,7 +240,8 @@ void EM::addOption(CaptionFrame* frame, OptionButton button, const QString& capt
   option->setFont(gothicFont(kControlPoints));
   // The model keeps the groups: a group may be left with no button selected.
   option->setAutoExclusive(false);
-  option->adjustSize();
+  // As high as a line of its caption, so that a frame of one row holds it inside its border.
+  option->resize(option->sizeHint().width(), kOptionHeight);
   option->move(place);
   option->installEventFilter(this);
   frame->keepPointerEvents(option);
@@ -327,29 +329,29 @@ void EM::createControls() {
   addCheckBox(frame7, CheckBox::chkNormalization, QStringLiteral("Normalization by the Maximum"),
               QRect(10, 19, 220, kRow));
   addCheckBox(frame7, CheckBox::chkDBTransformation, QStringLiteral("DB-Transformation"),
-              QRect(10, 43, 140, kRow));
+              QRect(10, 43, 141, kRow));
   addTextBox(frame7, TextBox::txtLowerCutoff, "lblLowerCutoff", QStringLiteral("Lower Cutoff (-db)"),
-             QRect(150, 43, 114, kRow), QRect(266, 43, 48, kRow), false, kControlPoints);
+             QRect(154, 43, 111, kRow), QRect(267, 43, 48, kRow), false, kControlPoints);
 
   // Frame6: the quantity shown.
-  addOption(frame6, OptionButton::Option3, QStringLiteral("Amplitude"), QPoint(12, 16));
-  addOption(frame6, OptionButton::Option6, QStringLiteral("Intensity"), QPoint(12, 34));
-  addOption(frame6, OptionButton::Option4, QStringLiteral("Real part"), QPoint(12, 52));
-  addOption(frame6, OptionButton::Option5, QStringLiteral("Imaginary part"), QPoint(12, 70));
+  addOption(frame6, OptionButton::Option3, QStringLiteral("Amplitude"), QPoint(12, 14));
+  addOption(frame6, OptionButton::Option6, QStringLiteral("Intensity"), QPoint(12, 31));
+  addOption(frame6, OptionButton::Option4, QStringLiteral("Real part"), QPoint(12, 48));
+  addOption(frame6, OptionButton::Option5, QStringLiteral("Imaginary part"), QPoint(12, 65));
 
   // Frame8 and Frame1: dimension and number of figures.
-  addOption(frame8, OptionButton::Option7, QStringLiteral("3D View"), QPoint(14, 15));
-  addOption(frame8, OptionButton::Option8, QStringLiteral("2D Contour"), QPoint(104, 15));
-  addOption(frame1, OptionButton::Option9, QStringLiteral("1 Figure"), QPoint(14, 15));
-  addOption(frame1, OptionButton::Option1, QStringLiteral("2 Figures"), QPoint(96, 15));
-  addOption(frame1, OptionButton::Option2, QStringLiteral("6 Figures"), QPoint(180, 15));
+  addOption(frame8, OptionButton::Option7, QStringLiteral("3D View"), QPoint(8, 16));
+  addOption(frame8, OptionButton::Option8, QStringLiteral("2D Contour"), QPoint(94, 16));
+  addOption(frame1, OptionButton::Option9, QStringLiteral("1 Figure"), QPoint(8, 16));
+  addOption(frame1, OptionButton::Option1, QStringLiteral("2 Figures"), QPoint(91, 16));
+  addOption(frame1, OptionButton::Option2, QStringLiteral("6 Figures"), QPoint(175, 16));
 
   // Frame10: Write.
   addCheckBox(frame10, CheckBox::Check10, QStringLiteral("Write"), QRect(14, 17, 100, kRow));
 
   // Frame3: view angles, height factor, contour interval, hidden line.
-  const QRect label_a(10, 0, 96, kRow), box_a(108, 0, 46, kRow), label_b(162, 0, 154, kRow),
-      box_b(316, 0, 46, kRow);
+  const QRect label_a(8, 0, 95, kRow), box_a(105, 0, 44, kRow), label_b(157, 0, 152, kRow),
+      box_b(311, 0, 44, kRow);
   addTextBox(frame3, TextBox::txtAzimuthal, "lblAzimuthal", QStringLiteral("Azimuthal (deg)"),
              label_a.translated(0, 19), box_a.translated(0, 19), false, kControlPoints);
   addTextBox(frame3, TextBox::txtElevation, "lblElevation", QStringLiteral("Elevation (deg)"),
@@ -358,10 +360,12 @@ void EM::createControls() {
              label_a.translated(0, 43), box_a.translated(0, 43), false, kControlPoints);
   addTextBox(frame3, TextBox::txtContour, "lblContourSpacing", QStringLiteral("Contour Interval (Lin/db)"),
              label_b.translated(0, 43), box_b.translated(0, 43), false, kControlPoints);
-  addCheckBox(frame3, CheckBox::chkHiddenLine, QStringLiteral("Hidden Line"), QRect(370, 43, 93, kRow));
+  addCheckBox(frame3, CheckBox::chkHiddenLine, QStringLiteral("Hidden Line"), QRect(362, 43, 99, kRow));
 
   // Frame4: legends, scales and real values for the export, labels right-aligned.
-  const int rows4[3] = {17, 17 + kPitch, 17 + 2 * kPitch};
+  // Rows a little closer than in Frame2, so the last one stays inside the frame's lower border.
+  constexpr int kPitch4 = 22;
+  const int rows4[3] = {15, 15 + kPitch4, 15 + 2 * kPitch4};
   struct Pair {
     TextBox box;
     const char* label_name;

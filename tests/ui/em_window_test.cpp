@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,43 @@ TEST_F(EMTest, OpensWithItsCaptionAndTheStartValues) {
   EXPECT_EQ(child<CaptionFrame>("Frame2")->caption(), "EM Data  and Parameter Files");
   EXPECT_EQ(child<CaptionFrame>("Frame2")->captionColour(), QColor(255, 0, 0));
   EXPECT_EQ(child<QLabel>("lblInputFileName")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+TEST_F(EMTest, ControlsFitTheirFramesWithoutOverlapOrClipping) {
+  QWidget* client = em_->centralWidget();
+  const QList<QWidget*> top = client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* a : top) {
+    SCOPED_TRACE(a->objectName().toStdString());
+    EXPECT_TRUE(client->rect().contains(a->geometry())) << qPrintable(a->objectName());
+    for (QWidget* b : top) {
+      if (a == b) continue;
+      // Neighbouring frames share a border line (15 twips) at most.
+      const QRect shared = a->geometry().intersected(b->geometry());
+      EXPECT_LE(std::min(shared.width(), shared.height()), 1) << qPrintable(b->objectName());
+    }
+  }
+  for (CaptionFrame* frame : client->findChildren<CaptionFrame*>()) {
+    SCOPED_TRACE(frame->objectName().toStdString());
+    const QFontMetrics metrics(frame->font());
+    // Inside the etched border, clear of the caption.
+    const QRect inside = frame->rect().adjusted(2, metrics.height() / 2 + 2, -3, -3);
+    const QRect caption(7, 0, metrics.horizontalAdvance(frame->caption()) + 4, metrics.height());
+    EXPECT_LE(caption.right(), inside.right());
+    const QList<QWidget*> controls = frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : controls) {
+      SCOPED_TRACE(a->objectName().toStdString());
+      EXPECT_TRUE(inside.contains(a->geometry())) << a->geometry();
+      EXPECT_FALSE(a->geometry().intersects(caption));
+      // Labels, buttons, check boxes and option buttons show their whole caption.
+      if (qobject_cast<QLabel*>(a) != nullptr || qobject_cast<QAbstractButton*>(a) != nullptr) {
+        EXPECT_GE(a->width(), a->sizeHint().width());
+      }
+      for (QWidget* b : controls) {
+        if (a == b) continue;
+        EXPECT_FALSE(a->geometry().intersects(b->geometry())) << qPrintable(b->objectName());
+      }
+    }
+  }
 }
 
 TEST_F(EMTest, TypingIntoBoxesUpdatesTheSession) {
