@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #ifndef QBEM_INSTALL_DATA_DIR
 #define QBEM_INSTALL_DATA_DIR "/usr/local/share/qbem"
@@ -32,7 +34,7 @@ QString findHelpFile(const QString& file_name) {
   return {};
 }
 
-HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpViewer::HelpViewer(QWidget* owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
   setObjectName(QStringLiteral("HelpViewer"));
   setWindowTitle(QStringLiteral("Quenby EM Help"));
   resize(640, 560);
@@ -79,9 +81,16 @@ void HelpViewer::showContents(const QString& file_name) {
     browser_->reload();
     browser_->scrollToAnchor(QStringLiteral("contents"));
   }
-  if (!placed_) {
+  if (!placed_ && owner_ != nullptr) {
+    // Beside the main window rather than over it, as far as the screen allows.
     placed_ = true;
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().topRight() + QPoint(8, 0));
+    QPoint place = owner_->frameGeometry().topRight() + QPoint(8, 0);
+    if (const QScreen* screen = owner_->screen()) {
+      const QRect room = screen->availableGeometry();
+      place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - frameGeometry().width())));
+      place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - frameGeometry().height())));
+    }
+    move(place);
   }
   show();
   raise();

@@ -22,7 +22,8 @@ class HelpViewer : public QWidget {
   Q_OBJECT
 
  public:
-  explicit HelpViewer(QWidget* parent = nullptr);
+  // `owner` is the window beside which the help first opens; the help is a window of its own.
+  explicit HelpViewer(QWidget* owner = nullptr);
 
   // Opens the help file at its contents and brings the window to the front.
   void showContents(const QString& file_name = QString::fromLatin1(kHelpFileName));
@@ -33,6 +34,7 @@ class HelpViewer : public QWidget {
  private:
   QTextBrowser* browser_;
   QString help_file_;
+  QWidget* owner_;
   bool placed_ = false;
 };
 
