@@ -12,10 +12,14 @@
 namespace qbem::ui {
 namespace {
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+// A one-line label at its place, grown to its caption's size where the caption needs more room,
+// so that no letter is cut off.
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
+                 const QFont& font) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QLatin1String(name));
-  label->setGeometry(place);
+  label->setFont(font);
+  label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(label->sizeHint())));
   label->setAutoFillBackground(true);  // white, like the box
   return label;
 }
@@ -40,21 +44,22 @@ AboutLC::AboutLC(QWidget* main_window)
   image->setPixmap(appIcon().pixmap(32, 32));
 
   const QFont title_font = gothicFont(12);
-  addLabel(this, "Label1", QStringLiteral("QBEM"), pxRect(1440, 180, 675, 255))->setFont(title_font);
-  addLabel(this, "Label3", QStringLiteral("Ver 1.0"), pxRect(2700, 180, 795, 255))->setFont(title_font);
-  addLabel(this, "Label2", QStringLiteral("Field Pattern Viewer"), pxRect(1320, 600, 3675, 315))
-      ->setFont(title_font);
-  QLabel* text =
-      addLabel(this, "Label4",
-               QStringLiteral("This software is the visual presentation of electromagnetic field "
-                              "patterns in the smooth circular waveguide which are calculated from "
-                              "my software Tarn."),
-               pxRect(420, 1620, 4635, 585));
-  text->setWordWrap(true);
-  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  addLabel(this, "Label1", QStringLiteral("QBEM"), pxRect(1440, 180, 675, 255), title_font);
+  addLabel(this, "Label3", QStringLiteral("Ver 1.0"), pxRect(2700, 180, 795, 255), title_font);
+  addLabel(this, "Label2", QStringLiteral("Field Pattern Viewer"), pxRect(1320, 600, 3675, 315), title_font);
+  auto* text =
+      new QLabel(QStringLiteral("This software is the visual presentation of electromagnetic field "
+                                "patterns in the smooth circular waveguide which are calculated from "
+                                "my software Tarn."),
+                 this);
+  text->setObjectName(QStringLiteral("Label4"));
   QFont small = text->font();
   small.setPointSizeF(8);
   text->setFont(small);
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text->setGeometry(pxRect(420, 1620, 4635, 585));
+  text->setAutoFillBackground(true);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("Command1"));

@@ -266,6 +266,15 @@ TEST_F(EMTest, AboutShownTwiceIsTheSameBoxWhereItWasLeft) {
   ASSERT_TRUE(about->isVisible());
   EXPECT_EQ(about->windowTitle(), "Quenby EM About");
   EXPECT_EQ(about->size(), QSize(370, 201));
+  for (QLabel* label : about->findChildren<QLabel*>()) {  // every caption whole
+    SCOPED_TRACE(label->objectName().toStdString());
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    } else {
+      EXPECT_GE(label->width(), label->sizeHint().width());
+      EXPECT_GE(label->height(), label->sizeHint().height());
+    }
+  }
   about->move(300, 200);
   const QPoint left_at = about->pos();
   QTest::mouseClick(about->findChild<QPushButton*>("Command1"), Qt::LeftButton);
