@@ -23,6 +23,7 @@ const std::map<std::string, Target>& Targets() {
   static const std::map<std::string, Target> targets = {
       {"field_file", &fuzz::FieldFileTarget},
       {"text_to_number", &fuzz::TextToNumberTarget},
+      {"pipeline", &fuzz::PipelineTarget},
   };
   return targets;
 }
