@@ -9,6 +9,7 @@
 // as there is no file there to keep; a rename would put a plain file in place of the device. A
 // folder or any other kind of special file is refused.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (buffer_.size() - used_ < bytes.size()) Flush(bytes.size());
-    for (char c : bytes) buffer_[used_++] = c;
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
   // Room for at least n more bytes at reserve(n); then commit(k) with k <= n written.
   char* reserve(std::size_t n) {
@@ -33,7 +36,7 @@ class AtomicFile {
   }
   void commit(std::size_t n) { used_ += n; }
 
-  void Commit();  // flush, close and rename into place
+  void Commit();   // flush, close and rename into place
   void Discard();  // close and remove the temporary
   const std::string& path() const { return path_; }
 
