@@ -12,8 +12,10 @@
 #include <string>
 
 #include "export/xy_data_file.h"
+#include "mainwindow/parameter_file.h"
 #include "pipeline/atomic_file.h"
 #include "pipeline/error.h"
+#include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
 
 namespace qbem {
@@ -197,6 +199,70 @@ TEST(ExportFaultsTest, LinkedFileIsReplacedAndTheLinkKept) {
   EXPECT_EQ(after.at("te11ex.xyb"), "<link real/te11ex.xyb>");
   EXPECT_EQ(after.at("real/te11ex.xyb"), "xmin=-9\r\n");
   EXPECT_EQ(after.size(), 3u);
+}
+
+// The same faults met by a run and by Save: the message names the file, the files of the last good
+// run (and the parameter file) stay as they were, and no temporary is left. A place that takes no
+// file is found when the first XY data file is created, before a picture is cleared.
+TEST(ExportFaultsTest, RunAndSaveIntoPlacesThatTakeNoFile) {
+  const struct Case {
+    const char* name;
+    std::function<std::string(testing::InventoryRun&)> place;  // the output stem or parameter file
+    std::string fragment;
+  } cases[] = {
+      {"missing folder", [](testing::InventoryRun& r) { return r.folder.PathOf("missing/te11ex"); },
+       "No such file or directory"},
+      {"parent is a file", [](testing::InventoryRun& r) { return r.folder.PathOf("good.ex/te11ex"); },
+       "Not a directory"},
+      {"the file's place is a folder",
+       [](testing::InventoryRun& r) {
+         std::filesystem::create_directory(r.folder.path() / "te11ex.xyb");
+         std::filesystem::create_directory(r.folder.path() / "te11ex.plc");
+         return r.folder.PathOf("te11ex");
+       },
+       "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InventoryRun run;
+    const std::string stem = c.place(run);
+    const auto files = run.folder.Contents();
+    const std::string pictures = run.Pictures();
+    run.model.SetText(TextBox::txtOutputFileName, stem);
+    EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), stem + ".xyb: " + c.fragment));
+    EXPECT_EQ(run.Pictures(), pictures);
+
+    run.model.SetText(TextBox::txtParameterFileName, stem + ".plc");
+    EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), stem + ".plc: " + c.fragment));
+    EXPECT_EQ(run.folder.Contents(), files);
+  }
+}
+
+TEST(ExportFaultsTest, RunAndSaveOntoAFullDeviceKeepTheDevice) {
+  testing::InventoryRun run;
+  const std::string full = MakeDevice(run.folder, "full.xyb", 7);
+  if (full.empty()) GTEST_SKIP() << "cannot make device nodes here";
+  // The output stem "full" puts the XY data file on the device.
+  run.model.SetText(TextBox::txtOutputFileName, run.folder.PathOf("full"));
+  EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
+  run.model.SetText(TextBox::txtParameterFileName, full);
+  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), "No space left on device"));
+  EXPECT_TRUE(IsCharacterDevice(full));
+}
+
+TEST(ExportFaultsTest, RunAndSaveFailingHalfwayKeepThePreviousFiles) {
+  testing::InventoryRun run;
+  WriteParameterFile(run.model);
+  const auto files = run.folder.Contents();
+  std::string run_message, save_message;
+  {
+    FileSizeLimit limit(100);  // below the XY data file's size, and below the parameter line's
+    run_message = FailureOf([&] { run.Run(); });
+    save_message = FailureOf([&] { WriteParameterFile(run.model); });
+  }
+  EXPECT_TRUE(HasFragment(run_message, "goodex.xyb: File too large"));
+  EXPECT_TRUE(HasFragment(save_message, "goodex.plc: File too large"));
+  EXPECT_EQ(run.folder.Contents(), files);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const std::map<std::string, Target>& Targets() {
       {"field_file", &fuzz::FieldFileTarget},
       {"text_to_number", &fuzz::TextToNumberTarget},
       {"pipeline", &fuzz::PipelineTarget},
+      {"parameter_file", &fuzz::ParameterFileTarget},
   };
   return targets;
 }
