@@ -27,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contour/contour.h"
@@ -129,6 +130,17 @@ void CheckOutputStem(const std::string& stem) {
   }
   if (stem.find_first_of("\r\n") != std::string::npos) {
     throw Error("The output file name \"" + stem + "\" holds a line break");
+  }
+}
+
+// The legends are lines 2 and 3 of the ".xy" file; a line break in one (a parameter file may hold
+// one inside a quoted text) would push the segment records off their lines.
+void CheckLegends(const Session& s) {
+  for (const auto& [legend, caption] : {std::pair{&s.LegendXLine, "X"}, std::pair{&s.LegendYLine, "Y"}}) {
+    if (legend->find_first_of("\r\n") != std::string::npos) {
+      throw Error(std::string("The legend ") + caption + " holds a line break, which the header of the XY data file "
+                  "cannot hold: enter it on one line");
+    }
   }
 }
 
@@ -341,6 +353,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   const FigureMode figure_mode = SelectedFigureMode(c);
   const bool writes = Writes(mode, c, figure_mode);
   if (writes) CheckOutputStem(c.txtOutputFileName);
+  if (writes && figure_mode == FigureMode::kTwo && c.Option8) CheckLegends(s);
 
   h.SetBusyPointer(true);
   std::optional<Run> run;
