@@ -1,7 +1,9 @@
 #include "ui/figure_export.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <memory>
 #include <sstream>
 
@@ -33,9 +35,16 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
   static int argc = 1;
   static char arg0[] = "qbem";
   static char* argv[] = {arg0, nullptr};
+  std::unique_ptr<QTemporaryDir> runtime_dir;  // outlives the application below
   std::unique_ptr<QGuiApplication> headless;
   if (QCoreApplication::instance() == nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a desktop session there is no runtime folder, and the platform would warn about it
+    // on stderr, where a batch run reports only its own errors: give it a private one.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      runtime_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
+      if (runtime_dir->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir->path()));
+    }
     headless = std::make_unique<QGuiApplication>(argc, argv);
   }
 
