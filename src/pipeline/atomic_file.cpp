@@ -21,7 +21,8 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw Error("No output file name: the output file name box is empty");
   final_path_ = path_;
   struct stat target {};
-  if (::stat(path_.c_str(), &target) == 0) {
+  const bool replaces = ::stat(path_.c_str(), &target) == 0;
+  if (replaces) {
     if (S_ISDIR(target.st_mode)) throw Error("Could not create " + path_ + ": it is a folder");
     if (S_ISCHR(target.st_mode)) {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -43,10 +44,15 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   temp_path_ = final_path_ + ".tmp-XXXXXX";
   fd_ = mkstemp(temp_path_.data());
   if (fd_ < 0) Fail("Could not create", errno);
-  // mkstemp creates 0600; give the file the mode a plain create would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  // mkstemp creates 0600: a replaced file keeps its own permissions, a new one gets those a plain
+  // create would give it.
+  if (replaces) {
+    fchmod(fd_, target.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+  }
   buffer_.resize(kBufferSize);
 }
 
