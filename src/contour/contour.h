@@ -1,5 +1,6 @@
 #pragma once
-// The contour map with its frame: DrawContours.
+// The contour map with its frame: DrawContours, and the level count that lets a command refuse a
+// contour step before anything is drawn.
 
 #include "export/xy_data_file.h"
 #include "pipeline/controls.h"
@@ -8,6 +9,24 @@
 
 namespace qbem {
 
+// The most contour levels one pass of a map may take.
+inline constexpr double kMaxContourLevels = 100000;
+
+// How many levels the fuller of the two passes (0, s, 2s ... and -s, -2s ...) would take with the
+// contour step `step`: the pass's count from LevelTop or LevelBottom, cut at the last level that
+// still reaches into ZMin..ZMax (the levels beyond draw nothing). 0 for a constant field
+// (ZMax = ZMin), which gets no levels; NaN when a count or an extreme is not a number. `step`
+// must be finite and not 0.
+double ContourLevelCount(const Session& session, double step);
+
+// Throws Error, naming the step, when `step` is 0 or not finite, or when it would take more than
+// kMaxContourLevels levels in a pass. DrawContours runs it first; the Overview command may run it
+// for every figure before it draws any.
+void CheckContourStep(const Session& session, double step);
+
+// Draws the frame and the contour lines of ZData at the levels of ContourStep into the picture of
+// the figure mode and FigureNumber. When Check10 is checked and xy is not null, writes every line
+// it draws in the one- and two-figure layouts to xy and adds 1 to LineCount per line written.
 void DrawContours(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy);
 
 }  // namespace qbem

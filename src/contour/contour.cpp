@@ -1,0 +1,367 @@
+// The contour map: DrawContours.
+//
+// Notation. The map is traced cell by cell over the sampled grid, cell (i, j) for i = 1 ..
+// PointsX-1 (outer loop) and j = 1 .. PointsY-1 (inner loop). Its corners and edges are
+//
+//        4 (i, j+1) ---- edge 3 ---- 3 (i+1, j+1)
+//            |                            |
+//          edge 4                       edge 2
+//            |                            |
+//        1 (i, j)   ---- edge 1 ---- 2 (i+1, j)
+//
+// counter-clockwise in grid coordinates (x = GridX(i), y = GridY(j), both from 0), edge k running
+// from corner k to corner k+1 and edge 4 back to corner 1. A cell is StepX wide and StepY high.
+// Crossings are found and paired in grid coordinates; only the ends of a segment go to picture
+// coordinates, through the first two rows of the view matrix about the centre:
+//     SX = ViewM11 (x - CenterX) + ViewM12 (y - CenterY)
+//     SY = ViewM21 (x - CenterX) + ViewM22 (y - CenterY)            (SY grows upward)
+// The one-figure layout then halves both and lifts y by -HalfPlotMin (HalfPlotMin = PlotMin / 2 is
+// negative), so the map fills the upper half of the single picture; the two- and six-figure
+// layouts take (SX, SY) as they are. Pictures have y pointing down, so a point is drawn at (x, -y)
+// and written to the XY data file as (x, y).
+//
+// Frame. The sides A-B, C-D, A-C, B-D of the rectangle A = (0, 0), B = (0, EndY), C = (EndX, 0),
+// D = (EndX, EndY), which encloses exactly the sampled points, also for a fractional row step.
+// Its picture follows the figure mode; "2D Contour" only keeps the two-figure frame out of the
+// file (that file is the contour-only ".xy").
+//
+// Levels. Pass 1 takes the levels 0, s, 2s, ... (LevelTop + 1 of them), pass 2 the levels -s, -2s,
+// ... (-LevelBottom - 1 of them), s being ContourStep. The counts come from the base interval, so
+// the doubled and quadrupled steps of the six-figure layout reach farther with the same count; the
+// levels beyond the data draw nothing, and a pass whose count is below 1 draws nothing at all.
+//
+// Corner rule. At level L every corner gets its delta d = z - L; a delta of exactly 0 becomes
+// -LevelEpsilon, so a corner on the level counts as below it. An edge is crossed when the signs
+// of its two deltas differ. (The product of two deltas would say the same, but for deltas under
+// about 1e-154 it underflows to 0 and fakes a crossing.) A cell thus has 0, 2 or 4 crossings,
+// numbered in the order of the edges 1 to 4; an edge with a corner that is not a number is never
+// crossed.
+//
+// Interpolation, linear along the edge, dk being the delta of corner k:
+//     edge 1: x = x1 - StepX d1 / (d2 - d1)        edge 2: y = y2 - StepY d2 / (d3 - d2)
+//     edge 3: x = x3 + StepX d3 / (d4 - d3)        edge 4: y = y4 + StepY d4 / (d1 - d4)
+// the other coordinate being that of the edge. The deltas of a crossed edge differ in sign, so the
+// divisor is never 0.
+//
+// Cases. Two crossings give one segment, from crossing 1 to crossing 2. Four crossings (a saddle)
+// pair crossing 1 with the nearer of its neighbours 2 and 4, by squared distance in grid
+// coordinates: farther from 2 than from 4 gives the segments 1-4 then 2-3; otherwise, ties
+// included, 3-4 then 1-2.
+//
+// Tolerances. LevelEpsilon = 1e-6 (ZMax - ZMin): a millionth of the data range, too small to see
+// and large enough to keep a cut-off corner's crossing off 0 / 0. In the normalised dB mode ZMax
+// and ZMin are in dB while the data run from -1 to 0, so the epsilon is relatively larger there
+// (4e-5 with a 40 dB cutoff); that is harmless and kept. A constant field (ZMax = ZMin) would have
+// no epsilon at all: it gets its frame and no levels.
+//
+// Speed. A level can cross a cell only when it lies in [lowest corner, highest corner) -- a corner
+// equal to the level is below it -- so each cell visits only the level indices of that span, in
+// the order of the plain loop over all levels. The span's index bounds come from a division and
+// may be off by one through rounding, so they are widened by one on each side and every level is
+// then compared with the corners exactly (against the closed span, which also holds if the
+// epsilon were ever negative) before it is traced as before. Display list and records are those
+// of the plain loop, byte for byte.
+
+#include "contour/contour.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "pipeline/error.h"
+#include "pipeline/number.h"
+
+namespace qbem {
+
+namespace {
+
+constexpr double kEpsilonFraction = 0.000001;  // LevelEpsilon per unit of ZMax - ZMin
+constexpr int64_t kIndexMargin = 1;            // level indices added on each side of a cell's span
+
+enum class Layout { kNone, kOne, kTwo, kSix };
+
+// The figure mode decides first; a six-figure map exists only for the pictures 4 to 6.
+Layout ChooseLayout(const Controls& controls, int figure_number) {
+  if (controls.Option9) return Layout::kOne;
+  if (controls.Option1) return Layout::kTwo;
+  if (controls.Option2 && figure_number >= 4 && figure_number <= 6) return Layout::kSix;
+  return Layout::kNone;
+}
+
+// One pass of levels: m * unit for the indices m = first, first + 1, ..., last_by_count.
+struct PassLevels {
+  double unit;           // ContourStep in pass 1, -ContourStep in pass 2
+  double first;          // 0 in pass 1 (level 0), 1 in pass 2
+  double last_by_count;  // first + count - 1; below first when the count is below 1
+};
+
+PassLevels MakePass(const Session& session, int pass, double step) {
+  if (pass == 1) return {step, 0, std::floor(session.LevelTop + 1) - 1};
+  return {-step, 1, std::floor(-session.LevelBottom - 1)};
+}
+
+// The largest index whose level does not lie beyond the data in the pass's direction.
+double FarIndex(const PassLevels& pass, double zmin, double zmax) {
+  return std::floor(std::fmax(zmin / pass.unit, zmax / pass.unit));
+}
+
+double PassLevelCount(const PassLevels& pass, double zmin, double zmax) {
+  const double last = std::fmin(pass.last_by_count, FarIndex(pass, zmin, zmax));
+  return last < pass.first ? 0 : last - pass.first + 1;
+}
+
+// Where the segments go and how their ends are placed.
+class SegmentSink {
+ public:
+  SegmentSink(Session& session, Picture& picture, XYDataFile* out, Layout layout)
+      : session_(session),
+        picture_(picture),
+        out_(out),
+        records_(out == nullptr ? 0 : layout == Layout::kOne ? 1 : layout == Layout::kTwo ? 2 : 0),
+        one_figure_(layout == Layout::kOne),
+        m11_(session.ViewM11),
+        m12_(session.ViewM12),
+        m21_(session.ViewM21),
+        m22_(session.ViewM22),
+        center_x_(session.CenterX),
+        center_y_(session.CenterY),
+        half_plot_min_(session.PlotMin / 2) {}
+
+  // The layout's point, y upward, of the grid-plane point (x, y).
+  void Place(double x, double y, double& px, double& py) const {
+    const double sx = m11_ * (x - center_x_) + m12_ * (y - center_y_);
+    const double sy = m21_ * (x - center_x_) + m22_ * (y - center_y_);
+    if (one_figure_) {
+      px = sx / 2;
+      py = sy / 2 - half_plot_min_;
+    } else {
+      px = sx;
+      py = sy;
+    }
+  }
+
+  // Draws the line between two placed points and writes it as often as the layout says.
+  void Line(double x1, double y1, double x2, double y2, Rgb colour, int records) {
+    picture_.Line(x1, -y1, x2, -y2, colour);
+    for (int r = 0; r < records; ++r) {
+      out_->WriteSegmentRecord(x1, y1, x2, y2);
+      session_.LineCount = session_.LineCount + 3;
+    }
+  }
+
+  // A contour segment between two grid-plane points.
+  void Contour(double gx1, double gy1, double gx2, double gy2, Rgb colour) {
+    double x1, y1, x2, y2;
+    Place(gx1, gy1, x1, y1);
+    Place(gx2, gy2, x2, y2);
+    Line(x1, y1, x2, y2, colour, records_);
+  }
+
+ private:
+  Session& session_;
+  Picture& picture_;
+  XYDataFile* out_;
+  int records_;
+  bool one_figure_;
+  double m11_, m12_, m21_, m22_, center_x_, center_y_, half_plot_min_;
+};
+
+// The frame sides in their order; written once where the layout writes the frame.
+void DrawFrame(const Session& session, SegmentSink& sink, bool written) {
+  const double end_x = session.EndX, end_y = session.EndY;
+  double ax, ay, bx, by, cx, cy, dx, dy;
+  sink.Place(0, 0, ax, ay);
+  sink.Place(0, end_y, bx, by);
+  sink.Place(end_x, 0, cx, cy);
+  sink.Place(end_x, end_y, dx, dy);
+  const int records = written ? 1 : 0;
+  sink.Line(ax, ay, bx, by, kFrameColour, records);
+  sink.Line(cx, cy, dx, dy, kFrameColour, records);
+  sink.Line(ax, ay, cx, cy, kFrameColour, records);
+  sink.Line(bx, by, dx, dy, kFrameColour, records);
+}
+
+// The four corners of a cell in grid coordinates with their values.
+struct Cell {
+  double x1, x2, y1, y2;  // x1 = GridX(i), x2 = GridX(i+1), y1 = GridY(j), y2 = GridY(j+1)
+  double z[4];            // corners 1 to 4
+};
+
+inline bool Crossed(double da, double db) { return (da <= 0 && db > 0) || (da > 0 && db <= 0); }
+
+// Finds the crossings of one level in a cell and draws its segments.
+inline void TraceLevel(const Cell& cell, double level, double epsilon, double step_x, double step_y,
+                       Rgb colour, SegmentSink& sink) {
+  double d[4];
+  for (int k = 0; k < 4; ++k) {
+    d[k] = cell.z[k] - level;
+    if (d[k] == 0) d[k] = -epsilon;
+  }
+  double cross_x[4], cross_y[4];
+  int n = 0;
+  if (Crossed(d[0], d[1])) {
+    cross_x[n] = cell.x1 - step_x * d[0] / (d[1] - d[0]);
+    cross_y[n++] = cell.y1;
+  }
+  if (Crossed(d[1], d[2])) {
+    cross_x[n] = cell.x2;
+    cross_y[n++] = cell.y1 - step_y * d[1] / (d[2] - d[1]);
+  }
+  if (Crossed(d[2], d[3])) {
+    cross_x[n] = cell.x2 + step_x * d[2] / (d[3] - d[2]);
+    cross_y[n++] = cell.y2;
+  }
+  if (Crossed(d[3], d[0])) {
+    cross_x[n] = cell.x1;
+    cross_y[n++] = cell.y2 + step_y * d[3] / (d[0] - d[3]);
+  }
+  if (n == 2) {
+    sink.Contour(cross_x[0], cross_y[0], cross_x[1], cross_y[1], colour);
+  } else if (n == 4) {
+    const double dist12 = (cross_x[0] - cross_x[1]) * (cross_x[0] - cross_x[1]) +
+                          (cross_y[0] - cross_y[1]) * (cross_y[0] - cross_y[1]);
+    const double dist14 = (cross_x[0] - cross_x[3]) * (cross_x[0] - cross_x[3]) +
+                          (cross_y[0] - cross_y[3]) * (cross_y[0] - cross_y[3]);
+    if (dist12 > dist14) {
+      sink.Contour(cross_x[0], cross_y[0], cross_x[3], cross_y[3], colour);
+      sink.Contour(cross_x[1], cross_y[1], cross_x[2], cross_y[2], colour);
+    } else {
+      sink.Contour(cross_x[2], cross_y[2], cross_x[3], cross_y[3], colour);
+      sink.Contour(cross_x[0], cross_y[0], cross_x[1], cross_y[1], colour);
+    }
+  }
+}
+
+Rgb LevelColour(double level, Layout layout) {
+  if (level == 0) return kLevelZeroColour;
+  if (level > 0) return kLevelAboveColour;
+  return layout == Layout::kSix ? kLevelBelowSixColour : kLevelBelowColour;
+}
+
+// A pass ready for the cell loop: the indices it may visit at all, as integers.
+struct PassIndices {
+  double unit;
+  int64_t first, last;  // last < first: the pass draws nothing
+};
+
+}  // namespace
+
+double ContourLevelCount(const Session& session, double step) {
+  const double zmax = session.ZMax, zmin = session.ZMin;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (std::isnan(zmax) || std::isnan(zmin) || std::isnan(session.LevelTop) ||
+      std::isnan(session.LevelBottom)) {
+    return kNaN;
+  }
+  if (zmax == zmin) return 0;
+  double count = 0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    count = std::fmax(count, PassLevelCount(MakePass(session, pass, step), zmin, zmax));
+  }
+  return count;
+}
+
+void CheckContourStep(const Session& session, double step) {
+  const std::string where = " (from the box \"Contour Interval (Lin/db)\")";
+  if (!std::isfinite(step) || step == 0) {
+    throw Error("The contour step " + NumberToText(step) + where +
+                " cannot space the contour levels: it must be a finite number other than 0.");
+  }
+  const double count = ContourLevelCount(session, step);
+  if (std::isnan(count)) {
+    throw Error("The contour levels of the step " + NumberToText(step) + where +
+                " cannot be counted: the field's extremes or level counts are not numbers (ZMax " +
+                NumberToText(session.ZMax) + ", ZMin " + NumberToText(session.ZMin) + ").");
+  }
+  if (count > kMaxContourLevels) {
+    throw Error("The contour step " + NumberToText(step) + where + " would take " +
+                (std::isfinite(count) ? NumberToText(count) : std::string("endlessly many")) +
+                " contour levels in one pass; at most " + NumberToText(kMaxContourLevels) +
+                " can be drawn. Enter a larger contour interval.");
+  }
+}
+
+void DrawContours(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy) {
+  const double step = session.ContourStep;
+  CheckContourStep(session, step);
+
+  const Layout layout = ChooseLayout(controls, session.FigureNumber);
+  if (layout == Layout::kNone) return;
+  Picture& picture = figures.ContourPicture(controls, session.FigureNumber);
+  XYDataFile* out = controls.Check10 == 1 ? xy : nullptr;
+  SegmentSink sink(session, picture, out, layout);
+
+  DrawFrame(session, sink, out != nullptr && (layout == Layout::kOne ||
+                                              (layout == Layout::kTwo && !controls.Option8)));
+
+  const double zmax = session.ZMax, zmin = session.ZMin;
+  if (zmax == zmin) return;  // a constant field has no contour levels
+  const double epsilon = (zmax - zmin) * kEpsilonFraction;
+
+  // The indices a pass may visit: its count, cut one index beyond the last level that reaches
+  // into the data. CheckContourStep bounds both, so they fit an integer.
+  PassIndices passes[2];
+  for (int p = 0; p < 2; ++p) {
+    const PassLevels levels = MakePass(session, p + 1, step);
+    const double last = std::fmin(levels.last_by_count, FarIndex(levels, zmin, zmax) + 1);
+    passes[p] = {levels.unit, static_cast<int64_t>(levels.first),
+                 last < levels.first ? static_cast<int64_t>(levels.first) - 1
+                                     : static_cast<int64_t>(last)};
+  }
+
+  const long points_x = static_cast<long>(RoundHalfEven(session.PointsX));
+  const long points_y = session.PointsY;
+  const double step_x = session.StepX, step_y = session.StepY;
+  const double* grid_x = session.GridX.data();
+  const double* grid_y = session.GridY.data();
+  const double* zdata = session.ZData.data();
+  const std::size_t stride = session.ZData.stride();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+
+  Cell cell;
+  for (long i = 1; i < points_x; ++i) {
+    cell.x1 = grid_x[i];
+    cell.x2 = grid_x[i + 1];
+    const double* column = zdata + i * stride;
+    const double* next_column = column + stride;
+    for (long j = 1; j < points_y; ++j) {
+      cell.y1 = grid_y[j];
+      cell.y2 = grid_y[j + 1];
+      cell.z[0] = column[j];
+      cell.z[1] = next_column[j];
+      cell.z[2] = next_column[j + 1];
+      cell.z[3] = column[j + 1];
+      // Lowest and highest corner; a corner that is not a number crosses nothing and is left out.
+      double lo = kInf, hi = -kInf;
+      for (double z : cell.z) {
+        if (z < lo) lo = z;
+        if (z > hi) hi = z;
+      }
+      if (!(lo < hi)) continue;
+      for (const PassIndices& pass : passes) {
+        if (pass.last < pass.first) continue;
+        // Indices whose level lies in [lo, hi), widened; clamped in floating point first so that
+        // the conversion to an integer is always defined.
+        double a = lo / pass.unit, b = hi / pass.unit;
+        if (a > b) std::swap(a, b);
+        const double low_bound = static_cast<double>(pass.first - kIndexMargin);
+        const double high_bound = static_cast<double>(pass.last + kIndexMargin);
+        a = a < low_bound ? low_bound : (a > high_bound ? high_bound : a);
+        b = b < low_bound ? low_bound : (b > high_bound ? high_bound : b);
+        int64_t m = static_cast<int64_t>(a) - kIndexMargin;
+        int64_t m_end = static_cast<int64_t>(b) + kIndexMargin;
+        if (m < pass.first) m = pass.first;
+        if (m_end > pass.last) m_end = pass.last;
+        for (; m <= m_end; ++m) {
+          const double level = static_cast<double>(m) * pass.unit;
+          if (level < lo || level > hi) continue;
+          TraceLevel(cell, level, epsilon, step_x, step_y, LevelColour(level, layout), sink);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace qbem

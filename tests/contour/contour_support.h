@@ -1,0 +1,190 @@
+#pragma once
+// Shared by the contour tests and the contour benchmark: a session filled the way the field
+// reader and the projection leave it, and the plain contour loop that visits every level of both
+// passes in every cell. DrawContours must give the plain loop's display list and records byte for
+// byte; the benchmark measures how much faster it is.
+
+#include <cmath>
+#include <cstdint>
+
+#include "export/xy_data_file.h"
+#include "pipeline/controls.h"
+#include "pipeline/figures.h"
+#include "pipeline/number.h"
+#include "pipeline/session.h"
+
+namespace qbem::contour_support {
+
+struct GridSetup {
+  int data = 41;             // grid points per side of the field file (DataX = DataY)
+  double step = 1;           // the step box: StepX rounds it half to even, StepY keeps it
+  double interval = 0.1;     // ContourInterval, also the ContourStep handed over
+  double azimuth = 225;      // view angles in degrees; 180 with 90 is the exact top view
+  double elevation = 45;
+};
+
+// Fills the sampled grid from f(x, y) in grid coordinates, its extremes, levels, plot range, the
+// remainders and the view, as one Overview run would before it draws.
+template <typename F>
+void FillSession(Session& s, const GridSetup& setup, F f) {
+  s.DataX = setup.data;
+  s.DataY = setup.data;
+  s.StepX = ToInt16(setup.step);
+  s.StepY = setup.step;
+  const int points_x = static_cast<int>((setup.data - 1) / s.StepX) + 1;
+  const int points_y = static_cast<int>(std::floor((setup.data - 1) / setup.step)) + 1;
+  s.PointsX = points_x;
+  s.PointsY = static_cast<int16_t>(points_y);
+  s.GridX.Allocate(setup.data);
+  s.GridY.Allocate(setup.data);
+  s.ZData.Allocate(setup.data, setup.data);
+  for (int i = 1; i <= points_x; ++i) s.GridX(i) = (i - 1) * static_cast<double>(s.StepX);
+  for (int j = 1; j <= points_y; ++j) s.GridY(j) = (j - 1) * setup.step;
+  s.EndX = s.GridX(points_x);
+  s.EndY = s.GridY(points_y);
+  double zmax = -1e9, zmin = 1e9;
+  for (int i = 1; i <= points_x; ++i) {
+    for (int j = 1; j <= points_y; ++j) {
+      const double z = f(s.GridX(i), s.GridY(j));
+      s.ZData(i, j) = z;
+      if (z > zmax) zmax = z;
+      if (z < zmin) zmin = z;
+    }
+  }
+  s.ZMax = zmax;
+  s.ZMin = zmin;
+  s.ContourInterval = setup.interval;
+  s.ContourStep = setup.interval;
+  s.LevelTop = std::floor(zmax / setup.interval);
+  s.LevelBottom = std::floor(zmin / setup.interval);
+  s.PlotMax = static_cast<int16_t>(ToInt16(setup.data / 2.0) + 3);
+  s.PlotMin = -s.PlotMax;
+  const double mod_y = RoundHalfEven(setup.step);
+  s.RemainderX = std::fmod(setup.data - 1, static_cast<double>(s.StepX));
+  s.RemainderY = static_cast<int16_t>(std::fmod(setup.data - 1, mod_y));
+  s.FigureNumber = 1;
+  s.CenterX = s.EndX / 2;
+  s.CenterY = s.EndY / 2;
+  double sin_az, cos_az, sin_el, cos_el;
+  if (setup.azimuth == 180 && setup.elevation == 90) {
+    sin_az = 0, cos_az = -1, sin_el = 1, cos_el = 0;
+  } else {
+    const double factor = 3.141592654 / 180;
+    sin_az = std::sin(setup.azimuth * factor), cos_az = std::cos(setup.azimuth * factor);
+    sin_el = std::sin(setup.elevation * factor), cos_el = std::cos(setup.elevation * factor);
+  }
+  s.ViewM11 = -cos_az;
+  s.ViewM12 = sin_az;
+  s.ViewM21 = -sin_el * sin_az;
+  s.ViewM22 = -sin_el * cos_az;
+  s.ViewM23 = cos_el;
+}
+
+// The plain loop: every level of both passes in every cell, crossings on the signs of the corner
+// deltas, the frame on EndX and EndY in the picture of the figure mode.
+inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figures, XYDataFile* xy) {
+  int layout = 0;
+  if (c.Option9) layout = 1;
+  else if (c.Option1) layout = 2;
+  else if (c.Option2 && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
+  if (layout == 0) return;
+  Picture& picture = figures.ContourPicture(c, s.FigureNumber);
+  const bool write = c.Check10 == 1 && xy != nullptr;
+  const double half_plot_min = s.PlotMin / 2;
+  auto map = [&](double x, double y, double& px, double& py) {
+    const double sx = s.ViewM11 * (x - s.CenterX) + s.ViewM12 * (y - s.CenterY);
+    const double sy = s.ViewM21 * (x - s.CenterX) + s.ViewM22 * (y - s.CenterY);
+    if (layout == 1) {
+      px = sx / 2;
+      py = sy / 2 - half_plot_min;
+    } else {
+      px = sx;
+      py = sy;
+    }
+  };
+  auto line = [&](double x1, double y1, double x2, double y2, Rgb colour, int times) {
+    picture.Line(x1, -y1, x2, -y2, colour);
+    for (int t = 0; t < times && write; ++t) {
+      xy->WriteSegmentRecord(x1, y1, x2, y2);
+      s.LineCount = s.LineCount + 3;
+    }
+  };
+
+  double fx[4], fy[4];
+  const double frame_x[4] = {0, 0, s.EndX, s.EndX}, frame_y[4] = {0, s.EndY, 0, s.EndY};
+  for (int k = 0; k < 4; ++k) map(frame_x[k], frame_y[k], fx[k], fy[k]);
+  const int frame_times = (layout == 1 || (layout == 2 && !c.Option8)) ? 1 : 0;
+  const int sides[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+  for (const auto& side : sides) {
+    line(fx[side[0]], fy[side[0]], fx[side[1]], fy[side[1]], kFrameColour, frame_times);
+  }
+  if (s.ZMax == s.ZMin) return;
+
+  const double eps = (s.ZMax - s.ZMin) * 0.000001;
+  const double step = s.ContourStep;
+  const int segment_times = layout == 1 ? 1 : layout == 2 ? 2 : 0;
+  const int points_x = static_cast<int>(s.PointsX);
+  for (int i = 1; i <= points_x - 1; ++i) {
+    const double cx[4] = {s.GridX(i), s.GridX(i + 1), s.GridX(i + 1), s.GridX(i)};
+    for (int j = 1; j <= s.PointsY - 1; ++j) {
+      const double cy[4] = {s.GridY(j), s.GridY(j), s.GridY(j + 1), s.GridY(j + 1)};
+      const double cz[4] = {s.ZData(i, j), s.ZData(i + 1, j), s.ZData(i + 1, j + 1), s.ZData(i, j + 1)};
+      for (int pass = 1; pass <= 2; ++pass) {
+        const double count = pass == 1 ? s.LevelTop + 1 : -s.LevelBottom - 1;
+        for (double n = 1; n <= count; ++n) {
+          const double level = pass == 1 ? (n - 1) * step : -n * step;
+          double d[4];
+          for (int k = 0; k < 4; ++k) {
+            d[k] = cz[k] - level;
+            if (d[k] == 0) d[k] = -eps;
+          }
+          double px[4], py[4];
+          int crossings = 0;
+          auto crossed = [&](int a, int b) { return (d[a] < 0) != (d[b] < 0); };
+          if (crossed(0, 1)) {
+            px[crossings] = cx[0] - s.StepX * d[0] / (d[1] - d[0]);
+            py[crossings++] = cy[0];
+          }
+          if (crossed(1, 2)) {
+            px[crossings] = cx[1];
+            py[crossings++] = cy[1] - s.StepY * d[1] / (d[2] - d[1]);
+          }
+          if (crossed(2, 3)) {
+            px[crossings] = cx[2] + s.StepX * d[2] / (d[3] - d[2]);
+            py[crossings++] = cy[2];
+          }
+          if (crossed(3, 0)) {
+            px[crossings] = cx[3];
+            py[crossings++] = cy[3] + s.StepY * d[3] / (d[0] - d[3]);
+          }
+          if (crossings < 2) continue;
+          Rgb colour = level == 0 ? kLevelZeroColour
+                       : level > 0 ? kLevelAboveColour
+                       : layout == 6 ? kLevelBelowSixColour
+                                     : kLevelBelowColour;
+          auto segment = [&](int e, int f) {
+            double x1, y1, x2, y2;
+            map(px[e], py[e], x1, y1);
+            map(px[f], py[f], x2, y2);
+            line(x1, y1, x2, y2, colour, segment_times);
+          };
+          if (crossings == 2) {
+            segment(0, 1);
+            continue;
+          }
+          const double d12 = (px[0] - px[1]) * (px[0] - px[1]) + (py[0] - py[1]) * (py[0] - py[1]);
+          const double d14 = (px[0] - px[3]) * (px[0] - px[3]) + (py[0] - py[3]) * (py[0] - py[3]);
+          if (d12 > d14) {
+            segment(0, 3);
+            segment(1, 2);
+          } else {
+            segment(2, 3);
+            segment(0, 1);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace qbem::contour_support
