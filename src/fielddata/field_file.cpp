@@ -1,0 +1,458 @@
+// The field data file reader.
+//
+// Layout. Plain text, a sequence of number items: item 1 (not used), item 2 (grid points per
+// side), then one (real, imaginary) pair per grid point, i outer and j inner, so the pair of point
+// (i, j) is pair number (i-1)*data_y + j. Exactly data_x * data_y pairs are read; whatever follows
+// them (more pairs, a trailing comma, an end-of-file mark, junk) is never looked at.
+//
+// Separators. Between two items stands a run of blanks, tabs, carriage returns and line feeds
+// holding at most one comma. A blank therefore separates items ("1 .5" is two items, 1 and 0.5);
+// two commas with nothing but blanks between them enclose an empty item, and a comma before the
+// first item does too: both are refused, since an empty place in a grid has no value to show.
+// A byte-order mark (EF BB BF) at the very start is skipped.
+//
+// Line ends. LF, CR LF and a lone CR each end one line; line numbers in messages count them that
+// way, so CR-only files report the lines a text editor shows. Lines are only counted when a
+// message needs them: the hot walk does not track them.
+//
+// Items. Decimal numbers as std::from_chars reads them in general format, plus an optional
+// leading "+" (which from_chars does not take); short ones, which are exact in one floating-point
+// operation, are read on the spot with the same result, the rest by from_chars. An item must end at a
+// separator or at the end of the text: "1.5abc", "&H10", quoted texts and anything else that is not a whole
+// decimal number is refused with its line and its place on the line. "nan", "inf" and "infinity", which
+// from_chars would accept, are refused as not finite; a value beyond the double range (1e999) is refused as
+// too large, while one below the smallest subnormal (1e-999) reads as 0 of its sign, which is what it is for
+// any drawing.
+//
+// Quantities. Amplitude and Intensity take the imaginary part in single precision: the sum is
+// re*re (double) plus the float32 im widened and squared. An imaginary part beyond the float32
+// range, or a sum that overflows, is refused with its line rather than drawn as infinity.
+
+#include "fielddata/field_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+#include "pipeline/error.h"
+#include "pipeline/number.h"
+
+namespace qbem {
+
+std::ostream& operator<<(std::ostream& out, FieldQuantity quantity) {
+  return out << FieldQuantityCaption(quantity);
+}
+
+const char* FieldQuantityCaption(FieldQuantity quantity) {
+  switch (quantity) {
+    case FieldQuantity::kAmplitude:
+      return "Amplitude";
+    case FieldQuantity::kRealPart:
+      return "Real part";
+    case FieldQuantity::kImaginaryPart:
+      return "Imaginary part";
+    case FieldQuantity::kIntensity:
+      return "Intensity";
+  }
+  return "?";
+}
+
+namespace {
+
+// --- reading the file --------------------------------------------------------------------------
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() { ::close(fd_); }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// --- the item walk -----------------------------------------------------------------------------
+
+enum CharClass : uint8_t { kItemChar = 0, kBlank = 1, kComma = 2 };
+
+constexpr std::array<uint8_t, 256> MakeCharClasses() {
+  std::array<uint8_t, 256> classes{};
+  classes[static_cast<unsigned char>(' ')] = kBlank;
+  classes[static_cast<unsigned char>('\t')] = kBlank;
+  classes[static_cast<unsigned char>('\r')] = kBlank;
+  classes[static_cast<unsigned char>('\n')] = kBlank;
+  classes[static_cast<unsigned char>(',')] = kComma;
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kCharClass = MakeCharClasses();
+
+inline uint8_t ClassOf(char c) {
+  return kCharClass[static_cast<unsigned char>(c)];
+}
+
+std::string_view SkipByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// Where an item stands, worked out only when a message needs it.
+struct ItemPlace {
+  std::size_t line = 1;
+  std::size_t item = 1;  // place of the item on its line, from 1
+  std::string text;      // the item as written, shortened and with control bytes escaped
+};
+
+ItemPlace Locate(const char* begin, const char* end, const char* at) {
+  ItemPlace place;
+  const char* line_start = begin;
+  for (const char* p = begin; p < at; ++p) {
+    if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) {
+      ++place.line;
+      line_start = p + 1;
+    }
+  }
+  for (const char* p = line_start; p < at; ++p) {
+    if (ClassOf(*p) == kItemChar && (p == line_start || ClassOf(p[-1]) != kItemChar)) ++place.item;
+    // An empty item between two commas still takes a place on the line.
+    if (*p == ',' && p > line_start) {
+      const char* q = p - 1;
+      while (q > line_start && ClassOf(*q) == kBlank) --q;
+      if (*q == ',') ++place.item;
+    }
+  }
+  constexpr std::size_t kMaxShown = 40;
+  const char* p = at;
+  for (; p < end && ClassOf(*p) == kItemChar && place.text.size() < kMaxShown; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7f) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      place.text += "\\x";
+      place.text += kHex[c >> 4];
+      place.text += kHex[c & 15];
+    } else {
+      place.text += static_cast<char>(c);
+    }
+  }
+  if (p < end && ClassOf(*p) == kItemChar) place.text += "...";
+  return place;
+}
+
+// True when the decimal text of an out-of-range item lies below the double range (so it is 0)
+// rather than above it: the decimal exponent of its first significant digit decides.
+bool IsBelowRange(const char* p, const char* end) {
+  if (p < end && *p == '-') ++p;
+  long long int_significant = 0, leading_frac_zeros = 0;
+  bool seen_point = false, seen_nonzero = false;
+  for (; p < end && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
+    if (*p == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!seen_point) {
+      if (seen_nonzero || *p != '0') ++int_significant;
+    } else if (!seen_nonzero && *p == '0') {
+      ++leading_frac_zeros;
+    }
+    if (*p != '0') seen_nonzero = true;
+  }
+  long long exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  const long long magnitude = (int_significant > 0 ? int_significant : -leading_frac_zeros) + exponent;
+  return magnitude <= 0;
+}
+
+// The short decimals that make up nearly every field data file ("-102.1675", "3.1E-03", "0") in
+// one pass: [-]digits[.digits][(e|E)[+|-]digits] with at most 19 digits, whose digits as an
+// integer m fit in 2^53 and whose decimal exponent e lies within +-22. Then m and 10^|e| are
+// both exact doubles and m * 10^e (or m / 10^-e) is one correctly rounded operation, the value
+// from_chars gives too. Anything else returns false and goes to from_chars.
+inline bool ParseShortDecimal(const char* p, const char* end, double& value, const char*& stop) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr uint64_t kMaxExactInteger = uint64_t{1} << 53;
+  constexpr int kMaxDigits = 19;  // below 2^64 whatever they are
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0, exponent = 0;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits, --exponent) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > kMaxDigits) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool exp_negative = false;
+    if (q != end && (*q == '+' || *q == '-')) exp_negative = *q++ == '-';
+    int written = 0, exp_digits = 0;
+    for (; q != end && static_cast<unsigned char>(*q - '0') < 10 && exp_digits < 4; ++q, ++exp_digits) {
+      written = written * 10 + (*q - '0');
+    }
+    if (exp_digits == 0 || (q != end && static_cast<unsigned char>(*q - '0') < 10)) return false;
+    exponent += exp_negative ? -written : written;
+    p = q;
+  }
+  if (mantissa > kMaxExactInteger || exponent < -22 || exponent > 22) {
+    if (mantissa != 0) return false;
+    exponent = 0;  // zero with any exponent is zero
+  }
+  const auto m = static_cast<double>(mantissa);
+  value = exponent >= 0 ? m * kPowersOfTen[exponent] : m / kPowersOfTen[-exponent];
+  if (negative) value = -value;
+  stop = p;
+  return true;
+}
+
+class ItemReader {
+ public:
+  ItemReader(std::string_view text, const std::string& path)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), path_(path) {}
+
+  // Reads the next item; false when the text holds no more. Inlined into each quantity's loop,
+  // which it dominates.
+  [[gnu::always_inline]] bool Next(double& value) {
+    int commas = 0;
+    while (p_ != end_) {
+      const uint8_t c = ClassOf(*p_);
+      if (c == kItemChar) break;
+      if (c == kComma && ++commas > commas_allowed_) FailEmptyItem(p_);
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    commas_allowed_ = 1;
+    item_ = p_;
+    const char* first = p_;
+    if (*first == '+') {
+      ++first;
+      if (first != end_ && *first == '-') FailAt(item_, "is not a number");
+    }
+    const char* stop = nullptr;
+    if (!ParseShortDecimal(first, end_, value, stop)) {
+      const auto result = std::from_chars(first, end_, value);
+      if (result.ec != std::errc()) {
+        if (result.ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
+        // from_chars leaves the value untouched here: decide from the text.
+        if (!IsBelowRange(first, result.ptr)) FailAt(item_, "is too large for a number (beyond 1.7E+308)");
+        value = *first == '-' ? -0.0 : 0.0;
+      }
+      if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
+      stop = result.ptr;
+    }
+    if (stop != end_ && ClassOf(*stop) == kItemChar) FailAt(item_, "is not a number");
+    p_ = stop;
+    return true;
+  }
+
+  // The item just read.
+  const char* item() const { return item_; }
+
+  [[noreturn]] void FailAt(const char* at, const std::string& what) const {
+    const ItemPlace place = Locate(begin_, end_, at);
+    throw Error("Field data file " + Quoted(path_) + ", line " + std::to_string(place.line) + ", item " +
+                std::to_string(place.item) + ": \"" + place.text + "\" " + what);
+  }
+
+ private:
+  [[noreturn]] void FailEmptyItem(const char* comma) const {
+    const ItemPlace place = Locate(begin_, end_, comma);
+    throw Error("Field data file " + Quoted(path_) + ", line " + std::to_string(place.line) +
+                ": an empty item " +
+                (commas_allowed_ == 0 ? "before the first number" : "between two commas") +
+                "; every item must be a number");
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  const char* item_ = nullptr;
+  int commas_allowed_ = 0;  // no comma before the first item, one between two items
+  const std::string& path_;
+};
+
+std::size_t CountItems(std::string_view text, const std::string& path, std::size_t limit) {
+  ItemReader reader(text, path);
+  std::size_t count = 0;
+  double value = 0;
+  while (count < limit && reader.Next(value)) ++count;
+  return count;
+}
+
+std::string PairsText(std::size_t pairs) {
+  return std::to_string(pairs) + (pairs == 1 ? " value pair" : " value pairs");
+}
+
+// `items` is the number of items the text holds in all, header included.
+[[noreturn]] void FailTooFewPairs(const std::string& path, std::size_t items, int data_x, int data_y) {
+  const std::size_t needed = static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
+  if (items < 2) {
+    throw Error("Field data file " + Quoted(path) + " holds " +
+                (items == 0 ? std::string("no number") : std::string("only one number")) +
+                ": it must start with two header items, then " + PairsText(needed) + " for a grid of " +
+                std::to_string(data_x) + " x " + std::to_string(data_y) + " points (\"Data X,Y\")");
+  }
+  const std::size_t data_items = items - 2;
+  const std::size_t pairs = data_items / 2;
+  throw Error("Field data file " + Quoted(path) +
+              (pairs == 0 ? " holds no value pairs" : " holds only " + PairsText(pairs)) +
+              (data_items % 2 ? " and a lone real part" : "") +
+              " after its two header items, but a grid of " + std::to_string(data_x) + " x " +
+              std::to_string(data_y) + " points (\"Data X,Y\") needs " + std::to_string(needed));
+}
+
+// Items of the text before the pair of point (i, j): the two header items and the earlier pairs.
+std::size_t ItemsBefore(int i, int j, int data_y) {
+  return 2 + 2 * (static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(data_y) +
+                  static_cast<std::size_t>(j - 1));
+}
+
+template <FieldQuantity kQuantity>
+void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int data_y, Grid2D<double>& full) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  for (int i = 1; i <= data_x; ++i) {
+    double* row = &full(static_cast<std::size_t>(i), 0);
+    for (int j = 1; j <= data_y; ++j) {
+      double re = 0, im = 0;
+      if (!reader.Next(re)) FailTooFewPairs(path, ItemsBefore(i, j, data_y), data_x, data_y);
+      const char* re_item = reader.item();
+      if (!reader.Next(im)) FailTooFewPairs(path, ItemsBefore(i, j, data_y) + 1, data_x, data_y);
+      if constexpr (kQuantity == FieldQuantity::kRealPart) {
+        row[j] = re;
+      } else if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
+        row[j] = im;
+      } else {
+        if (!(std::fabs(im) <= kFloatMax)) {
+          reader.FailAt(reader.item(), std::string("is too large for the single precision in which ") +
+                                           FieldQuantityCaption(kQuantity) +
+                                           " takes the imaginary part (at most 3.4E+38)");
+        }
+        const double im_single = static_cast<float>(im);
+        const double sum = re * re + im_single * im_single;
+        const double value = kQuantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
+        if (!std::isfinite(value)) {
+          reader.FailAt(re_item, std::string("and its imaginary part give an ") +
+                                     FieldQuantityCaption(kQuantity) + " beyond the range of numbers");
+        }
+        row[j] = value;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string ReadFieldFileText(const std::string& path) {
+  if (path.empty()) {
+    throw Error("No field data file: the box \"Input File Name (*.ex etc.)\" is empty");
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw Error("Cannot open the field data file " + Quoted(path) + ": " + std::strerror(errno));
+  }
+  FdCloser closer(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw Error("Cannot read the field data file " + Quoted(path) + ": " + std::strerror(errno));
+  }
+  if (S_ISDIR(info.st_mode)) throw Error("The field data file " + Quoted(path) + " is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw Error("The field data file " + Quoted(path) + " is not a regular file");
+
+  std::string text;
+  try {
+    text.resize(static_cast<std::size_t>(info.st_size));
+  } catch (const std::bad_alloc&) {
+    throw Error("The field data file " + Quoted(path) + " is too large to read (" +
+                std::to_string(info.st_size) + " bytes)");
+  } catch (const std::length_error&) {
+    throw Error("The field data file " + Quoted(path) + " is too large to read (" +
+                std::to_string(info.st_size) + " bytes)");
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error("Cannot read the field data file " + Quoted(path) + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;  // the file shrank since it was opened: take what is there
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+FieldFileHeader ReadFieldFileHeader(const std::string& path) {
+  const std::string text = ReadFieldFileText(path);
+  ItemReader reader(SkipByteOrderMark(text), path);
+  FieldFileHeader header;
+  if (!reader.Next(header.first) || !reader.Next(header.grid_size)) {
+    throw Error("Field data file " + Quoted(path) + " does not start with two header items");
+  }
+  return header;
+}
+
+void ParseFieldData(std::string_view text, const std::string& path, int data_x, int data_y,
+                    FieldQuantity quantity, Grid2D<double>& full) {
+  text = SkipByteOrderMark(text);
+  const std::size_t needed = static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
+  if (text.size() / kMinBytesPerPair < needed) {
+    // The pairs cannot all be there: count what is (validating it) without allocating the grid.
+    FailTooFewPairs(path, CountItems(text, path, 2 + 2 * needed), data_x, data_y);
+  }
+  try {
+    full.Allocate(static_cast<std::size_t>(data_x), static_cast<std::size_t>(data_y));
+  } catch (const std::bad_alloc&) {
+    throw Error("Not enough memory for the grid of " + std::to_string(data_x) + " x " +
+                std::to_string(data_y) + " points of field data file " + Quoted(path));
+  }
+
+  ItemReader reader(text, path);
+  double header = 0;
+  if (!reader.Next(header) || !reader.Next(header))
+    FailTooFewPairs(path, CountItems(text, path, 2), data_x, data_y);
+  switch (quantity) {
+    case FieldQuantity::kAmplitude:
+      FillQuantity<FieldQuantity::kAmplitude>(reader, path, data_x, data_y, full);
+      break;
+    case FieldQuantity::kRealPart:
+      FillQuantity<FieldQuantity::kRealPart>(reader, path, data_x, data_y, full);
+      break;
+    case FieldQuantity::kImaginaryPart:
+      FillQuantity<FieldQuantity::kImaginaryPart>(reader, path, data_x, data_y, full);
+      break;
+    case FieldQuantity::kIntensity:
+      FillQuantity<FieldQuantity::kIntensity>(reader, path, data_x, data_y, full);
+      break;
+  }
+}
+
+}  // namespace qbem

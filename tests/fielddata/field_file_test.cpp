@@ -1,0 +1,272 @@
+#include "fielddata/field_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fielddata/field_test_util.h"
+#include "pipeline/error.h"
+
+namespace qbem {
+namespace {
+
+using testing::Contains;
+using testing::TempFolder;
+
+// Parses a 2 x 2 file text into its Real part (or another quantity).
+Grid2D<double> Parse(const std::string& text, FieldQuantity quantity = FieldQuantity::kRealPart, int n = 2) {
+  Grid2D<double> full;
+  ParseFieldData(text, "f.ex", n, n, quantity, full);
+  return full;
+}
+
+std::string ParseError(const std::string& text, FieldQuantity quantity = FieldQuantity::kRealPart,
+                       int n = 2) {
+  try {
+    Parse(text, quantity, n);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(FieldFileTest, SeparatorsLineEndsAndSignsAllReadTheSameGrid) {
+  // Points (1,1), (1,2), (2,1), (2,2) hold real parts 1, -2, 0.5, 300 in every spelling.
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CR LF, one pair a line", "2,2\r\n1,0\r\n-2,0\r\n0.5,0\r\n3E2,0\r\n"},
+      {"LF only", "2,2\n1,0\n-2,0\n0.5,0\n3e2,0\n"},
+      {"CR only", "2,2\r1,0\r-2,0\r.5,0\r300,0\r"},
+      {"one line, commas", "2,2,1,0,-2,0,0.5,0,300,0"},
+      {"blanks separate", " 2  2\t 1 0 -2 0 .5 0 300 0 "},
+      {"blank and comma together", "2 , 2 ,\r\n 1 , 0 ,-2, 0\r\n\r\n\r\n0.5 ,0,\n300,0"},
+      {"leading plus", "+2,+2,+1,+0,-2,0,+.5,0,+3.0E+02,-0"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "2,2\r\n1,0\r\n-2,0\r\n0.5,0\r\n300,0\r\n"},
+      {"junk after the last pair is not read", "2,2,1,0,-2,0,0.5,0,300,0,abc,,\"x\"\x1A"},
+      {"underflow reads 0", "2,2,1,1e-999,-2,0,0.5,-1e-400,300,0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Grid2D<double> full = Parse(c.text);
+    ASSERT_EQ(full.upper_i(), 2u);
+    ASSERT_EQ(full.upper_j(), 2u);
+    EXPECT_EQ(full(1, 1), 1);
+    EXPECT_EQ(full(1, 2), -2);
+    EXPECT_EQ(full(2, 1), 0.5);
+    EXPECT_EQ(full(2, 2), 300);
+  }
+}
+
+TEST(FieldFileTest, QuantitiesTakeTheImaginaryPartInSinglePrecision) {
+  const std::string text = "1,1\r\n3,4\r\n";
+  EXPECT_EQ(Parse(text, FieldQuantity::kAmplitude, 1)(1, 1), 5);
+  EXPECT_EQ(Parse(text, FieldQuantity::kIntensity, 1)(1, 1), 25);
+  EXPECT_EQ(Parse(text, FieldQuantity::kRealPart, 1)(1, 1), 3);
+  EXPECT_EQ(Parse(text, FieldQuantity::kImaginaryPart, 1)(1, 1), 4);
+
+  // 0.1 is not a float: the sum uses its float32 neighbour, the Imaginary part the double itself.
+  const std::string tenth = "1,1\r\n0.2,0.1\r\n";
+  const double im_single = static_cast<float>(0.1);
+  ASSERT_NE(im_single, 0.1);
+  EXPECT_EQ(Parse(tenth, FieldQuantity::kIntensity, 1)(1, 1), 0.2 * 0.2 + im_single * im_single);
+  EXPECT_EQ(Parse(tenth, FieldQuantity::kAmplitude, 1)(1, 1), std::sqrt(0.2 * 0.2 + im_single * im_single));
+  EXPECT_EQ(Parse(tenth, FieldQuantity::kImaginaryPart, 1)(1, 1), 0.1);
+}
+
+TEST(FieldFileTest, PairsFollowIOuterJInner) {
+  // Pair number (i-1)*n + j holds (i, j) as 10*i + j.
+  const Grid2D<double> full = Parse(testing::FieldText(3,
+                                                       [](int i, int j) {
+                                                         return std::pair{10.0 * i + j, 0.0};
+                                                       }),
+                                    FieldQuantity::kRealPart, 3);
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(full(i, j), 10 * i + j) << i << "," << j;
+  }
+}
+
+TEST(FieldFileTest, EveryDecimalReadsAsFromCharsReadsIt) {
+  // Short decimals are read without from_chars: they must come out bit for bit the same, at the
+  // edges of that shortcut (2^53, 10^22, 19 digits) and for random spellings.
+  std::vector<std::string> items = {"9007199254740992",
+                                    "9007199254740993",
+                                    "-9007199254740993e-5",
+                                    "1e22",
+                                    "1e23",
+                                    "1E-22",
+                                    "1e-23",
+                                    "4.9e-324",
+                                    "2.2250738585072014e-308",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1",
+                                    "-0",
+                                    "0e99",
+                                    "0.000000000000000000001",
+                                    "123456.7e-3",
+                                    "5.",
+                                    ".5e1",
+                                    "1e0005",
+                                    "179769313486231570000000000000000000000e270",
+                                    "0.30000000000000004"};
+  std::mt19937_64 random(20240611);
+  for (int k = 0; items.size() < 20000; ++k) {
+    std::string item = random() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 19), point = static_cast<int>(random() % (digits + 2));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) item += '.';
+      item += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2) {
+      item += random() % 2 ? "e" : "E";
+      const int exponent = static_cast<int>(random() % 61) - 30;
+      item += (exponent >= 0 && random() % 2 ? "+" : "") + std::to_string(exponent);
+    }
+    items.push_back(item);
+  }
+  const int n = 100;  // 10000 pairs
+  std::string text = "100,100";
+  for (const auto& item : items) text += "\r\n" + item;
+  const Grid2D<double> re = Parse(text, FieldQuantity::kRealPart, n);
+  const Grid2D<double> im = Parse(text, FieldQuantity::kImaginaryPart, n);
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    double expected = 0;
+    const auto result = std::from_chars(items[k].data(), items[k].data() + items[k].size(), expected);
+    ASSERT_EQ(result.ec, std::errc()) << items[k];
+    const std::size_t pair = k / 2, i = pair / n + 1, j = pair % n + 1;
+    const double got = k % 2 ? im(i, j) : re(i, j);
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << items[k];
+  }
+}
+
+TEST(FieldFileTest, HostileTextsNameTheLineAndItem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    FieldQuantity quantity;
+    std::string fragment;
+  } cases[] = {
+      {"word", "2,2\r\n1,0\r\n1,abc\r\n", FieldQuantity::kRealPart,
+       "line 3, item 2: \"abc\" is not a number"},
+      {"hex prefix", "2,2\r\n&H10,0\r\n", FieldQuantity::kRealPart,
+       "line 2, item 1: \"&H10\" is not a number"},
+      {"quoted text", "2,2\n\"1\",0\n", FieldQuantity::kRealPart,
+       "line 2, item 1: \"\"1\"\" is not a number"},
+      {"trailing letters", "2,2 1.5abc 0", FieldQuantity::kRealPart,
+       "line 1, item 3: \"1.5abc\" is not a number"},
+      {"Fortran exponent", "2,2\n1.0D+00,0\n", FieldQuantity::kRealPart, "line 2, item 1: \"1.0D+00\""},
+      {"plus minus", "2,2,+-1,0", FieldQuantity::kRealPart, "\"+-1\" is not a number"},
+      {"nan", "2,2\r\n1,0\r\n0,nan\r\n", FieldQuantity::kRealPart,
+       "line 3, item 2: \"nan\" is not a finite number"},
+      {"inf", "2,2\r1,0\r-inf,0\r", FieldQuantity::kRealPart,
+       "line 3, item 1: \"-inf\" is not a finite number"},
+      {"overflow", "2,2\n1,0\n1e999,0\n", FieldQuantity::kRealPart, "line 3, item 1: \"1e999\" is too large"},
+      {"control byte", "2,2\n1,\x01\n", FieldQuantity::kRealPart,
+       "line 2, item 2: \"\\x01\" is not a number"},
+      {"empty item", "2,2\n1,,0\n", FieldQuantity::kRealPart, "line 2: an empty item between two commas"},
+      {"comma first", ",2,2\n", FieldQuantity::kRealPart, "line 1: an empty item before the first number"},
+      {"empty file", "", FieldQuantity::kRealPart, "holds no number: it must start with two header items"},
+      {"header only", "2,2\r\n", FieldQuantity::kRealPart,
+       "holds no value pairs after its two header items, "
+       "but a grid of 2 x 2 points (\"Data X,Y\") needs 4"},
+      {"lone real part", "2,2,1,0,1,0,1,0,1,", FieldQuantity::kRealPart,
+       "holds only 3 value pairs and a lone real part after its two header items"},
+      {"float32 overflow", "2,2\n1,1e39\n0,0\n0,0\n0,0\n", FieldQuantity::kAmplitude,
+       "line 2, item 2: \"1e39\" is too large for the single precision in which Amplitude takes the "
+       "imaginary part"},
+      {"intensity overflow", "2,2\n0,0\n1e200,0\n0,0\n0,0\n", FieldQuantity::kIntensity,
+       "line 3, item 1: \"1e200\" and its imaginary part give an Intensity beyond the range of numbers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = ParseError(c.text, c.quantity);
+    EXPECT_TRUE(Contains(message, "Field data file \"f.ex\""));
+    EXPECT_TRUE(Contains(message, c.fragment));
+  }
+  // A non-number beyond the last pair that is read is never looked at.
+  EXPECT_EQ(ParseError("1,1,1,0,abc", FieldQuantity::kRealPart, 1), "(no error)");
+}
+
+TEST(FieldFileTest, HugeGridIsRefusedFromTheFileSizeBeforeAllocating) {
+  // 32767 x 32767 pairs would take 8 GB per array; a small file cannot hold them, and the message
+  // still counts what is there.
+  const auto start = std::chrono::steady_clock::now();
+  const std::string message = ParseError("3,3\r\n1,0\r\n2,0\r\n", FieldQuantity::kAmplitude, 32767);
+  EXPECT_TRUE(Contains(message,
+                       "holds only 2 value pairs after its two header items, but a grid of 32767 x 32767 "
+                       "points (\"Data X,Y\") needs 1073676289"));
+  // Even when refused early, a bad item is reported as such.
+  EXPECT_TRUE(Contains(ParseError("3,3,x", FieldQuantity::kAmplitude, 32767), "\"x\" is not a number"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(FieldFileTest, UnreadableFilesAreNamed) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string fragment;
+  } cases[] = {
+      {"missing", folder.PathOf("none.ex"),
+       "Cannot open the field data file \"" + folder.PathOf("none.ex") + "\": No such file or directory"},
+      {"folder", folder.PathOf(""), "is a folder, not a file"},
+      {"device", "/dev/null", "\"/dev/null\" is not a regular file"},
+      {"empty name", "", "the box \"Input File Name (*.ex etc.)\" is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ReadFieldFileText(c.path);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_TRUE(Contains(e.what(), c.fragment));
+    }
+  }
+}
+
+TEST(FieldFileTest, FileWithoutReadPermissionIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: every file is readable";
+  TempFolder folder;
+  const std::string locked = folder.Write("locked.ex", "1,1,0,0");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  try {
+    ReadFieldFileText(locked);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_TRUE(Contains(e.what(), "Permission denied"));
+  }
+}
+
+TEST(FieldFileTest, HeaderGivesTheGridSizeOfTheSamples) {
+  for (const char* name : {"te11.ex", "te11.ey", "tm01.ez", "te21.hz"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(QBEM_SAMPLES_DIR) + "/" + name;
+    EXPECT_EQ(ReadFieldFileHeader(path).grid_size, 61);
+    Grid2D<double> full;
+    EXPECT_NO_THROW(ParseFieldData(ReadFieldFileText(path), path, 61, 61, FieldQuantity::kAmplitude, full));
+  }
+  TempFolder folder;
+  EXPECT_THROW(ReadFieldFileHeader(folder.Write("one.ex", "61\r\n")), Error);
+}
+
+TEST(FieldFileTest, QuantityPrintsItsCaption) {
+  std::ostringstream out;
+  out << FieldQuantity::kImaginaryPart;
+  EXPECT_EQ(out.str(), "Imaginary part");
+}
+
+}  // namespace
+}  // namespace qbem
