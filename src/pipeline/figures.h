@@ -50,6 +50,9 @@ class Picture {
     segments_.clear();
     ++revision_;
   }
+  // Room for `count` more segments, so a drawing routine that knows how many it will draw grows
+  // the display list once.
+  void Reserve(std::size_t count) { segments_.reserve(segments_.size() + count); }
   // Draws the straight line from (x1, y1) to (x2, y2) in user coordinates.
   void Line(double x1, double y1, double x2, double y2, Rgb colour) {
     segments_.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),

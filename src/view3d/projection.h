@@ -5,11 +5,20 @@
 
 namespace qbem {
 
+// Degrees to radians. The factor is 3.141592654 / 180 (0.017453292522222223), not the exact
+// pi / 180: views, visibility tables and exported files of earlier runs were made with it, and
+// the visibility test's 1e-9 guard is sized for the residues it leaves (sin 180 degrees comes
+// out as about -4.1e-10, cos 90 degrees as about -2.1e-10).
+inline constexpr double kDegreeFactor = 3.141592654 / 180;
+
 // BaseZ + (z - BaseZ) * HeightFactor, with the HeightFactor of the moment.
 inline double ScaleHeight(const Session& session, double z) {
   return session.BaseZ + (z - session.BaseZ) * session.HeightFactor;
 }
 
+// Sets CenterX/CenterY, BaseZ, the sines and cosines of the view angles and the view matrix
+// ViewM11..ViewM33, and fills ProjectedX/ProjectedY (allocated anew, 0..DataX by 0..DataY) for
+// the sampled points. Throws Error when PointsX/PointsY exceed the grid arrays.
 void ProjectGrid(Session& session);
 
 }  // namespace qbem

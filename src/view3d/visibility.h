@@ -5,9 +5,15 @@
 
 namespace qbem {
 
-// True when the point (x, y, z) (z a field value, scaled inside) is visible.
+// True when the point is visible from the viewer of the last ProjectGrid: (x, y) in the plot
+// coordinates of GridX/GridY, z its height already scaled by ScaleHeight. Reads the session only,
+// so any number of tests may run at once.
 bool TestVisibility(const Session& session, double x, double y, double z);
-// Fills VisibilityTable (1 visible, -1 hidden) for every sampled point.
-void ComputeVisibility(Session& session);
+
+// Fills VisibilityTable (allocated anew, 0..DataX by 0..DataY, all 0) with 1 (visible) or -1
+// (hidden) for every sampled point, on `thread_count` threads (0: as many as the grid keeps busy,
+// up to one per core). The table does not depend on the thread count. Throws Error when
+// PointsX/PointsY exceed the grid arrays.
+void ComputeVisibility(Session& session, int thread_count = 0);
 
 }  // namespace qbem

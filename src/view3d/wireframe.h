@@ -1,6 +1,8 @@
 #pragma once
 // The 3D wireframe: DrawWireframe and DrawClippedSegment.
 
+#include <iosfwd>
+
 #include "export/xy_data_file.h"
 #include "pipeline/controls.h"
 #include "pipeline/figures.h"
@@ -8,8 +10,28 @@
 
 namespace qbem {
 
-// Draws the wireframe into the picture that the figure mode and FigureNumber select; when
-// Check10 is checked and xy is not null, writes every segment to it and adds to LineCount.
+// Draws the wireframe into the picture that the figure mode and FigureNumber select: plainly
+// from ProjectedX/ProjectedY, or with chkHiddenLine checked clipped by VisibilityTable. When
+// Check10 is checked and xy is not null, writes every segment drawn in the one- and two-figure
+// layouts to it and adds 1 to LineCount per line. Throws Error when the projection (or the
+// visibility table) does not cover the sampled grid.
 void DrawWireframe(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy);
+
+// Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
+// "writej" from (i, j) to (i, j+1).
+enum class SegmentDirection { kWriteI, kWriteJ };
+std::ostream& operator<<(std::ostream& os, SegmentDirection direction);
+
+// The ends of a segment in grid-plane coordinates and scaled heights (SegX1..SegZ2).
+struct WireSegment {
+  double x1, y1, z1;
+  double x2, y2, z2;
+};
+
+// Draws the part of `segment`, which starts at grid point (i, j) and runs in `direction`, that
+// VisibilityTable and BisectionSteps rounds of bisection find visible, into the picture of the
+// figure mode, and writes it as DrawWireframe does. Nothing at all when both ends are hidden.
+void DrawClippedSegment(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy,
+                        const WireSegment& segment, SegmentDirection direction, int i, int j);
 
 }  // namespace qbem

@@ -1,0 +1,158 @@
+// The 3D view's stages on grids of 201, 401 and 801 points per side: ProjectGrid and
+// ComputeVisibility in points per second (the table on one thread and on one per core, and the
+// plain search without shortcuts for comparison), and DrawWireframe in segments per second,
+// plain, clipped and plain with an XY data file being written.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "export/xy_data_file.h"
+#include "pipeline/controls.h"
+#include "pipeline/figures.h"
+#include "pipeline/session.h"
+#include "view3d/parallel_for.h"
+#include "view3d/projection.h"
+#include "view3d/visibility.h"
+#include "view3d/wireframe.h"
+#include "../tests/view3d/view3d_support.h"
+
+namespace {
+
+using namespace qbem;
+
+// A TE11-like pattern: the squared first-order Bessel bump with its side rings over two Gaussians,
+// normalised to a maximum of 1, on a grid of n points per side with step 1, seen from the
+// viewer's default view (225/45) at the given height factor (10 by default, 100 for the third
+// wireframe of six figures).
+std::unique_ptr<Session> MakeSession(int n, double height_factor = 10) {
+  auto s = std::make_unique<Session>();
+  s->DataX = n;
+  s->DataY = n;
+  s->StepX = 1;
+  s->StepY = 1;
+  s->PointsX = n;
+  s->PointsY = static_cast<int16_t>(n);
+  s->OriginX = 0;
+  s->OriginY = 0;
+  s->GridX.Allocate(n);
+  s->GridY.Allocate(n);
+  s->ZData.Allocate(n, n);
+  for (int k = 1; k <= n; ++k) s->GridX(k) = s->GridY(k) = k - 1;
+  s->EndX = n - 1;
+  s->EndY = n - 1;
+  const double scale = 60.0 / (n - 1);
+  double zmax = 0, zmin = 1e300;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = (i - 1) * scale, y = (j - 1) * scale;
+      const double dx = x - 30, dy = y - 27, r = std::sqrt(dx * dx + dy * dy);
+      const double j1 = r == 0 ? 0.5 : std::cyl_bessel_j(1.0, 0.35 * r) / (0.35 * r);
+      const double g = std::exp(-((x - 15) * (x - 15) + (y - 40) * (y - 40)) / 40) +
+                       0.6 * std::exp(-((x - 45) * (x - 45) + (y - 12) * (y - 12)) / 25);
+      const double z = 4 * j1 * j1 + g;
+      s->ZData(i, j) = z;
+      zmax = std::max(zmax, z);
+      zmin = std::min(zmin, z);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) s->ZData(i, j) /= zmax;
+  }
+  zmin /= zmax;
+  zmax = 1;
+  s->ZMax = zmax;
+  s->ZMin = zmin;
+  s->Azimuthal = 225;
+  s->Elevation = 45;
+  s->HeightFactor = height_factor;
+  s->BisectionSteps = 1;
+  s->PlotMin = -(n / 2);
+  s->FigureNumber = 1;
+  return s;
+}
+
+void BM_ProjectGrid(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto s = MakeSession(n);
+  for (auto _ : state) {
+    ProjectGrid(*s);
+    benchmark::DoNotOptimize(s->ProjectedY.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_ProjectGrid)->Arg(201)->Arg(401)->Arg(801)->Unit(benchmark::kMillisecond);
+
+// range(1): threads, 0 for one per core (nproc), -1 for ComputeVisibility's own choice;
+// range(2): height factor.
+void BM_ComputeVisibility(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = state.range(1) == 0    ? HardwareThreads()
+                      : state.range(1) == -1 ? 0
+                                             : static_cast<int>(state.range(1));
+  auto s = MakeSession(n, static_cast<double>(state.range(2)));
+  ProjectGrid(*s);
+  for (auto _ : state) {
+    ComputeVisibility(*s, threads);
+    benchmark::DoNotOptimize(s->VisibilityTable.data());
+  }
+  int hidden = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) hidden += s->VisibilityTable(i, j) < 0 ? 1 : 0;
+  }
+  state.counters["hidden"] = double(hidden) / (double(n) * n);
+  state.counters["threads"] = threads;
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_ComputeVisibility)
+    ->ArgsProduct({{201, 401, 801}, {1, 0, -1}, {10, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plain search over every column and row for every point, one thread: the yardstick for the
+// shortcuts of ComputeVisibility.
+void BM_PlainVisibility(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto s = MakeSession(n, static_cast<double>(state.range(1)));
+  ProjectGrid(*s);
+  for (auto _ : state) {
+    Grid2D<double> table = test::PlainTable(*s);
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_PlainVisibility)->ArgsProduct({{201, 401}, {10, 100}})->Unit(benchmark::kMillisecond);
+
+// range(1): 0 plain, 1 clipped (hidden line), 2 plain with an XY data file being written.
+void BM_DrawWireframe(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  auto s = MakeSession(n);
+  ProjectGrid(*s);
+  if (mode == 1) ComputeVisibility(*s);
+  Controls controls;
+  controls.Option1 = true;
+  controls.chkHiddenLine = mode == 1 ? 1 : 0;
+  controls.Check10 = mode == 2 ? 1 : 0;
+  Figures figures;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qbem_bench_" + std::to_string(n) + ".xya")).string();
+  for (auto _ : state) {
+    figures.DoubleFigs.picture(1).Cls();
+    std::unique_ptr<XYDataFile> xy;
+    if (mode == 2) xy = std::make_unique<XYDataFile>(path);
+    DrawWireframe(*s, controls, figures, xy.get());
+    if (xy) xy->Close();
+  }
+  if (mode == 2) std::filesystem::remove(path);
+  const int64_t segments = int64_t(n) * (n - 1) * 2;
+  state.SetItemsProcessed(state.iterations() * segments);
+}
+BENCHMARK(BM_DrawWireframe)
+    ->ArgsProduct({{201, 401, 801}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,86 @@
+// ProjectGrid: the parallel projection of the sampled surface.
+//
+// Notation. Grid-plane coordinates (X, Y) are the plot coordinates of GridX/GridY; H is a height
+// already scaled by ScaleHeight. The view turns the grid plane about the vertical axis by the
+// azimuth and tilts it toward the viewer by the elevation:
+//
+//   row 1, picture x:       ViewM11 = -cos az          ViewM12 =  sin az          (no height term)
+//   row 2, picture y:       ViewM21 = -sin el sin az   ViewM22 = -sin el cos az   ViewM23 = cos el
+//   row 3, toward viewer:   ViewM31 =  cos el sin az   ViewM32 =  cos el cos az   ViewM33 = sin el
+//
+// A proper rotation: row 3 is row 1 x row 2, the unit vector from the surface toward the viewer
+// that the visibility test walks along. A point projects to
+//
+//   SX = ViewM11 (X - CenterX) + ViewM12 (Y - CenterY)
+//   SY = (ViewM21 (X - CenterX) + ViewM22 (Y - CenterY)) + ViewM23 (H - BaseZ)
+//
+// with y growing upward; the drawing routines negate it for the picture.
+//
+// Cases. Azimuth exactly 180 with elevation exactly 90 is the straight top view of "2D Contour":
+// its sines and cosines are set exactly (0, -1, 1, 0), so the picture is (dx, dy) and heights have
+// no effect. Every other pair, 540 or 90.0001 included, goes through kDegreeFactor and keeps the
+// small residues that factor leaves.
+
+#include "view3d/projection.h"
+
+#include <cmath>
+
+#include "view3d/sampled_grid.h"
+
+namespace qbem {
+
+void ProjectGrid(Session& session) {
+  const SampledGrid grid = CheckSampledGrid(session, "ProjectGrid");
+  session.ProjectedX.Allocate(grid.data_x, grid.data_y);
+  session.ProjectedY.Allocate(grid.data_x, grid.data_y);
+
+  session.CenterX = (session.OriginX + session.EndX) / 2;
+  session.CenterY = (session.OriginY + session.EndY) / 2;
+  session.BaseZ = 0;
+
+  if (session.Azimuthal == 180 && session.Elevation == 90) {
+    session.SinAzimuth = 0;
+    session.CosAzimuth = -1;
+    session.SinElevation = 1;
+    session.CosElevation = 0;
+  } else {
+    const double azimuth = session.Azimuthal * kDegreeFactor;
+    const double elevation = session.Elevation * kDegreeFactor;
+    session.SinAzimuth = std::sin(azimuth);
+    session.CosAzimuth = std::cos(azimuth);
+    session.SinElevation = std::sin(elevation);
+    session.CosElevation = std::cos(elevation);
+  }
+
+  session.ViewM11 = -session.CosAzimuth;
+  session.ViewM12 = session.SinAzimuth;
+  session.ViewM21 = -session.SinElevation * session.SinAzimuth;
+  session.ViewM22 = -session.SinElevation * session.CosAzimuth;
+  session.ViewM23 = session.CosElevation;
+  session.ViewM31 = session.CosElevation * session.SinAzimuth;
+  session.ViewM32 = session.CosElevation * session.CosAzimuth;
+  session.ViewM33 = session.SinElevation;
+
+  // The loop reads plain copies; each value is the one ScaleHeight and the formulas above use.
+  const double m11 = session.ViewM11, m12 = session.ViewM12;
+  const double m21 = session.ViewM21, m22 = session.ViewM22, m23 = session.ViewM23;
+  const double center_x = session.CenterX, center_y = session.CenterY;
+  const double base_z = session.BaseZ, height_factor = session.HeightFactor;
+  const double* grid_x = session.GridX.data();
+  const double* grid_y = session.GridY.data();
+  const int points_y = grid.points_x > 0 ? grid.points_y : 0;
+  for (int i = 1; points_y > 0 && i <= grid.points_x; ++i) {
+    const double dx = grid_x[i] - center_x;
+    const double* z_column = &session.ZData(i, 0);
+    double* px = &session.ProjectedX(i, 0);
+    double* py = &session.ProjectedY(i, 0);
+    for (int j = 1; j <= points_y; ++j) {
+      const double dy = grid_y[j] - center_y;
+      const double h = base_z + (z_column[j] - base_z) * height_factor;
+      px[j] = m11 * dx + m12 * dy;
+      py[j] = (m21 * dx + m22 * dy) + m23 * (h - base_z);
+    }
+  }
+}
+
+}  // namespace qbem

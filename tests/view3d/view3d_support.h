@@ -1,0 +1,166 @@
+#pragma once
+// Hand-made sampled grids for the 3D view's tests and benchmarks (the session as ReadFieldData
+// leaves it), and the plain visibility search that the fast one must agree with.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "pipeline/number.h"
+#include "pipeline/session.h"
+#include "view3d/projection.h"
+
+namespace qbem::test {
+
+// A grid of `data` points per side sampled with the step text value `step` (StepX rounded half to
+// even, StepY as entered), OriginX = OriginY = 0, ZData(i, j) = z(x, y) at the plot coordinates,
+// ZMax/ZMin from the values, and the given view.
+template <typename ZOf>
+void FillGrid(Session& s, int data, double step, ZOf z, double azimuth = 225, double elevation = 45,
+              double height_factor = 1) {
+  s.DataX = data;
+  s.DataY = data;
+  s.StepX = ToInt16(step);
+  s.StepY = step;
+  s.PointsX = std::floor((data - 1) / double(s.StepX)) + 1;
+  s.PointsY = static_cast<int16_t>(std::floor((data - 1) / double(s.StepY)) + 1);
+  s.OriginX = 0;
+  s.OriginY = 0;
+  const int px = static_cast<int>(s.PointsX), py = s.PointsY;
+  s.GridX.Allocate(data);
+  s.GridY.Allocate(data);
+  s.ZData.Allocate(data, data);
+  for (int i = 1; i <= px; ++i) s.GridX(i) = (i - 1) * s.StepX + s.OriginX;
+  for (int j = 1; j <= py; ++j) s.GridY(j) = (j - 1) * s.StepY + s.OriginY;
+  s.EndX = s.GridX(px);
+  s.EndY = s.GridY(py);
+  double zmax = -1e300, zmin = 1e300;
+  for (int i = 1; i <= px; ++i) {
+    for (int j = 1; j <= py; ++j) {
+      const double v = z(s.GridX(i), s.GridY(j));
+      s.ZData(i, j) = v;
+      zmax = std::max(zmax, v);
+      zmin = std::min(zmin, v);
+    }
+  }
+  s.ZMax = zmax;
+  s.ZMin = zmin;
+  s.Azimuthal = azimuth;
+  s.Elevation = elevation;
+  s.HeightFactor = height_factor;
+  s.BisectionSteps = 1;
+  s.PlotMin = -35;
+  s.LineCount = 0;
+}
+
+// A rippled field pattern on a grid of 0..60: the rings of a squared Bessel function (a
+// TE11-like bump with side lobes) over a tilted pair of Gaussians, so many points lie behind ridges.
+inline double RippledPattern(double x, double y) {
+  const double dx = x - 30, dy = y - 27;
+  const double r = std::sqrt(dx * dx + dy * dy);
+  const double j1 = r == 0 ? 0.5 : std::cyl_bessel_j(1.0, 0.35 * r) / (0.35 * r);
+  const double g1 = std::exp(-((x - 15) * (x - 15) + (y - 40) * (y - 40)) / 40);
+  const double g2 = 0.6 * std::exp(-((x - 45) * (x - 45) + (y - 12) * (y - 12)) / 25);
+  return 4 * j1 * j1 + g1 + g2;
+}
+
+// The visibility test step by step over every column and every row, with no shortcut: the
+// answer the fast search must give bit for bit.
+inline bool PlainVisible(const Session& s, double x, double y, double z) {
+  const auto height = [&](int i, int j) { return ScaleHeight(s, s.ZData(i, j)); };
+  const double eps = (s.ZMax - s.ZMin) * s.HeightFactor / 10000;
+  double gap_min = 1e9, gap_max = -1e9;
+  int count = 0;
+  const int px = static_cast<int>(s.PointsX), py = s.PointsY;
+  if (!(std::fabs(s.ViewM31) < 1e-9)) {
+    for (int c = 1; c <= px; ++c) {
+      const double t = (s.GridX(c) - x) / s.ViewM31;
+      if (t < 0) continue;
+      const double yy = y + t * s.ViewM32;
+      if (!((yy - s.EndY) * (yy - s.OriginY) < 0)) continue;
+      ++count;
+      int cj = static_cast<int>(std::floor((yy - s.OriginY) / s.StepY + 1.00001));
+      if (cj == py) cj = py - 1;
+      const double z1 = height(c, cj), z2 = height(c, cj + 1);
+      const double zs = z1 + (z2 - z1) * (yy - s.GridY(cj)) / s.StepY;
+      const double d = (z + t * s.ViewM33) - zs;
+      if (d < gap_min) gap_min = d;
+      if (d > gap_max) gap_max = d;
+    }
+    if (count >= 2 && gap_min <= -eps && gap_max >= eps) return false;
+  }
+  if (!(std::fabs(s.ViewM32) < 1e-9)) {
+    for (int r = 1; r <= py; ++r) {
+      const double t = (s.GridY(r) - y) / s.ViewM32;
+      if (t < 0) continue;
+      const double xx = x + t * s.ViewM31;
+      if (!((xx - s.EndX) * (xx - s.OriginX) < 0)) continue;
+      ++count;
+      int ci = static_cast<int>(std::floor((xx - s.OriginX) / s.StepX + 1.00001));
+      if (ci == px) ci = px - 1;
+      const double z1 = height(ci, r), z2 = height(ci + 1, r);
+      const double zs = z1 + (z2 - z1) * (xx - s.GridX(ci)) / s.StepX;
+      const double d = (z + t * s.ViewM33) - zs;
+      if (d < gap_min) gap_min = d;
+      if (d > gap_max) gap_max = d;
+    }
+  }
+  if (count < 2) return true;
+  return gap_min > -eps || gap_max < eps;
+}
+
+// The grid points that `table` marks hidden, in order.
+inline std::vector<std::pair<int, int>> HiddenPoints(const Grid2D<double>& table, const Session& s) {
+  std::vector<std::pair<int, int>> hidden;
+  for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
+    for (int j = 1; j <= s.PointsY; ++j) {
+      if (table(i, j) < 0) hidden.emplace_back(i, j);
+    }
+  }
+  return hidden;
+}
+// VisibilityTable as the plain search fills it.
+inline Grid2D<double> PlainTable(const Session& s) {
+  Grid2D<double> table;
+  table.Allocate(s.ZData.upper_i(), s.ZData.upper_j());
+  for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
+    for (int j = 1; j <= s.PointsY; ++j) {
+      table(i, j) = PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j))) ? 1 : -1;
+    }
+  }
+  return table;
+}
+
+// A scratch directory removed with everything in it at the end of the test.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() /
+              ("qbem_" + name + "_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::filesystem::path operator/(const std::string& file) const { return path_ / file; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace qbem::test
