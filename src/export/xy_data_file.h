@@ -7,9 +7,19 @@
 // (always at least one blank between them, so a 14-character x never runs into a negative y), each
 // in the general decimal form with a blank in place of the sign of a non-negative value. Every
 // line ends with CR LF. The drawing routines add 1 to the session's LineCount per line they write.
+//
+// Turning numbers into text is most of the cost of a big file, so the lines are gathered as
+// values in blocks of a few thousand lines, each full block is formatted on a worker thread while
+// the drawing goes on, and the texts are written in order. The bytes are the same as line-by-line
+// formatting would give. Writing goes through AtomicFile: nothing replaces the target before
+// Close, and a file that is never closed leaves no trace.
 
+#include <cstdint>
+#include <deque>
+#include <future>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/atomic_file.h"
 
@@ -17,26 +27,55 @@ namespace qbem {
 
 class XYDataFile {
  public:
-  explicit XYDataFile(std::string path) : file_(std::move(path)) {}
+  explicit XYDataFile(std::string path);
+  ~XYDataFile();
+  XYDataFile(const XYDataFile&) = delete;
+  XYDataFile& operator=(const XYDataFile&) = delete;
 
-  void WriteTextLine(std::string_view text) {
-    file_.Write(text);
-    file_.Write("\r\n");
+  void WriteTextLine(std::string_view text);
+  void WritePointLine(double x, double y) {
+    if (lines_ + 1 > kBlockLines) Dispatch();
+    block_.kinds.push_back(kPoint);
+    block_.values.push_back(x);
+    block_.values.push_back(y);
+    lines_ += 1;
   }
-  void WritePointLine(double x, double y);
-  void WriteEmptyLine() { file_.Write("\r\n"); }
+  void WriteEmptyLine() {
+    if (lines_ + 1 > kBlockLines) Dispatch();
+    block_.kinds.push_back(kEmpty);
+    lines_ += 1;
+  }
   // The three lines of one segment record.
   void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
-    WritePointLine(x1, y1);
-    WritePointLine(x2, y2);
-    WriteEmptyLine();
+    if (lines_ + 3 > kBlockLines) Dispatch();
+    block_.kinds.push_back(kRecord);
+    block_.values.insert(block_.values.end(), {x1, y1, x2, y2});
+    lines_ += 3;
   }
 
-  void Close() { file_.Commit(); }  // renames the finished file into place
+  void Close();  // writes what is left and renames the finished file into place
   const std::string& path() const { return file_.path(); }
 
  private:
+  enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText };
+  struct Block {
+    std::vector<uint8_t> kinds;
+    std::vector<double> values;      // 2 per point line, 4 per record
+    std::vector<std::string> texts;  // the text lines, in order
+  };
+  static constexpr std::size_t kBlockLines = 8192;
+
+  // Formats into out, whose capacity is reused from block to block.
+  static void Format(const Block& block, std::string& out);
+  void Dispatch();     // hands the gathered block to a worker
+  void WriteOldest();  // waits for the oldest formatted block and writes it
+
   AtomicFile file_;
+  Block block_;
+  std::size_t lines_ = 0;  // lines in block_
+  std::deque<std::future<std::string>> pending_;
+  std::vector<std::string> spare_texts_;  // written texts, kept for their memory
+  std::size_t max_pending_;
 };
 
 // The text of one point line without its line end (for tests and tools).

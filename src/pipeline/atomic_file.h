@@ -4,6 +4,7 @@
 // Output is buffered (no system call per line). Every failure throws Error naming the target
 // file and the reason; the destructor of a file that was not committed removes the temporary.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (buffer_.size() - used_ < bytes.size()) Flush(bytes.size());
-    for (char c : bytes) buffer_[used_++] = c;
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
   // Room for at least n more bytes at reserve(n); then commit(k) with k <= n written.
   char* reserve(std::size_t n) {
@@ -28,7 +31,7 @@ class AtomicFile {
   }
   void commit(std::size_t n) { used_ += n; }
 
-  void Commit();  // flush, close and rename into place
+  void Commit();   // flush, close and rename into place
   void Discard();  // close and remove the temporary
   const std::string& path() const { return path_; }
 

@@ -35,6 +35,8 @@ struct Controls {
   // Frame4 "2D Contour for GP"
   std::string txtLegendY, txtLegendX;
   std::string txtReducedRateY, txtReducedRateX, txtRealValueY, txtRealValueX;
+
+  friend bool operator==(const Controls&, const Controls&) = default;
 };
 
 }  // namespace qbem

@@ -36,7 +36,7 @@ double RoundHalfEven(double value);
 
 double TextToNumber(std::string_view text);
 
-// General decimal form: shortest round-trip digits, fixed notation for 1E-05 < |v| < 1E+15,
+// General decimal form: shortest round-trip digits, fixed notation for 1E-04 <= |v| < 1E+15,
 // otherwise the exponent form "1.5E+20"; no leading blank.
 std::string NumberToText(double value);
 // As NumberToText, with a blank in front of a non-negative value (" 61", "-61").

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "pipeline/error.h"
+#include "pipeline/number.h"
 
 namespace qbem {
 namespace {
@@ -28,6 +35,44 @@ TEST(XYDataFileTest, PointLineUsesPrintZones) {
   const std::string line = PointLineText(-1.23456789012, -5);
   EXPECT_EQ(line, "-1.23456789012              -5");
   EXPECT_EQ(line.find("-5"), 28u);
+}
+
+// The point lines take a faster path for ordinary magnitudes; it must give exactly the general
+// form, above all at the edges where the general form switches to the exponent notation.
+TEST(XYDataFileTest, PointLineNumbersAreTheGeneralForm) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-4,
+                                -1e-4,
+                                std::nextafter(1e-4, 0.0),
+                                1e15,
+                                -1e15,
+                                std::nextafter(1e15, 0.0),
+                                1e14,
+                                0.1,
+                                0.3,
+                                2.5,
+                                -17.5,
+                                123456789012345.67,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> exponent(-7, 17), mantissa(-1, 1);
+  for (int k = 0; k < 200000; ++k) values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  for (int k = 0; k < 50000; ++k) {
+    const uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (double v : values) {
+    const std::string expected = NumberToSignedText(v);
+    const std::string line = PointLineText(v, 1);
+    ASSERT_EQ(line.substr(0, expected.size()), expected) << "value " << v;
+    ASSERT_EQ(PointLineText(1, v).substr(14), expected) << "value " << v;
+  }
 }
 
 TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
@@ -53,6 +98,40 @@ TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
     xy.WriteTextLine("partial");
   }  // never closed: the good file stays
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// A big file is formatted in blocks on worker threads: the bytes must be those of formatting
+// line by line, in order, across every block boundary and with all kinds of lines mixed.
+TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_big_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "big.xyb";
+  std::string expected;
+  {
+    XYDataFile xy(path.string());
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-60, 60);
+    for (int k = 0; k < 120000; ++k) {
+      const double x1 = value(random), y1 = value(random), x2 = value(random), y2 = value(random);
+      switch (k % 97) {
+        case 0:
+          xy.WriteTextLine("line " + std::to_string(k));
+          expected += "line " + std::to_string(k) + "\r\n";
+          break;
+        case 1:
+          xy.WritePointLine(x1, y1);
+          xy.WriteEmptyLine();
+          expected += PointLineText(x1, y1) + "\r\n\r\n";
+          break;
+        default:
+          xy.WriteSegmentRecord(x1, y1, x2, y2);
+          expected += PointLineText(x1, y1) + "\r\n" + PointLineText(x2, y2) + "\r\n\r\n";
+      }
+    }
+    xy.Close();
+  }
+  EXPECT_TRUE(ReadAll(path) == expected);
   std::filesystem::remove_all(dir);
 }
 

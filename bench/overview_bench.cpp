@@ -1,0 +1,102 @@
+// A whole one-figure Overview in the exporting mode with Hidden Line, Normalization and Write on
+// a 401 x 401 grid: read, project, visibility, map and wireframe into the picture, the ".xyb" and
+// its parameter file. The field file (the Ex component of the TE11 mode) is written in the setup.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pipeline/number.h"
+#include "pipeline/overview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ex of TE11 on an n x n grid over the guide's diameter, zero outside the wall, with a phase.
+void WriteTe11Ex(const fs::path& path, int n) {
+  constexpr double kRoot = 1.8411837813406593;  // first zero of J1'
+  std::ofstream out(path, std::ios::binary);
+  out << "1," << n << "\r\n";
+  std::string line;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = 2.0 * (i - 1) / (n - 1) - 1, y = 2.0 * (j - 1) / (n - 1) - 1;
+      const double r = std::hypot(x, y), phi = std::atan2(y, x);
+      double ex = 0;
+      if (r <= 1) {
+        const double k = kRoot * r;
+        const double j1_over_r = r < 1e-12 ? kRoot / 2 : std::cyl_bessel_j(1, k) / r;
+        const double j1_prime = kRoot * (std::cyl_bessel_j(0, k) - std::cyl_bessel_j(2, k)) / 2;
+        const double e_rho = j1_over_r * std::sin(phi), e_phi = j1_prime * std::cos(phi);
+        ex = e_rho * std::cos(phi) - e_phi * std::sin(phi);
+      }
+      line = qbem::NumberToText(ex * 0.8);
+      line += ',';
+      line += qbem::NumberToText(ex * 0.6);
+      line += "\r\n";
+      out << line;
+    }
+  }
+}
+
+// One figure, Hidden Line, Normalization, Write; the numbers as the main window writes them.
+qbem::Controls OneFigureControls(const std::string& field, const std::string& stem, int n, bool write) {
+  qbem::Controls c;
+  c.txtInputFileName = field;
+  c.txtOutputFileName = stem;
+  c.txtDataXY = std::to_string(n);
+  c.txtStepXY = qbem::NumberToText(1);
+  c.txtAzimuthal = qbem::NumberToText(225);
+  c.txtElevation = qbem::NumberToText(45);
+  c.txtHeightFactor = qbem::NumberToText(10);
+  c.txtContour = qbem::NumberToText(0.1);
+  c.chkNormalization = 1;
+  c.chkHiddenLine = 1;
+  c.Check10 = write ? 1 : 0;
+  c.Option9 = true;
+  c.Option1 = false;
+  return c;
+}
+
+void BM_OverviewOneFigureHiddenLineWrite(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path dir = fs::temp_directory_path() / ("qbem_overview_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path field = dir / "te11.ex";
+  WriteTe11Ex(field, n);
+
+  const qbem::Controls c =
+      OneFigureControls(field.string(), (dir / "te11ex").string(), n, state.range(1) != 0);
+  qbem::Session s;
+  s.DataX = s.DataY = n;
+  s.StepX = 1;
+  s.StepY = 1;
+  s.Azimuthal = 225;
+  s.Elevation = 45;
+  s.HeightFactor = 10;
+  s.ContourInterval = 0.1;
+  s.Normalization = 1;
+  qbem::Figures figures;
+
+  for (auto _ : state) qbem::Overview(s, c, figures, qbem::OverviewMode::kExporting);
+
+  state.counters["points/s"] = benchmark::Counter(
+      static_cast<double>(n) * n * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (state.range(1) != 0)
+    state.counters["xyb MB"] = static_cast<double>(fs::file_size(dir / "te11ex.xyb")) / 1e6;
+  fs::remove_all(dir);
+}
+// Arguments: points per side, Write (1) or not (0, the same run without the export files).
+BENCHMARK(BM_OverviewOneFigureHiddenLineWrite)
+    ->ArgNames({"points", "write"})
+    ->Args({401, 1})
+    ->Args({401, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

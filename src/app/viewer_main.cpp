@@ -1,0 +1,21 @@
+// qbem: the viewer. One Session and one set of figure windows for the whole run; the main window
+// EM opens and stays until Exit.
+#include <QApplication>
+
+#include "pipeline/figures.h"
+#include "pipeline/session.h"
+#include "ui/app_icon.h"
+#include "ui/em_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("qbem"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("qbem"));
+  QApplication::setWindowIcon(qbem::ui::appIcon());
+
+  qbem::Session session;
+  qbem::Figures figures;
+  qbem::ui::EM em(session, figures);
+  em.show();
+  return app.exec();
+}

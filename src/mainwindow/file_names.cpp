@@ -1,0 +1,83 @@
+// FindInputFile and MakeFileNames.
+//
+// The extension's dot is searched from the second-to-last character of the chosen name back to the
+// start of its last component ("/" and "\" separate components), so a dot in a folder name
+// (c:\data.old\field) is never taken for the extension's; a name whose last character is the dot
+// has no extension. The grid size is the second header item of the field data file, read by the
+// field data reader's own rules.
+
+#include "mainwindow/file_names.h"
+
+#include <ostream>
+
+#include "fielddata/field_file.h"
+#include "mainwindow/text_forms.h"
+#include "pipeline/error.h"
+#include "pipeline/number.h"
+
+namespace qbem {
+std::ostream& operator<<(std::ostream& os, FindForm form) {
+  return os << (form == FindForm::kFull ? "full form" : "toolbar form");
+}
+
+std::size_t FindExtensionDot(std::string_view path) {
+  if (path.size() < 2) return std::string_view::npos;
+  for (std::size_t k = path.size() - 1; k-- > 0;) {
+    if (path[k] == '.') return k;
+    if (path[k] == '/' || path[k] == '\\') break;
+  }
+  return std::string_view::npos;
+}
+
+double ReadGridSize(const std::string& path) {
+  try {
+    return ReadFieldFileHeader(path).grid_size;
+  } catch (const Error& e) {
+    throw Error(std::string("Find File Name: ") + e.what());
+  }
+}
+
+void DeriveFileNames(MainWindowModel& model, const std::string& name, FindForm form) {
+  Session& s = model.session();
+  model.SetText(TextBox::txtInputFileName, name);
+  if (name.empty()) throw Error("Find File Name: no file name was chosen");
+  const std::size_t dot = FindExtensionDot(name);
+  s.IndexI = dot == std::string::npos ? 0.0 : static_cast<double>(dot + 1);  // where the search stopped
+  if (dot == std::string::npos) {
+    throw Error("Find File Name: " + name +
+                " has no extension, so no output or parameter file name was derived from it");
+  }
+  std::string stem = name.substr(0, dot);
+  if (form == FindForm::kFull) stem += name.substr(dot + 1);
+  model.SetText(TextBox::txtOutputFileName, std::move(stem));
+  s.BaseFileName = model.text(TextBox::txtOutputFileName);
+  model.SetText(TextBox::txtParameterFileName, s.BaseFileName + ".plc");
+  model.SetText(TextBox::txtDataXY, NumberToSignedText(ReadGridSize(name)));
+}
+
+bool FindInputFile(MainWindowModel& model, Platform& platform, FindForm form) {
+  FileDialogState& dialog = model.CommonDialog1();
+  dialog.Filter = kFieldFileFilter;
+  dialog.FilterIndex = 2;
+  if (form == FindForm::kFull) dialog.DialogTitle = kFieldFileDialogTitle;
+  const std::optional<std::string> chosen = platform.ShowOpenDialog(dialog);
+  if (!chosen) return false;  // cancelled: nothing changes
+  dialog.FileName = *chosen;
+  try {
+    DeriveFileNames(model, *chosen, form);
+    return true;
+  } catch (const Error& e) {
+    platform.ShowStatus(e.what());
+    return false;
+  }
+}
+
+void MakeFileNames(MainWindowModel& model) {
+  const std::string& base = model.session().BaseFileName;
+  const std::string stem = (model.path_case() == PathCase::kFold ? LowerCase(base) : base) +
+                           LowerCase(model.text(TextBox::txtSubName));
+  model.SetText(TextBox::txtParameterFileName, stem + ".plc");
+  model.SetText(TextBox::txtOutputFileName, stem);
+}
+
+}  // namespace qbem

@@ -1,0 +1,43 @@
+#pragma once
+// The file-name commands. FindInputFile lets the user pick the field data file and derives from
+// it the output stem (the name with its extension's dot taken out, or, from the toolbar, with the
+// extension dropped), the parameter file name (stem + ".plc") and the grid size (the second value
+// of the file). MakeFileNames appends the sub name to the stem the last FindInputFile derived.
+
+#include <string>
+#include <string_view>
+
+#include "mainwindow/main_window_model.h"
+#include "mainwindow/platform.h"
+
+namespace qbem {
+
+inline constexpr std::string_view kFieldFileFilter =
+    "All Files (*.*)|*.*|Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)|*.ex;*.ey;*.ez;*.hx;*.hy;*.hz|";
+inline constexpr std::string_view kFieldFileDialogTitle = "Input File Open";
+
+// kFull: the button "Find File Name" and the menu; sets the dialog title, the stem keeps the
+// extension's letters. kToolbar: the toolbar button; leaves the title, the stem drops the
+// extension.
+enum class FindForm : uint8_t { kFull, kToolbar };
+std::ostream& operator<<(std::ostream& os, FindForm form);
+
+// The position of the extension's dot in the last component of `path` ("/" or "\" separate
+// components; a dot in the last character does not count), or npos when the name has none.
+std::size_t FindExtensionDot(std::string_view path);
+
+// Reads the second header item of a field data file: its grid points per side. Throws Error
+// naming the file and the reason.
+double ReadGridSize(const std::string& path);
+
+// Runs the command with the name the dialog gave. A cancel changes nothing; a failure ends the
+// command, keeps the steps done before it and says why on the status bar. True when complete.
+bool FindInputFile(MainWindowModel& model, Platform& platform, FindForm form);
+// The steps after the dialog, for a chosen name; throws Error on a failure (what was set before
+// it stays).
+void DeriveFileNames(MainWindowModel& model, const std::string& name, FindForm form);
+
+// The button "Make File Name with Sub Name" and the toolbar's "Make".
+void MakeFileNames(MainWindowModel& model);
+
+}  // namespace qbem

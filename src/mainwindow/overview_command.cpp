@@ -1,0 +1,19 @@
+// The Overview command at the main window's boundary: the run itself, with a failure shown in a
+// message box. Overview restores the pointer and the height factor before it throws.
+
+#include "mainwindow/commands.h"
+#include "pipeline/error.h"
+
+namespace qbem {
+
+bool MainWindowCommands::Overview(OverviewMode mode) {
+  try {
+    qbem::Overview(model_.session(), model_.controls(), figures_, mode, &platform_);
+    return true;
+  } catch (const Error& e) {
+    platform_.ShowMessage(e.what());
+    return false;
+  }
+}
+
+}  // namespace qbem

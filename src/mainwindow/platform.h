@@ -1,0 +1,48 @@
+#pragma once
+// Platform: what the main window's commands ask of the desktop — the open-file dialog, the help
+// viewer, the About box, Exit, the status bar, a message box and the busy pointer. The Qt view
+// implements it; tests use a fake. The commands never block on anything but the file dialog.
+//
+// The file dialog's state (filter, filter index, title, file name) belongs to the main window's
+// CommonDialog1 and is kept by the caller between uses; the platform only shows it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pipeline/overview.h"
+
+namespace qbem {
+
+// CommonDialog1: what the window's one file dialog keeps from one use to the next.
+struct FileDialogState {
+  std::string Filter;      // pairs of description and pattern, each followed by "|"
+  int FilterIndex = 1;     // 1-based index of the preselected pair
+  std::string DialogTitle = "Parameter File Open";
+  std::string FileName;    // the name last chosen (shown again at the next use)
+};
+
+// The pairs of a filter: "All Files (*.*)|*.*|Files (*.ex)|*.ex|" gives
+// {"All Files (*.*)", "*.*"}, {"Files (*.ex)", "*.ex"}. Patterns separate alternatives with ";".
+std::vector<std::pair<std::string, std::string>> SplitFilter(std::string_view filter);
+
+class Platform : public OverviewHooks {
+ public:
+  // Shows the open-file dialog with the given state; returns the chosen path, or nullopt when the
+  // user cancelled. (SetBusyPointer and Progress come from OverviewHooks.)
+  virtual std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) = 0;
+  // Opens the help file (named without a folder) at its contents. The result is not looked at.
+  virtual void ShowHelpContents(const std::string& help_file) = 0;
+  // Shows the About box modeless, or brings it to the front when it is open.
+  virtual void ShowAbout() = 0;
+  // Ends the system at once: every window closes, nothing is saved or asked.
+  virtual void Exit() = 0;
+  // One line in the main window's status bar (no dialog).
+  virtual void ShowStatus(const std::string& message) = 0;
+  // A message box with an OK button; asks nothing.
+  virtual void ShowMessage(const std::string& message) = 0;
+};
+
+}  // namespace qbem

@@ -1,0 +1,368 @@
+// The Overview command: one run from the main window's settings to the pictures and export files.
+//
+// Order of a run (both modes, every figure mode):
+//   1. settings check: grid size and step as the session holds them, so the remainders below
+//      never divide by a step that rounds to 0 (after New, or 0.5 typed into the step box);
+//   2. RemainderX/RemainderY = (Data - 1) Mod Step from the values on entry, where Mod rounds both
+//      operands half to even first and keeps the sign of the dividend; hourglass pointer;
+//   3. ReadFieldData; only then BisectionSteps = 1 and the remainders go into the session, so a
+//      failed read leaves it as the last good run left it; ProjectGrid;
+//   4. every contour step the figure mode will use and the export names are checked before a
+//      picture is cleared, so a refused run leaves the last pictures and files as they were;
+//   5. the figure mode: one figure (map above, wireframe below, one ".xyb"), two figures
+//      (wireframe left, map right; ".xy" or ".xyc", then ".xya"), six figures (height factor
+//      x1/x5/x10, contour step x1/x2/x4, nothing written);
+//   6. default pointer; the labels of both the one- and the two-figure window.
+//
+// Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
+// file is created under a temporary name, gets its three header lines, receives the segment
+// records of the drawing, and is renamed into place before its parameter file is written. A
+// failure anywhere stops the run with one Error naming the file and the reason; the pointer and
+// HeightFactor are restored and no half-written file replaces a complete one.
+
+#include "pipeline/overview.h"
+
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "contour/contour.h"
+#include "export/graphp.h"
+#include "export/xy_data_file.h"
+#include "fielddata/read_field_data.h"
+#include "pipeline/error.h"
+#include "pipeline/number.h"
+#include "view3d/projection.h"
+#include "view3d/visibility.h"
+#include "view3d/wireframe.h"
+
+namespace qbem {
+
+std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
+  switch (mode) {
+    case OverviewMode::kExporting:
+      return os << "exporting";
+    case OverviewMode::kDisplay:
+      return os << "display";
+  }
+  return os << "OverviewMode(" << static_cast<int>(mode) << ")";
+}
+
+namespace {
+
+enum class FigureMode { kNone, kOne, kTwo, kSix };
+
+// "1 Figure", "2 Figures", "6 Figures", tested in this order.
+FigureMode SelectedFigureMode(const Controls& c) {
+  if (c.Option9) return FigureMode::kOne;
+  if (c.Option1) return FigureMode::kTwo;
+  if (c.Option2) return FigureMode::kSix;
+  return FigureMode::kNone;
+}
+
+// Mod of whole numbers: both operands rounded half to even, the sign of the dividend kept.
+double Mod(double dividend, double divisor) {
+  return std::fmod(RoundHalfEven(dividend), RoundHalfEven(divisor));
+}
+
+std::string Setting(double value) {
+  std::string text(1, '"');
+  text += NumberToText(value);
+  text += '"';
+  return text;
+}
+
+// The grid size and the step that the remainders divide by, as the session holds them.
+void CheckGridAndStep(const Session& s) {
+  const double points = s.DataX;
+  if (!(points >= 1 && points <= 32767)) {
+    throw Error("The grid size (Data X,Y) is " + (s.DataX.empty() ? std::string("empty") : Setting(points)) +
+                ": it must be a number of points from 1 to 32767");
+  }
+  const double step = s.StepY;
+  if (!(step >= 1 && step <= 32767) || s.StepX < 1) {
+    std::string what = s.StepY.empty() ? std::string("empty") : Setting(step);
+    if (std::isfinite(step) && step > 0 && RoundHalfEven(step) == 0) what += ", which rounds to 0";
+    throw Error("The step (Step X,Y) is " + what + ": it must be at least 1 and at most 32767");
+  }
+}
+
+// ---- contour steps ----------------------------------------------------------------------------
+
+// The base step of the contour map from the two check boxes; nullopt when the map is not drawn
+// (a DB-Transformation state other than 0 or 1).
+std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
+  if (c.chkDBTransformation != 0 && c.chkDBTransformation != 1) return std::nullopt;
+  if (c.chkDBTransformation == 1 && c.chkNormalization == 1) {
+    return std::abs(s.ContourInterval / s.LowerCutoff);
+  }
+  return static_cast<double>(s.ContourInterval);
+}
+
+// The factors of the base step that the figure mode draws with.
+std::vector<int> ContourFactors(FigureMode mode) {
+  switch (mode) {
+    case FigureMode::kOne:
+    case FigureMode::kTwo:
+      return {1};
+    case FigureMode::kSix:
+      return {1, 2, 4};
+    case FigureMode::kNone:
+      break;
+  }
+  return {};
+}
+
+// ---- export files -------------------------------------------------------------------------------
+
+bool Writes(OverviewMode mode, const Controls& c, FigureMode figures) {
+  return mode == OverviewMode::kExporting && c.Check10 == 1 &&
+         (figures == FigureMode::kOne || figures == FigureMode::kTwo);
+}
+
+void CheckOutputStem(const std::string& stem) {
+  if (stem.empty()) {
+    throw Error("No output file name: \"Write\" is checked but the box Output File Name is empty");
+  }
+  if (stem.find_first_of("\r\n") != std::string::npos) {
+    throw Error("The output file name \"" + stem + "\" holds a line break");
+  }
+}
+
+// The XY data file being written, if any, and the session fields that describe it.
+class ExportFile {
+ public:
+  ExportFile(Session& s, bool writes, std::string stem) : s_(s), writes_(writes), stem_(std::move(stem)) {}
+
+  XYDataFile* get() { return xy_ ? &*xy_ : nullptr; }
+
+  // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
+  // empty lines. LineCount starts after the header.
+  void Open(const char* suffix, bool legends) {
+    if (!writes_) return;
+    s_.XYFilePath = stem_ + suffix;
+    xy_.emplace(s_.XYFilePath);
+    s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
+                       "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
+    xy_->WriteTextLine(s_.AxisRangeLine);
+    xy_->WriteTextLine(legends ? s_.LegendXLine : std::string());
+    xy_->WriteTextLine(legends ? s_.LegendYLine : std::string());
+    s_.LineCount = 0;
+  }
+
+  // Renames the finished XY data file into place, then writes the parameter file naming it.
+  void Close(const char* parameter_suffix) {
+    if (!xy_) return;
+    xy_->Close();
+    xy_.reset();
+    s_.PlotParamFilePath = stem_ + parameter_suffix;
+    WriteGraphPParameters(s_);
+  }
+
+ private:
+  Session& s_;
+  bool writes_;
+  std::string stem_;
+  std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
+};
+
+// ---- the run ------------------------------------------------------------------------------------
+
+class Run {
+ public:
+  // base_step: the contour map's base step, or nullopt when no map is drawn.
+  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages,
+      std::optional<double> base_step)
+      : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
+
+  void Stage() { hooks_.Progress(static_cast<double>(++done_) / stages_); }
+
+  void ContourPass(int figure, int factor, XYDataFile* xy) {
+    if (!base_step_) return;
+    s_.FigureNumber = static_cast<int16_t>(figure);
+    s_.ContourStep = factor * *base_step_;
+    DrawContours(s_, c_, f_, xy);
+    Stage();
+  }
+
+  // The projection or the visibility table for the HeightFactor of the moment, then the wireframe.
+  // Only the state 1 means Hidden Line, here as in the wireframe itself.
+  void WireframePass(int figure, XYDataFile* xy) {
+    s_.FigureNumber = static_cast<int16_t>(figure);
+    if (c_.chkHiddenLine == 1) {
+      ComputeVisibility(s_);
+    } else {
+      ProjectGrid(s_);
+    }
+    DrawWireframe(s_, c_, f_, xy);
+    Stage();
+  }
+
+  void SaveHeightFactor() {
+    s_.SavedHeightFactor = s_.HeightFactor;
+    height_saved_ = true;
+  }
+  void RestoreHeightFactor() {
+    if (height_saved_) s_.HeightFactor = s_.SavedHeightFactor;
+  }
+
+ private:
+  std::optional<double> base_step_;
+  Session& s_;
+  const Controls& c_;
+  Figures& f_;
+  OverviewHooks& hooks_;
+  int stages_;
+  int done_ = 0;
+  bool height_saved_ = false;
+};
+
+// The two-figure wireframe: the exporting mode follows the Dimension choice ("3D View"), the
+// display mode always shows both pictures.
+bool TwoFigureWireframe(OverviewMode mode, const Controls& c) {
+  return mode == OverviewMode::kDisplay || c.Option7;
+}
+
+bool LargeGridScale(const Controls& c) {
+  const double points = TextToNumber(c.txtDataXY);
+  return points > 64 && points < 129;
+}
+
+void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
+  Picture& picture = f.SingleFig.picture(1);
+  if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
+  picture.Cls();
+  out.Open(".xyb", false);
+  run.ContourPass(1, 1, out.get());
+  run.SaveHeightFactor();
+  run.WireframePass(1, out.get());
+  s.HeightFactor = s.SavedHeightFactor;
+  out.Close(".gpb");
+  f.SingleFig.Show();
+}
+
+void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
+  for (int n = 1; n <= 2; ++n) {
+    if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
+  }
+  f.DoubleFigs.picture(1).Cls();
+  f.DoubleFigs.picture(2).Cls();
+  const bool contour_only = c.Option8;  // "2D Contour"
+  out.Open(contour_only ? ".xy" : ".xyc", contour_only);
+  run.ContourPass(1, 1, out.get());
+  out.Close(".gpc");
+  const bool wireframe = TwoFigureWireframe(mode, c);
+  if (wireframe) {
+    out.Open(".xya", false);
+    run.SaveHeightFactor();
+    run.WireframePass(1, out.get());
+    s.HeightFactor = s.SavedHeightFactor;
+  }
+  f.DoubleFigs.Show();
+  out.Close(".gpa");
+}
+
+void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
+  for (int n = 1; n <= 6; ++n) {
+    if (LargeGridScale(c)) f.SixFigs.picture(n).Scale(-100, -100, 100, 100);
+  }
+  for (int n = 1; n <= 6; ++n) f.SixFigs.picture(n).Cls();
+  run.SaveHeightFactor();
+  run.WireframePass(1, nullptr);
+  s.HeightFactor = 5 * s.SavedHeightFactor;
+  run.WireframePass(2, nullptr);
+  s.HeightFactor = 10 * s.SavedHeightFactor;
+  run.WireframePass(3, nullptr);
+  run.ContourPass(4, 1, nullptr);
+  run.ContourPass(5, 2, nullptr);
+  run.ContourPass(6, 4, nullptr);
+  s.HeightFactor = s.SavedHeightFactor;
+  f.SixFigs.SetBusyPointer(false);
+  f.SixFigs.Show();
+}
+
+// Reading, then one stage per contour pass and per wireframe pass the run will draw.
+int StageCount(FigureMode figures, OverviewMode mode, const Controls& c, bool contours) {
+  const int map = contours ? 1 : 0;
+  switch (figures) {
+    case FigureMode::kOne:
+      return 1 + map + 1;
+    case FigureMode::kTwo:
+      return 1 + map + (TwoFigureWireframe(mode, c) ? 1 : 0);
+    case FigureMode::kSix:
+      return 1 + 3 * map + 3;
+    case FigureMode::kNone:
+      break;
+  }
+  return 1;
+}
+
+void FillLabels(const Session& s, const Controls& c, Figures& f) {
+  f.SingleFig.SetLabel("Label1", c.txtInputFileName);
+  f.SingleFig.SetLabel("Label3", NumberToLabelText(s.MaxI));
+  f.SingleFig.SetLabel("Label5", NumberToLabelText(s.MaxJ));
+  f.SingleFig.SetLabel("Label7", NumberToLabelText(s.ZMax));
+  f.DoubleFigs.SetLabel("Label1", c.txtInputFileName);
+  f.DoubleFigs.SetLabel("Label2", NumberToLabelText(s.MaxI));
+  f.DoubleFigs.SetLabel("Label3", NumberToLabelText(s.MaxJ));
+  f.DoubleFigs.SetLabel("Label6", NumberToLabelText(s.ZMax));
+}
+
+}  // namespace
+
+void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
+              OverviewHooks* hooks) {
+  Session& s = session;
+  const Controls& c = controls;
+  OverviewHooks no_hooks;
+  OverviewHooks& h = hooks ? *hooks : no_hooks;
+
+  CheckGridAndStep(s);
+  const double remainder_x = Mod(s.DataX - 1, s.StepX);
+  const int16_t remainder_y = ToInt16(Mod(s.DataY - 1, s.StepY), "The remainder of the grid");
+  const FigureMode figure_mode = SelectedFigureMode(c);
+  const bool writes = Writes(mode, c, figure_mode);
+  if (writes) CheckOutputStem(c.txtOutputFileName);
+
+  h.SetBusyPointer(true);
+  std::optional<Run> run;
+  try {
+    ReadFieldData(s, c);
+    s.BisectionSteps = 1;
+    s.RemainderX = remainder_x;
+    s.RemainderY = remainder_y;
+    ProjectGrid(s);
+
+    const std::optional<double> base_step = BaseContourStep(s, c);
+    if (base_step) {
+      for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
+    }
+    run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
+    run->Stage();
+
+    ExportFile out(s, writes, c.txtOutputFileName);
+    switch (figure_mode) {
+      case FigureMode::kOne:
+        OneFigure(s, c, figures, *run, out);
+        break;
+      case FigureMode::kTwo:
+        TwoFigures(s, c, figures, mode, *run, out);
+        break;
+      case FigureMode::kSix:
+        SixFigures(s, c, figures, *run);
+        break;
+      case FigureMode::kNone:
+        break;
+    }
+  } catch (...) {
+    if (run) run->RestoreHeightFactor();
+    h.SetBusyPointer(false);
+    throw;
+  }
+  h.SetBusyPointer(false);
+  FillLabels(s, c, figures);
+}
+
+}  // namespace qbem

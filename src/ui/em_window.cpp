@@ -1,0 +1,551 @@
+#include "ui/em_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ui/about_box.h"
+#include "ui/app_icon.h"
+#include "ui/caption_frame.h"
+#include "ui/common_dialog.h"
+#include "ui/figure_window_view.h"
+#include "ui/fonts.h"
+#include "ui/help_viewer.h"
+#include "ui/image_list.h"
+#include "ui/twips.h"
+
+namespace qbem::ui {
+namespace {
+
+// The window's design: the client area below the menu bar, the toolbar docked across its top.
+constexpr int kClientWidth = 9480, kClientHeight = 6165;
+constexpr int kToolbarHeight = 390;
+constexpr QRgb kLightGrey = 0xFFC0C0C0;
+constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
+
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A frame's place in the central widget: its twips are relative to the client area, whose top
+// the toolbar covers.
+QRect framePlace(int left, int top, int width, int height) {
+  return pxRect(left, top - kToolbarHeight, width, height);
+}
+
+}  // namespace
+
+EM::EM(Session& session, Figures& figures, QWidget* parent)
+    : QMainWindow(parent),
+      figures_(figures),
+      model_(session),
+      commands_(model_, figures, *this),
+      image_list_(std::make_unique<ImageList>()),
+      dialog_(std::make_unique<CommonDialog>(this)),
+      run_clock_(std::make_unique<QElapsedTimer>()) {
+  setObjectName(QStringLiteral("EM"));
+  setWindowTitle(QStringLiteral("  Quenby EM       EM-FIELD VIEW FOR CIRCULAR WAVEGUIDE MODES"));
+  setWindowIcon(appIcon());
+  setFont(gothicFont(kWindowPoints));
+  QPalette grey = palette();
+  grey.setColor(QPalette::Window, QColor::fromRgb(kLightGrey));
+  grey.setColor(QPalette::Button, QColor::fromRgb(kLightGrey));
+  setPalette(grey);
+
+  createMenus();
+  createToolbar();
+  createControls();
+  menuBar()->setFont(QApplication::font());
+  // The widgets start from the model's start states; Load then changes what it sets.
+  for (int n = 0; n < kTextBoxCount; ++n) {
+    showControl(ControlName(static_cast<TextBox>(n)), ControlKind::kTextBox);
+  }
+  for (int n = 0; n < kCheckBoxCount; ++n) {
+    showControl(ControlName(static_cast<CheckBox>(n)), ControlKind::kCheckBox);
+  }
+  for (int n = 0; n < kOptionButtonCount; ++n) {
+    showControl(ControlName(static_cast<OptionButton>(n)), ControlKind::kOptionButton);
+  }
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("overviewProgress"));
+  progress_->setRange(0, 1000);
+  progress_->setMaximumWidth(px(2400));
+  progress_->setTextVisible(false);
+  progress_->hide();
+  statusBar()->addPermanentWidget(progress_);
+  statusBar()->setSizeGripEnabled(false);
+
+  message_box_ =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Quenby EM"), QString(), QMessageBox::Ok, this);
+  message_box_->setObjectName(QStringLiteral("messageBox"));
+  message_box_->setWindowModality(Qt::WindowModal);
+
+  about_ = std::make_unique<AboutLC>(this);
+  help_ = std::make_unique<HelpViewer>();
+  figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
+  figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
+  figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
+
+  // The client area keeps its designed size; the status bar comes below it.
+  const int menu_height = menuBar()->sizeHint().height();
+  setFixedSize(px(kClientWidth), menu_height + px(kClientHeight) + statusBar()->sizeHint().height());
+  move(px(135), px(1530) - menu_height);
+
+  model_.set_listener(this);
+  model_.Load();
+}
+
+EM::~EM() {
+  model_.set_listener(nullptr);
+}
+
+FigureWindowView* EM::figureWindow(FigureKind kind) const {
+  switch (kind) {
+    case FigureKind::kSingle:
+      return figure_views_[0].get();
+    case FigureKind::kDouble:
+      return figure_views_[1].get();
+    case FigureKind::kSix:
+      return figure_views_[2].get();
+  }
+  return nullptr;
+}
+
+// --- building -----------------------------------------------------------------------------------
+
+void EM::createMenus() {
+  struct Item {
+    const char* name;
+    const char* caption;  // null for a separator
+    QKeySequence shortcut;
+    std::function<void()> run;
+    bool overview = false;
+  };
+  auto addMenu = [this](const char* name, const QString& caption, const std::vector<Item>& items) {
+    QMenu* menu = menuBar()->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    for (const Item& item : items) {
+      if (item.caption == nullptr) {
+        menu->addSeparator()->setObjectName(QLatin1String(item.name));
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+      action->setObjectName(QLatin1String(item.name));
+      action->setShortcut(item.shortcut);
+      action->setShortcutContext(Qt::WindowShortcut);
+      connect(action, &QAction::triggered, this,
+              [this, run = item.run, overview = item.overview] { runCommand(run, overview); });
+      menu_shortcuts_ << item.shortcut;
+    }
+  };
+  using K = QKeySequence;
+  addMenu("menFile", QStringLiteral("File (&F)"),
+          {{"miNewFile", "New... (&N)", K(Qt::CTRL | Qt::Key_N), [this] { commands_.NewParameterFile(); }},
+           {"miOpenFile", "Open... (&O)", K(Qt::CTRL | Qt::Key_O), [this] { commands_.OpenParameterFile(); }},
+           {"miSave", "Save (&S)", K(Qt::CTRL | Qt::Key_S), [this] { commands_.SaveParameterFile(); }},
+           {"miLine2", nullptr, K(), {}},
+           {"miQuit", "Exit (&X)", K(Qt::CTRL | Qt::Key_X), [this] { commands_.Exit(); }}});
+  addMenu("menFIndOverview", QStringLiteral("Find/Overview(&O)"),
+          {{"miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U),
+            [this] { commands_.FindInputFile(FindForm::kFull); }},
+           {"miLine3", nullptr, K(), {}},
+           {"miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M),
+            [this] { commands_.Overview(OverviewMode::kDisplay); }, true}});
+  addMenu("menHelp", QStringLiteral("Help(&H)"),
+          {{"miContents", "Contents (&T)", K(Qt::Key_F1), [this] { commands_.HelpContents(); }},
+           {"miAbout", "About (&B)", K(Qt::CTRL | Qt::Key_B), [this] { commands_.About(); }}});
+}
+
+void EM::createToolbar() {
+  QToolBar* toolbar = addToolBar(QStringLiteral("Toolbar2"));
+  toolbar->setObjectName(QStringLiteral("Toolbar2"));
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+  toolbar->setIconSize(QSize(kImageListSize, kImageListSize));
+  toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolbar->setFixedHeight(px(kToolbarHeight));
+  toolbar->setContentsMargins(0, 0, 0, 0);
+  for (const ToolbarButton& button : kToolbar2Buttons) {
+    if (button.placeholder) {
+      auto* gap = new QWidget(toolbar);
+      gap->setFixedWidth(px(120));
+      toolbar->addWidget(gap);
+      continue;
+    }
+    QAction* action = toolbar->addAction(QIcon(image_list_->picture(button.image)), QString());
+    const QString key = qs(button.key);
+    action->setObjectName(QStringLiteral("Toolbar2_") + key);
+    action->setData(key);
+    action->setToolTip(qs(button.tooltip));
+    connect(action, &QAction::triggered, this, [this, key = std::string(button.key)] {
+      runCommand([this, &key] { commands_.ToolbarButtonClick(key); }, key == "Overview");
+    });
+  }
+}
+
+void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label,
+                    QRect label_rect, QRect box_rect, bool right_aligned, qreal point_size) {
+  auto* caption = new QLabel(label, frame);
+  caption->setObjectName(QLatin1String(label_name));
+  caption->setGeometry(label_rect);
+  caption->setFont(gothicFont(kControlPoints));
+  caption->setAlignment((right_aligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  auto* edit = new QLineEdit(frame);
+  edit->setObjectName(qs(ControlName(box)));
+  edit->setGeometry(box_rect);
+  edit->setFont(gothicFont(point_size));
+  edit->installEventFilter(this);
+  caption->setBuddy(edit);
+  // Every change of the text reaches the model (typing, pasting, undo, input methods); a text
+  // that the model itself put there is already its own and changes nothing.
+  connect(edit, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+    std::string value = text.toStdString();
+    if (value != model_.text(box)) model_.SetText(box, std::move(value));
+  });
+  text_boxes_[static_cast<int>(box)] = edit;
+}
+
+void EM::addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place) {
+  auto* check = new QCheckBox(caption, frame);
+  check->setObjectName(qs(ControlName(box)));
+  check->setGeometry(place);
+  check->setFont(gothicFont(kControlPoints));
+  check->installEventFilter(this);
+  connect(check, &QCheckBox::clicked, this, [this, box] {
+    model_.ClickCheck(box);
+    showControl(ControlName(box), ControlKind::kCheckBox);
+  });
+  check_boxes_[static_cast<int>(box)] = check;
+}
+
+void EM::addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place) {
+  auto* option = new QRadioButton(caption, frame);
+  option->setObjectName(qs(ControlName(button)));
+  option->setFont(gothicFont(kControlPoints));
+  // The model keeps the groups: a group may be left with no button selected.
+  option->setAutoExclusive(false);
+  option->adjustSize();
+  option->move(place);
+  option->installEventFilter(this);
+  frame->keepPointerEvents(option);
+  connect(option, &QRadioButton::clicked, this, [this, button] {
+    model_.SelectOption(button);
+    showControl(ControlName(button), ControlKind::kOptionButton);
+  });
+  options_[static_cast<int>(button)] = option;
+}
+
+void EM::createControls() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("EMClient"));
+  central->setAutoFillBackground(true);
+  setCentralWidget(central);
+  central->setFont(gothicFont(kControlPoints));
+
+  auto frame = [central](const char* name, const QString& caption, QColor colour, QRect place) {
+    auto* f = new CaptionFrame(caption, colour, central);
+    f->setObjectName(QLatin1String(name));
+    f->setFont(gothicFont(kControlPoints));
+    f->setGeometry(place);
+    return f;
+  };
+  const QColor kDefault = palette().color(QPalette::WindowText);
+  CaptionFrame* frame2 = frame("Frame2", QStringLiteral("EM Data  and Parameter Files"), QColor(255, 0, 0),
+                               framePlace(180, 480, 9015, 1755));
+  CaptionFrame* frame5 = frame("Frame5", QStringLiteral("Data /Step Numbers"), QColor(255, 0, 255),
+                               framePlace(180, 2220, 2115, 1035));
+  CaptionFrame* frame7 = frame("Frame7", QStringLiteral("Data Transformation"), QColor(255, 0, 255),
+                               framePlace(2340, 2220, 4815, 1035));
+  CaptionFrame* frame6 =
+      frame("Frame6", QStringLiteral("View"), QColor(192, 0, 192), framePlace(7260, 2220, 1935, 1335));
+  CaptionFrame* frame8 =
+      frame("Frame8", QStringLiteral("Dimension"), QColor(0, 128, 0), framePlace(180, 3240, 3015, 555));
+  CaptionFrame* frame1 =
+      frame("Frame1", QStringLiteral("Drawing"), QColor(0, 128, 0), framePlace(3240, 3240, 3915, 555));
+  CaptionFrame* frame10 =
+      frame("Frame10", QStringLiteral("GP File Output"), kDefault, framePlace(7260, 3600, 1935, 615));
+  CaptionFrame* frame3 = frame("Frame3", QStringLiteral("View Parameters"), QColor(0, 0, 192),
+                               framePlace(180, 3780, 6975, 1035));
+  CaptionFrame* frame4 = frame("Frame4", QStringLiteral("2D Contour for GP"), QColor(0, 0, 255),
+                               framePlace(180, 4860, 6975, 1275));
+  // The frames report the pointer over their own surface; two of them have rules for it.
+  connect(frame1, &CaptionFrame::pointerEvent, this, [this] { model_.Frame1Pointer(); });
+  connect(frame8, &CaptionFrame::pointerEvent, this, [this] { model_.Frame8Pointer(); });
+
+  // Frame2: three file-name rows with right-aligned labels, the rule Line1, the sub-name row.
+  constexpr int kRow = 20, kPitch = 23;
+  const int rows2[3] = {17, 17 + kPitch, 17 + 2 * kPitch};
+  const QRect name_label(4, 0, 210, kRow), name_box(218, 0, 268, kRow);
+  addTextBox(frame2, TextBox::txtInputFileName, "lblInputFileName",
+             QStringLiteral("Input File Name (*.ex etc.)"), name_label.translated(0, rows2[0]),
+             name_box.translated(0, rows2[0]), true, kNamePoints);
+  addTextBox(frame2, TextBox::txtOutputFileName, "lblOutputFileName",
+             QStringLiteral("Output File Name (w/o extension)"), name_label.translated(0, rows2[1]),
+             name_box.translated(0, rows2[1]), true, kNamePoints);
+  addTextBox(frame2, TextBox::txtParameterFileName, "lblParameterFileName",
+             QStringLiteral("Parameter File Name"), name_label.translated(0, rows2[2]),
+             name_box.translated(0, rows2[2]), true, kNamePoints);
+  auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
+  find->setObjectName(QStringLiteral("cmdFindFileName"));
+  find->setGeometry(492, rows2[0] - 1, 102, kRow + 2);
+  connect(find, &QPushButton::clicked, this,
+          [this] { runCommand([this] { commands_.FindInputFile(FindForm::kFull); }); });
+  auto* rule = new QFrame(frame2);
+  rule->setObjectName(QStringLiteral("Line1"));
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  rule->setGeometry(8, 85, frame2->width() - 18, 3);
+  addTextBox(frame2, TextBox::txtSubName, "lblSubName", QStringLiteral("SubName"), QRect(154, 92, 62, kRow),
+             QRect(218, 92, 120, kRow), false, kControlPoints);
+  auto* make = new QPushButton(QStringLiteral("Make File Name with Sub Name"), frame2);
+  make->setObjectName(QStringLiteral("cmdMakeFile"));
+  make->setGeometry(346, 91, 210, kRow + 2);
+  connect(make, &QPushButton::clicked, this, [this] { runCommand([this] { commands_.MakeFileNames(); }); });
+
+  // Frame5: grid size and step.
+  addTextBox(frame5, TextBox::txtDataXY, "lblDataXY(0)", QStringLiteral("Data X,Y"), QRect(8, 19, 56, kRow),
+             QRect(66, 19, 66, kRow), false, kControlPoints);
+  addTextBox(frame5, TextBox::txtStepXY, "lblStepXY(1)", QStringLiteral("Step X,Y"), QRect(8, 43, 56, kRow),
+             QRect(66, 43, 66, kRow), false, kControlPoints);
+
+  // Frame7: normalisation, dB, lower cutoff.
+  addCheckBox(frame7, CheckBox::chkNormalization, QStringLiteral("Normalization by the Maximum"),
+              QRect(10, 19, 220, kRow));
+  addCheckBox(frame7, CheckBox::chkDBTransformation, QStringLiteral("DB-Transformation"),
+              QRect(10, 43, 140, kRow));
+  addTextBox(frame7, TextBox::txtLowerCutoff, "lblLowerCutoff", QStringLiteral("Lower Cutoff (-db)"),
+             QRect(150, 43, 114, kRow), QRect(266, 43, 48, kRow), false, kControlPoints);
+
+  // Frame6: the quantity shown.
+  addOption(frame6, OptionButton::Option3, QStringLiteral("Amplitude"), QPoint(12, 16));
+  addOption(frame6, OptionButton::Option6, QStringLiteral("Intensity"), QPoint(12, 34));
+  addOption(frame6, OptionButton::Option4, QStringLiteral("Real part"), QPoint(12, 52));
+  addOption(frame6, OptionButton::Option5, QStringLiteral("Imaginary part"), QPoint(12, 70));
+
+  // Frame8 and Frame1: dimension and number of figures.
+  addOption(frame8, OptionButton::Option7, QStringLiteral("3D View"), QPoint(14, 15));
+  addOption(frame8, OptionButton::Option8, QStringLiteral("2D Contour"), QPoint(104, 15));
+  addOption(frame1, OptionButton::Option9, QStringLiteral("1 Figure"), QPoint(14, 15));
+  addOption(frame1, OptionButton::Option1, QStringLiteral("2 Figures"), QPoint(96, 15));
+  addOption(frame1, OptionButton::Option2, QStringLiteral("6 Figures"), QPoint(180, 15));
+
+  // Frame10: Write.
+  addCheckBox(frame10, CheckBox::Check10, QStringLiteral("Write"), QRect(14, 17, 100, kRow));
+
+  // Frame3: view angles, height factor, contour interval, hidden line.
+  const QRect label_a(10, 0, 96, kRow), box_a(108, 0, 46, kRow), label_b(162, 0, 154, kRow),
+      box_b(316, 0, 46, kRow);
+  addTextBox(frame3, TextBox::txtAzimuthal, "lblAzimuthal", QStringLiteral("Azimuthal (deg)"),
+             label_a.translated(0, 19), box_a.translated(0, 19), false, kControlPoints);
+  addTextBox(frame3, TextBox::txtElevation, "lblElevation", QStringLiteral("Elevation (deg)"),
+             label_b.translated(0, 19), box_b.translated(0, 19), false, kControlPoints);
+  addTextBox(frame3, TextBox::txtHeightFactor, "lblHeightFactor", QStringLiteral("Height Factor"),
+             label_a.translated(0, 43), box_a.translated(0, 43), false, kControlPoints);
+  addTextBox(frame3, TextBox::txtContour, "lblContourSpacing", QStringLiteral("Contour Interval (Lin/db)"),
+             label_b.translated(0, 43), box_b.translated(0, 43), false, kControlPoints);
+  addCheckBox(frame3, CheckBox::chkHiddenLine, QStringLiteral("Hidden Line"), QRect(370, 43, 93, kRow));
+
+  // Frame4: legends, scales and real values for the export, labels right-aligned.
+  const int rows4[3] = {17, 17 + kPitch, 17 + 2 * kPitch};
+  struct Pair {
+    TextBox box;
+    const char* label_name;
+    const char* label;
+  };
+  const Pair left[3] = {{TextBox::txtLegendY, "lblLegendY", "Legend Y"},
+                        {TextBox::txtReducedRateY, "lblReducedRateY", "Scale Y (/point)"},
+                        {TextBox::txtRealValueY, "lblRealValueY", "Real Value Y(0)"}};
+  const Pair right[3] = {{TextBox::txtLegendX, "lblLegendX", "Legend X"},
+                         {TextBox::txtReducedRateX, "lblReducedRateX", "Scale X (/point)"},
+                         {TextBox::txtRealValueX, "lblRealValueX", "Real Value X(0)"}};
+  for (int row = 0; row < 3; ++row) {
+    const qreal points = row == 0 ? kNamePoints : kControlPoints;
+    addTextBox(frame4, left[row].box, left[row].label_name, QString::fromLatin1(left[row].label),
+               QRect(4, rows4[row], 98, kRow), QRect(104, rows4[row], 120, kRow), true, points);
+    addTextBox(frame4, right[row].box, right[row].label_name, QString::fromLatin1(right[row].label),
+               QRect(230, rows4[row], 98, kRow), QRect(332, rows4[row], 124, kRow), true, points);
+  }
+
+  // The button Overview, below "GP File Output".
+  auto* overview = new QPushButton(QStringLiteral("Overview"), central);
+  overview->setObjectName(QStringLiteral("cmdOverview"));
+  overview->setFont(gothicFont(kControlPoints));
+  overview->setGeometry(framePlace(7260, 4560, 1935, 495));
+  connect(overview, &QPushButton::clicked, this,
+          [this] { runCommand([this] { commands_.Overview(OverviewMode::kExporting); }, true); });
+}
+
+// --- following the model ------------------------------------------------------------------------
+
+void EM::showControl(std::string_view name, ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kTextBox:
+      if (const auto box = TextBoxNamed(name)) {
+        QLineEdit* edit = text_boxes_[static_cast<int>(*box)];
+        const QString text = QString::fromStdString(model_.text(*box));
+        if (edit->text() != text) edit->setText(text);  // a box that shows it already keeps its caret
+      }
+      break;
+    case ControlKind::kCheckBox:
+      if (const auto box = CheckBoxNamed(name)) {
+        QCheckBox* check = check_boxes_[static_cast<int>(*box)];
+        const int state = model_.check(*box);
+        check->setTristate(state == 2);
+        check->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+      }
+      break;
+    case ControlKind::kOptionButton:
+      // Selecting one button of a frame may clear the others: show the whole frame.
+      if (const auto button = OptionButtonNamed(name)) {
+        for (int n = 0; n < kOptionButtonCount; ++n) {
+          const auto other = static_cast<OptionButton>(n);
+          if (FrameOf(other) == FrameOf(*button)) options_[n]->setChecked(model_.option(other));
+        }
+      }
+      break;
+  }
+}
+
+void EM::ControlChanged(std::string_view name, ControlKind kind) {
+  showControl(name, kind);
+}
+
+void EM::StatusMessage(std::string_view message) {
+  statusBar()->showMessage(qs(message));
+}
+
+// --- commands -----------------------------------------------------------------------------------
+
+void EM::runCommand(const std::function<void()>& command, bool overview) {
+  if (running_) return;
+  if (overview) beginRun();
+  command();
+  if (running_) endRun();
+  if (exiting_) return;
+  syncFigureWindows();
+  if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->raise();
+  raise_after_run_ = nullptr;
+}
+
+void EM::beginRun() {
+  const Controls& controls = model_.controls();
+  raise_after_run_ = controls.Option9   ? figure_views_[0].get()
+                     : controls.Option1 ? figure_views_[1].get()
+                     : controls.Option2 ? figure_views_[2].get()
+                                        : nullptr;
+  running_ = true;
+  run_clock_->start();
+  for (auto& view : figure_views_) view->setBusy(true);
+}
+
+void EM::endRun() {
+  for (auto& view : figure_views_) view->setBusy(false);
+  running_ = false;
+  if (progress_->isVisible()) {
+    progress_->hide();
+    statusBar()->clearMessage();
+  }
+}
+
+void EM::syncFigureWindows() {
+  for (auto& view : figure_views_) view->sync();
+}
+
+void EM::exitApplication() {
+  if (exiting_) return;
+  exiting_ = true;
+  for (auto& view : figure_views_) view->hide();
+  about_->hide();
+  help_->hide();
+  message_box_->hide();
+  hide();
+  emit exited();
+  QCoreApplication::exit(0);
+}
+
+void EM::closeEvent(QCloseEvent* event) {
+  // Closing the main window ends the program, as Exit does.
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  exitApplication();
+}
+
+bool EM::eventFilter(QObject* watched, QEvent* event) {
+  // Menu shortcuts come before the focused control: a text box must not claim Ctrl+X for cutting,
+  // so the window's shortcut runs (Exit) and the text stays.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    if (menu_shortcuts_.contains(pressed)) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- platform -----------------------------------------------------------------------------------
+
+std::optional<std::string> EM::ShowOpenDialog(const FileDialogState& dialog) {
+  return dialog_->showOpen(dialog);
+}
+
+void EM::ShowHelpContents(const std::string& help_file) {
+  help_->showContents(QString::fromStdString(help_file));
+}
+
+void EM::ShowAbout() {
+  about_->showAbout();
+}
+
+void EM::Exit() {
+  exitApplication();
+}
+
+void EM::ShowStatus(const std::string& message) {
+  statusBar()->showMessage(QString::fromStdString(message));
+}
+
+void EM::ShowMessage(const std::string& message) {
+  message_box_->setText(QString::fromStdString(message));
+  message_box_->open();
+}
+
+void EM::SetBusyPointer(bool busy) {
+  if (busy) {
+    setCursor(Qt::WaitCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void EM::Progress(double fraction) {
+  if (!running_ || run_clock_->elapsed() < progress_delay_ms_) return;
+  if (!progress_->isVisible()) {
+    statusBar()->showMessage(QStringLiteral("Drawing..."));
+    progress_->show();
+  }
+  progress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+  // Keep the windows painted; user input waits until the run ends, so no other command starts.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace qbem::ui

@@ -1,0 +1,121 @@
+#pragma once
+// EM: the main window. A thin view over the main window model: its constructor builds the menus,
+// the toolbar, the frames and their controls (each widget named after its control), then runs the
+// model's Load; user edits are forwarded to the model, and the model's changes come back through
+// the listener. The commands run through MainWindowCommands with this window as their platform:
+// the shared file dialog, the help viewer, the About box, Exit, the status bar, message boxes,
+// the busy pointer and the progress of an Overview run.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainwindow/commands.h"
+#include "mainwindow/main_window_model.h"
+#include "mainwindow/platform.h"
+#include "pipeline/figures.h"
+#include "pipeline/session.h"
+
+class QAction;
+class QCheckBox;
+class QElapsedTimer;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+
+namespace qbem::ui {
+
+class AboutLC;
+class CaptionFrame;
+class CommonDialog;
+class FigureWindowView;
+class HelpViewer;
+class ImageList;
+
+class EM : public QMainWindow, private MainWindowListener, private Platform {
+  Q_OBJECT
+
+ public:
+  EM(Session& session, Figures& figures, QWidget* parent = nullptr);
+  ~EM() override;
+
+  MainWindowModel& model() { return model_; }
+  MainWindowCommands& commands() { return commands_; }
+  FigureWindowView* figureWindow(FigureKind kind) const;
+  AboutLC* aboutBox() const { return about_.get(); }
+  HelpViewer* helpViewer() const { return help_.get(); }
+  CommonDialog& commonDialog() const { return *dialog_; }
+  QMessageBox* messageBox() const { return message_box_; }
+  // True from the start to the end of an Overview run.
+  bool running() const { return running_; }
+  // How long a run goes before the status bar shows its progress (half a second).
+  void setProgressDelay(int milliseconds) { progress_delay_ms_ = milliseconds; }
+
+ signals:
+  // Exit has closed every window; the application's event loop ends.
+  void exited();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createMenus();
+  void createToolbar();
+  void createControls();
+  void addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label, QRect label_rect,
+                  QRect box_rect, bool right_aligned, qreal point_size);
+  void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
+  void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
+  void showControl(std::string_view name, ControlKind kind);
+
+  // Every command runs through here: to its end, then the figure windows follow their models.
+  // An Overview run marks the window busy from its start to its end.
+  void runCommand(const std::function<void()>& command, bool overview = false);
+  void beginRun();
+  void endRun();
+  void syncFigureWindows();
+  void exitApplication();
+
+  // MainWindowListener
+  void ControlChanged(std::string_view name, ControlKind kind) override;
+  void StatusMessage(std::string_view message) override;
+  // Platform
+  std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;
+  void ShowHelpContents(const std::string& help_file) override;
+  void ShowAbout() override;
+  void Exit() override;
+  void ShowStatus(const std::string& message) override;
+  void ShowMessage(const std::string& message) override;
+  void SetBusyPointer(bool busy) override;
+  void Progress(double fraction) override;
+
+  Figures& figures_;
+  MainWindowModel model_;
+  MainWindowCommands commands_;
+  std::unique_ptr<ImageList> image_list_;
+  std::unique_ptr<CommonDialog> dialog_;
+  std::unique_ptr<AboutLC> about_;
+  std::unique_ptr<HelpViewer> help_;
+  std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
+  std::array<QLineEdit*, kTextBoxCount> text_boxes_{};
+  std::array<QCheckBox*, kCheckBoxCount> check_boxes_{};
+  std::array<QRadioButton*, kOptionButtonCount> options_{};
+  QList<QKeySequence> menu_shortcuts_;
+  QMessageBox* message_box_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  std::unique_ptr<QElapsedTimer> run_clock_;
+  FigureWindowView* raise_after_run_ = nullptr;
+  qint64 progress_delay_ms_ = 500;
+  bool running_ = false;
+  bool exiting_ = false;
+};
+
+}  // namespace qbem::ui

@@ -1,0 +1,21 @@
+#pragma once
+// Headless export of the figure windows as pictures, for the batch runner and the screenshots.
+// This header needs no Qt: a caller links the library qbem_render and includes only this.
+
+#include <string>
+#include <vector>
+
+#include "pipeline/figures.h"
+
+namespace qbem::ui {
+
+// Writes every shown figure window, as the window paints it, into `png_dir` as <name>.png and into
+// `svg_dir` as <name>.svg, <name> being SingleFig, DoubleFigs or SixFigs. An empty folder name
+// skips that format; a missing folder is created. Each file is written under a temporary name and
+// renamed into place when complete, so a failure never leaves a truncated picture where a good one
+// stood. Returns the paths written, in window order; throws Error naming the file and the reason.
+// Starts a headless Qt Gui application for the call when none runs yet.
+std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
+                                           const std::string& svg_dir);
+
+}  // namespace qbem::ui

@@ -1,0 +1,177 @@
+#include "ui/figure_render.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <cmath>
+#include <vector>
+
+#include "pipeline/error.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
+
+namespace qbem::ui {
+namespace {
+
+// Lines handed to the painter per call: large enough that the call overhead vanishes, small
+// enough that the buffer stays in the cache.
+constexpr std::size_t kLinesPerCall = 4096;
+
+bool finite(const Segment& s) {
+  return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
+}
+
+QPen linePen(Rgb colour) {
+  QPen pen(toQColor(colour));
+  pen.setCosmetic(true);  // one device pixel whatever the scale: the raster engine's fast path
+  pen.setWidth(1);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+[[noreturn]] void failWrite(const QString& path, const QString& reason) {
+  throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
+}
+
+bool isSvgName(const QString& path) {
+  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+// Paints through `paint` into `path` as SVG or PNG of `size` logical pixels, atomically.
+template <typename Paint>
+void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
+  if (isSvgName(path)) {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&file);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    generator.setDescription(QStringLiteral("Quenby EM"));
+    QPainter painter;
+    if (!painter.begin(&generator)) failWrite(path, QStringLiteral("the SVG drawing could not be started"));
+    paint(painter);
+    painter.end();
+  } else {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      paint(painter);
+    }
+    if (!image.save(&file, "PNG")) failWrite(path, file.errorString());
+  }
+  if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
+  if (!file.commit()) failWrite(path, file.errorString());
+}
+
+}  // namespace
+
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target) {
+  const UserScale& s = picture.scale();
+  const double scale_width = s.right - s.left, scale_height = s.bottom - s.top;
+  if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
+    return;  // a scale without extent maps nothing onto the surface
+  }
+  const double kx = target.width() / scale_width, ky = target.height() / scale_height;
+  const double ox = target.left() - s.left * kx, oy = target.top() - s.top * ky;
+  const std::vector<Segment>& segments = picture.segments();
+  if (segments.empty()) return;
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setClipRect(target, Qt::IntersectClip);
+  std::vector<QLineF> lines;
+  lines.reserve(std::min(segments.size(), kLinesPerCall));
+  Rgb colour = segments.front().colour;
+  auto flush = [&] {
+    if (lines.empty()) return;
+    painter.setPen(linePen(colour));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    lines.clear();
+  };
+  for (const Segment& seg : segments) {
+    if (!(seg.colour == colour) || lines.size() == kLinesPerCall) {
+      flush();
+      colour = seg.colour;
+    }
+    if (!finite(seg)) continue;
+    lines.emplace_back(ox + seg.x1 * kx, oy + seg.y1 * ky, ox + seg.x2 * kx, oy + seg.y2 * ky);
+  }
+  flush();
+  painter.restore();
+}
+
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr) {
+  QImage image(size * dpr, QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  return image;
+}
+
+QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label) {
+  const bool six_caption = window.kind() == FigureKind::kSix && label.name.starts_with("lblPicture");
+  return gothicFont(six_caption ? 11.25 : 9.75);
+}
+
+bool figureLabelWraps(const FigureLabel& label) {
+  return label.place.height > 0;
+}
+
+QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label) {
+  const QFontMetrics metrics(figureLabelFont(window, label));
+  QRect rect(pxPoint(label.place.left, label.place.top), QSize());
+  const QString caption = QString::fromStdString(label.caption);
+  rect.setWidth(label.place.width > 0 ? px(label.place.width) : metrics.horizontalAdvance(caption) + 2);
+  rect.setHeight(label.place.height > 0 ? px(label.place.height) : metrics.height());
+  return rect;
+}
+
+QSize figureWindowSize(const FigureWindow& window) {
+  return {px(window.place().width), px(window.place().height)};
+}
+
+void paintFigureChrome(QPainter& painter, const FigureWindow& window) {
+  painter.fillRect(QRect(QPoint(0, 0), figureWindowSize(window)), QColor::fromRgb(kWindowGrey));
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  for (int n = 1; n <= window.picture_count(); ++n) {
+    painter.drawRect(pxRect(window.frame_place(n)).adjusted(0, 0, -1, -1));
+  }
+  for (int n = 1; n <= window.picture_count(); ++n) {
+    painter.fillRect(pxRect(window.picture_place(n)), Qt::white);
+  }
+  painter.setPen(Qt::black);
+  for (const FigureLabel& label : window.labels()) {
+    painter.setFont(figureLabelFont(window, label));
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (figureLabelWraps(label) ? Qt::TextWrapAnywhere : 0);
+    painter.drawText(figureLabelRect(window, label), flags, QString::fromStdString(label.caption));
+  }
+}
+
+void paintFigureWindow(QPainter& painter, const FigureWindow& window) {
+  paintFigureChrome(painter, window);
+  for (int n = 1; n <= window.picture_count(); ++n) {
+    paintPicture(painter, window.picture_view(n), pxRect(window.picture_place(n)));
+  }
+}
+
+void savePictureFile(const Picture& picture, QSize size, const QString& path) {
+  saveDrawing(path, size, QStringLiteral("Quenby EM picture"), [&](QPainter& painter) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  });
+}
+
+void saveFigureWindowFile(const FigureWindow& window, const QString& path) {
+  saveDrawing(path, figureWindowSize(window), QString::fromStdString(window.caption()),
+              [&](QPainter& painter) { paintFigureWindow(painter, window); });
+}
+
+}  // namespace qbem::ui

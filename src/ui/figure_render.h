@@ -1,0 +1,56 @@
+#pragma once
+// Painting the figure-window models with Qt Gui only (no widgets), shared by the figure windows on
+// screen and by the headless picture export.
+//
+// A picture's user scale maps its top-left corner (left, top) onto the target's top-left and its
+// bottom-right corner (right, bottom) onto the target's bottom-right, so y grows downward as the
+// drawing routines expect. Segments are drawn in display-list order, one drawLines call per run of
+// equal colour, antialiased with cosmetic one-pixel pens: a million segments cost one pass over
+// the list and a few dozen painter calls.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <string>
+#include <vector>
+
+#include "pipeline/figures.h"
+
+class QPainter;
+
+namespace qbem::ui {
+
+inline QColor toQColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// Background of the windows around the pictures: light grey.
+inline constexpr QRgb kWindowGrey = 0xFFC0C0C0;
+
+// Draws every segment of `picture` mapped into `target` (in the painter's coordinates).
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target);
+// The picture on a white image of `size` logical pixels at the device pixel ratio `dpr`.
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0);
+
+// The font of a figure window's label: 9.75 pt, the six captions of SixFigs 11.25 pt.
+QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label);
+// Where a label stands: its given width and height, or the size of its caption when not given.
+QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label);
+// Label1 of SingleFig is two lines high and wraps the file name.
+bool figureLabelWraps(const FigureLabel& label);
+
+// The client area of a figure window in logical pixels; everything of it but the pictures' lines
+// (grey ground, frames, white picture surfaces, labels); and the whole of it as the window shows it.
+QSize figureWindowSize(const FigureWindow& window);
+void paintFigureChrome(QPainter& painter, const FigureWindow& window);
+void paintFigureWindow(QPainter& painter, const FigureWindow& window);
+
+// Writes a picture of `size` logical pixels, or a whole figure window, to `path`: SVG when the name
+// ends in ".svg" (any case), PNG otherwise. Written under a temporary name and renamed when
+// complete; throws Error naming the file and the reason.
+void savePictureFile(const Picture& picture, QSize size, const QString& path);
+void saveFigureWindowFile(const FigureWindow& window, const QString& path);
+
+}  // namespace qbem::ui

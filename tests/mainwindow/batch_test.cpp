@@ -1,0 +1,100 @@
+// qbem-batch end to end: a parameter file in, the export files out, one line on failure.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "scratch_dir.h"
+
+#ifdef QBEM_BATCH_EXE
+
+namespace qbem {
+namespace {
+
+using testing::ReadAll;
+using testing::ScratchDir;
+
+struct BatchRun {
+  int exit_code;
+  std::string err;
+};
+
+// Runs qbem-batch in `folder` with `args`; stderr is captured.
+BatchRun RunBatch(const ScratchDir& dir, const std::string& args) {
+  const std::string err_file = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.path().string() + "' && '" QBEM_BATCH_EXE "' " + args + " 2> '" +
+                              err_file + "' > /dev/null";
+  const int status = std::system(command.c_str());
+  BatchRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(err_file)};
+  std::filesystem::remove(err_file);
+  return run;
+}
+
+std::string FieldFile(int n) {
+  std::string text = "1, " + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) text += std::to_string(i * j % 7) + ".5, 0.25\r\n";
+  }
+  return text;
+}
+
+TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {
+  ScratchDir dir;
+  dir.Write("f.ex", FieldFile(11));
+  dir.Write("run.plc",
+            "0,0,1,0,0,0,\"f.ex\",\"out\",\"run.plc\",\"\",11,11,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
+            "1,1,0,0,1,0,1,1\r\n");
+  const BatchRun run = RunBatch(dir, "run.plc --png pictures");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string xyb = ReadAll(dir / "out.xyb");
+  EXPECT_EQ(xyb.rfind("xmin=-9,xmax=9,ymin=-9,ymax=9\r\n\r\n\r\n", 0), 0u) << xyb.substr(0, 80);
+  EXPECT_TRUE(std::filesystem::exists(dir / "out.gpb"));
+}
+
+TEST(BatchTest, FailuresSayWhichFileAndWhyInOneLine) {
+  ScratchDir dir;
+  dir.Write("short.plc", "1,0,1\r\n");
+  dir.Write("nofield.plc",
+            "0,0,1,0,0,0,\"gone.ex\",\"out\",\"run.plc\",\"\",11,11,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
+            "1,1,0,0,1,0,1,1\r\n");
+  struct Case {
+    const char* name;
+    const char* args;
+    int exit_code;
+    const char* reason;
+  } cases[] = {
+      {"missing parameter file", "absent.plc", 1, "absent.plc"},
+      {"too few fields", "short.plc", 1, "short.plc: line 1 has 3 fields, 32 are needed"},
+      {"missing field data file", "nofield.plc", 1, "gone.ex"},
+      {"no arguments", "", 2, "usage: qbem-batch RUN.plc"},
+      {"unknown option", "short.plc --pdf x", 2, "unexpected argument \"--pdf\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = RunBatch(dir, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err.rfind("qbem-batch: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.xyb"));
+}
+
+TEST(BatchTest, TheBundledSampleRuns) {
+  if (!std::filesystem::exists(QBEM_SAMPLES_DIR "/te11.ex")) GTEST_SKIP() << "samples/te11.ex is not there";
+  ScratchDir dir;
+  std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.ex", dir / "te11.ex");
+  std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.plc", dir / "te11.plc");
+  const BatchRun run = RunBatch(dir, "te11.plc");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "te11ex.xyb"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "te11ex.gpb"));
+}
+
+}  // namespace
+}  // namespace qbem
+
+#endif  // QBEM_BATCH_EXE

@@ -1,0 +1,140 @@
+#include "mainwindow/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "fake_platform.h"
+#include "scratch_dir.h"
+
+namespace qbem {
+namespace {
+
+using testing::FakePlatform;
+using testing::ScratchDir;
+
+// A small field data file: a smooth bump on an n x n grid.
+std::string FieldFile(int n) {
+  std::string text = "1, " + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
+      text += NumberToText(std::exp(-8 * (x * x + y * y))) + ", " + NumberToText(0.1 * x) + "\r\n";
+    }
+  }
+  return text;
+}
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { model.Load(); }
+  Session session;
+  MainWindowModel model{session, PathCase::kKeep};
+  Figures figures;
+  FakePlatform platform;
+  MainWindowCommands commands{model, figures, platform};
+  ScratchDir dir;
+};
+
+TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsAndPictures) {
+  const ToolbarButton& make = kToolbar2Buttons[2];
+  EXPECT_EQ(make.key, "Make");
+  EXPECT_EQ(make.tooltip, "MakeFileName");
+  EXPECT_EQ(make.image, 7);
+  int placeholders = 0;
+  for (const ToolbarButton& b : kToolbar2Buttons) placeholders += b.placeholder ? 1 : 0;
+  EXPECT_EQ(placeholders, 2);
+  EXPECT_TRUE(kToolbar2Buttons[4].placeholder && kToolbar2Buttons[7].placeholder);
+}
+
+TEST_F(CommandsTest, ToolbarDispatchesByExactKey) {
+  // "Make" runs MakeFileNames.
+  model.SetText(TextBox::txtSubName, "_a");
+  commands.ToolbarButtonClick("Make");
+  EXPECT_EQ(model.text(TextBox::txtOutputFileName), "_a");
+
+  // "Help" asks for the help contents.
+  commands.ToolbarButtonClick("Help");
+  EXPECT_EQ(platform.help, (std::vector<std::string>{"qbem.hlp"}));
+
+  // "Open" and "FindFileName" show the dialog, each with its filter; the toolbar form sets no title.
+  commands.ToolbarButtonClick("Open");
+  commands.ToolbarButtonClick("FindFileName");
+  ASSERT_EQ(platform.dialogs.size(), 2u);
+  EXPECT_EQ(platform.dialogs[0].Filter, kParameterFileFilter);
+  EXPECT_EQ(platform.dialogs[1].Filter, kFieldFileFilter);
+  EXPECT_EQ(platform.dialogs[1].DialogTitle, "Parameter File Open");
+
+  // "Save" writes the parameter file named in the window.
+  model.SetText(TextBox::txtParameterFileName, dir / "run.plc");
+  commands.ToolbarButtonClick("Save");
+  EXPECT_TRUE(std::filesystem::exists(dir / "run.plc"));
+
+  // "New" clears the window, as File > New does.
+  commands.ToolbarButtonClick("New");
+  EXPECT_EQ(model.text(TextBox::txtStepXY), "");
+
+  // Keys are compared exactly; a tooltip or another case runs nothing.
+  const Controls before = model.controls();
+  for (const char* key : {"MakeFileName", "new", "NEW", "", "Help "}) {
+    SCOPED_TRACE(key);
+    commands.ToolbarButtonClick(key);
+  }
+  EXPECT_EQ(model.controls(), before);
+  EXPECT_EQ(platform.help.size(), 1u);
+  EXPECT_EQ(platform.dialogs.size(), 2u);
+}
+
+TEST_F(CommandsTest, MenuAndToolbarGiveTheSameNew) {
+  Session other_session;
+  MainWindowModel other(other_session, PathCase::kKeep);
+  other.Load();
+  MainWindowCommands other_commands(other, figures, platform);
+  for (MainWindowModel* m : {&model, &other}) m->SetText(TextBox::txtDataXY, "61");
+  commands.NewParameterFile();
+  other_commands.ToolbarButtonClick("New");
+  EXPECT_EQ(model.controls(), other.controls());
+}
+
+TEST_F(CommandsTest, OverviewDisplayModeFromTheToolbarWritesNothing) {
+  const std::string ex = dir.Write("bump.ex", FieldFile(9));
+  model.SetText(TextBox::txtInputFileName, ex);
+  model.SetText(TextBox::txtDataXY, "9");
+  model.SetText(TextBox::txtOutputFileName, dir / "bump");
+  model.ClickCheck(CheckBox::Check10);
+  commands.ToolbarButtonClick("Overview");
+  ASSERT_TRUE(platform.boxes.empty()) << platform.boxes.front();
+  EXPECT_TRUE(figures.DoubleFigs.visible());
+  EXPECT_FALSE(figures.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_FALSE(figures.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only bump.ex
+
+  // The button runs the exporting mode: now the files are written.
+  ASSERT_TRUE(commands.Overview(OverviewMode::kExporting));
+  EXPECT_TRUE(std::filesystem::exists(dir / "bump.xyc"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "bump.gpa"));
+}
+
+TEST_F(CommandsTest, OverviewFailureGoesToAMessageBox) {
+  model.SetText(TextBox::txtInputFileName, dir / "missing.ex");
+  model.SetText(TextBox::txtDataXY, "9");
+  EXPECT_FALSE(commands.Overview(OverviewMode::kDisplay));
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_NE(platform.boxes[0].find("missing.ex"), std::string::npos) << platform.boxes[0];
+  EXPECT_TRUE(platform.status.empty());
+}
+
+TEST_F(CommandsTest, AboutHelpAndExitAreRequestsToThePlatform) {
+  commands.About();
+  commands.About();
+  commands.HelpContents();
+  commands.Exit();
+  EXPECT_EQ(platform.about, 2);
+  EXPECT_EQ(platform.help, (std::vector<std::string>{"qbem.hlp"}));
+  EXPECT_EQ(platform.exits, 1);
+}
+
+}  // namespace
+}  // namespace qbem

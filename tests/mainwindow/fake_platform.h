@@ -1,0 +1,37 @@
+#pragma once
+// A platform that answers the file dialog from a script and records every request.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainwindow/platform.h"
+
+namespace qbem::testing {
+
+class FakePlatform : public Platform {
+ public:
+  std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override {
+    dialogs.push_back(dialog);
+    if (answers.empty()) return std::nullopt;
+    std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowHelpContents(const std::string& help_file) override { help.push_back(help_file); }
+  void ShowAbout() override { ++about; }
+  void Exit() override { ++exits; }
+  void ShowStatus(const std::string& message) override { status.push_back(message); }
+  void ShowMessage(const std::string& message) override { boxes.push_back(message); }
+  void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
+
+  // The next dialog answers: a path, or nullopt for a cancel (also when none is left).
+  std::deque<std::optional<std::string>> answers;
+  std::vector<FileDialogState> dialogs;
+  std::vector<std::string> help, status, boxes;
+  std::vector<bool> pointer;
+  int about = 0, exits = 0;
+};
+
+}  // namespace qbem::testing

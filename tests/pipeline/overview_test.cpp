@@ -1,0 +1,626 @@
+#include "pipeline/overview.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pipeline/error.h"
+#include "pipeline/number.h"
+
+namespace qbem {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The names in a folder; a file still under its temporary name shows as "<name>.tmp".
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (const auto tmp = name.find(".tmp-"); tmp != std::string::npos) name.resize(tmp + 4);
+    names.insert(name);
+  }
+  return names;
+}
+
+// Compares with tests/data/golden/<name>; QBEM_UPDATE_GOLDEN=1 rewrites the golden instead.
+void ExpectGolden(const std::string& name, const std::string& actual) {
+  const fs::path golden = fs::path(QBEM_TEST_DATA_DIR) / "golden" / name;
+  if (const char* update = std::getenv("QBEM_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with QBEM_UPDATE_GOLDEN=1";
+  EXPECT_TRUE(ReadAll(golden) == actual) << name << " differs from its golden file";
+}
+
+// A field file of n x n points: a bump off the centre with a ripple and a phase that turns along
+// i, so the amplitude has a clear maximum, contours at every level and hidden parts at 225/45.
+void WriteBumpField(const fs::path& path, int n) {
+  std::ofstream out(path, std::ios::binary);
+  out << "1," << n << "\r\n";
+  const double c = (n - 1) * 0.4;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double dx = (i - 1 - c) / n, dy = (j - 1 - c) / n;
+      const double a = std::exp(-8 * (dx * dx + dy * dy)) * (1 + 0.2 * std::cos(9 * dx));
+      const double phase = 0.05 * i;
+      out << NumberToText(a * std::cos(phase)) << ',' << NumberToText(a * std::sin(phase)) << "\r\n";
+    }
+  }
+}
+
+// What the main window's change and click handlers keep equal to the boxes.
+void MirrorBoxes(Session& s, const Controls& c) {
+  s.DataX = s.DataY = TextToNumber(c.txtDataXY);
+  s.StepX = ToInt16(TextToNumber(c.txtStepXY));
+  s.StepY = TextToNumber(c.txtStepXY);
+  s.Azimuthal = TextToNumber(c.txtAzimuthal);
+  s.Elevation = TextToNumber(c.txtElevation);
+  s.HeightFactor = TextToNumber(c.txtHeightFactor);
+  s.ContourInterval = TextToNumber(c.txtContour);
+  s.LowerCutoff = TextToNumber(c.txtLowerCutoff);
+  s.Normalization = c.chkNormalization;
+  s.DBTransformation = c.chkDBTransformation;
+  s.LegendXLine = c.txtLegendX;
+  s.LegendYLine = c.txtLegendY;
+}
+
+// Watches a run: the pointer requests, and at every stage the figure, the height factor, the
+// contour step and the files present in the output folder.
+struct Recorder : OverviewHooks {
+  struct Stage {
+    int figure;
+    double height, step;
+    std::set<std::string> files;
+  };
+  const Session* session = nullptr;
+  fs::path dir;
+  std::vector<bool> pointer;
+  std::vector<Stage> stages;
+  std::function<void(std::size_t)> after_stage;
+
+  void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
+  void Progress(double) override {
+    stages.push_back({session->FigureNumber, session->HeightFactor, session->ContourStep, FilesIn(dir)});
+    if (after_stage) after_stage(stages.size());
+  }
+};
+
+class OverviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qbem_overview_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+    out_ = dir_ / "out";
+    rec_.session = &s_;
+    rec_.dir = out_;
+    UseGrid(21);
+    c_.txtStepXY = "1";
+    c_.txtAzimuthal = "225";
+    c_.txtElevation = "45";
+    c_.txtHeightFactor = "10";
+    c_.txtContour = "0.1";
+    c_.chkNormalization = 1;
+    c_.txtOutputFileName = (out_ / "run").string();
+    c_.txtLegendX = "x (mm)";
+    c_.txtLegendY = "y (mm)";
+    MirrorBoxes(s_, c_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A field file of n points per side, named in the boxes.
+  void UseGrid(int n) {
+    const fs::path field = dir_ / ("bump" + std::to_string(n) + ".ex");
+    if (!fs::exists(field)) WriteBumpField(field, n);
+    c_.txtInputFileName = field.string();
+    c_.txtDataXY = std::to_string(n);
+    MirrorBoxes(s_, c_);
+  }
+  void Select(int figures) {
+    c_.Option9 = figures == 1;
+    c_.Option1 = figures == 2;
+    c_.Option2 = figures == 6;
+  }
+  void Run(OverviewMode mode) {
+    MirrorBoxes(s_, c_);
+    Overview(s_, c_, f_, mode, &rec_);
+  }
+  std::string Out(const char* suffix) const { return (out_ / "run").string() + suffix; }
+  std::vector<std::string> OutLines(const char* suffix) const { return CrLfLines(ReadAll(Out(suffix))); }
+
+  fs::path dir_, out_;
+  Session s_;
+  Controls c_;
+  Figures f_;
+  Recorder rec_;
+};
+
+// Records (three lines each) after the header of an XY data file.
+std::vector<std::vector<std::string>> Records(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t k = 3; k + 2 < lines.size(); k += 3) {
+    records.push_back({lines[k], lines[k + 1], lines[k + 2]});
+  }
+  return records;
+}
+
+TEST_F(OverviewTest, OneFigureWritesOneFileOfMapAndWireframeThenItsParameterFile) {
+  UseGrid(101);
+  Select(1);
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+  const auto lines = OutLines(".xyb");
+  ASSERT_GE(lines.size(), 3u + 12u);
+  EXPECT_EQ(lines[0], "xmin=-53,xmax=53,ymin=-53,ymax=53");
+  EXPECT_EQ(s_.AxisRangeLine, lines[0]);
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "");
+  // Every drawn line is one record: frame, contours and wireframe share the one picture.
+  const auto& picture = f_.SingleFig.picture_view(1);
+  EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * picture.segments().size());
+  EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
+  EXPECT_TRUE(f_.SingleFig.visible());
+
+  const auto gpb = OutLines(".gpb");
+  ASSERT_EQ(gpb.size(), 475u);
+  EXPECT_EQ(gpb[19], NumberToSignedText(s_.LineCount));
+  EXPECT_EQ(gpb[79], Out(".xyb"));
+  EXPECT_EQ(gpb[472], "@1" + Out(".xyb") + " xmin=-53,xmax=53,ymin=-53,ymax=53");
+  EXPECT_EQ(s_.XYFilePath, Out(".xyb"));
+  EXPECT_EQ(s_.PlotParamFilePath, Out(".gpb"));
+  EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
+}
+
+TEST_F(OverviewTest, TwoFigures2DContourWritesLegendsAndEveryRecordTwice) {
+  Select(2);
+  c_.Option7 = false;
+  c_.Option8 = true;
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xy", "run.gpc"}));
+  const auto lines = OutLines(".xy");
+  EXPECT_EQ(lines[1], "x (mm)");
+  EXPECT_EQ(lines[2], "y (mm)");
+  const auto records = Records(lines);
+  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(records.size() % 2, 0u);
+  for (std::size_t k = 0; k < records.size(); k += 2) {
+    ASSERT_EQ(records[k], records[k + 1]) << "record " << k;
+    EXPECT_EQ(records[k][2], "");
+  }
+  // The frame is drawn but not written: every other line of the map twice.
+  const auto& map = f_.DoubleFigs.picture_view(2);
+  EXPECT_EQ(records.size(), 2 * (map.segments().size() - 4));
+  EXPECT_TRUE(f_.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_EQ(OutLines(".gpc")[79], Out(".xy"));
+}
+
+TEST_F(OverviewTest, TwoFigures3DViewWritesTheMapFilesBeforeTheWireframeFiles) {
+  Select(2);
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+
+  // Stages: after reading, after the map, after the wireframe. One XY data file is open at a
+  // time, and the map's files are complete before the wireframe's file is opened.
+  ASSERT_EQ(rec_.stages.size(), 3u);
+  EXPECT_TRUE(rec_.stages[0].files.empty());
+  EXPECT_EQ(rec_.stages[1].files, (std::set<std::string>{"run.xyc.tmp"}));
+  EXPECT_EQ(rec_.stages[2].files, (std::set<std::string>{"run.xyc", "run.gpc", "run.xya.tmp"}));
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyc", "run.gpc", "run.xya", "run.gpa"}));
+  EXPECT_EQ(OutLines(".gpc")[79], Out(".xyc"));
+  EXPECT_EQ(OutLines(".gpa")[79], Out(".xya"));
+  // The map file holds the frame once and every contour twice; the wireframe file each line once.
+  const auto map = Records(OutLines(".xyc"));
+  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.picture_view(2).segments().size() - 4));
+  const auto wireframe = Records(OutLines(".xya"));
+  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.picture_view(1).segments().size());
+  EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * wireframe.size());
+  EXPECT_EQ(s_.XYFilePath, Out(".xya"));
+}
+
+TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
+  Select(2);
+  c_.Option7 = false;
+  c_.Option8 = true;
+  c_.Check10 = 1;
+  s_.LineCount = 77;
+  Run(OverviewMode::kDisplay);
+  EXPECT_TRUE(FilesIn(out_).empty());
+  EXPECT_FALSE(f_.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_EQ(static_cast<double>(s_.LineCount), 77);
+}
+
+TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
+  Select(6);
+  c_.Check10 = 1;
+  c_.txtAzimuthal = "0";  // a side view: picture y is the scaled height alone
+  c_.txtElevation = "0";
+  c_.txtHeightFactor = "2";
+  Run(OverviewMode::kExporting);
+
+  EXPECT_TRUE(FilesIn(out_).empty());
+  EXPECT_EQ(static_cast<double>(s_.HeightFactor), 2);
+  ASSERT_EQ(rec_.stages.size(), 7u);
+  const double base = 0.1;
+  const std::vector<std::pair<int, double>> expected = {{1, 2}, {2, 10}, {3, 20}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(rec_.stages[k + 1].figure, expected[k].first);
+    EXPECT_EQ(rec_.stages[k + 1].height, expected[k].second);
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(rec_.stages[k + 4].figure, static_cast<int>(k + 4));
+    EXPECT_DOUBLE_EQ(rec_.stages[k + 4].step, base * (1 << k));
+  }
+  // The wireframes' heights scale with the factor: x1, x5, x10.
+  auto height = [&](int n) {
+    float top = 0;
+    for (const auto& seg : f_.SixFigs.picture_view(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
+    return top;
+  };
+  EXPECT_NEAR(height(2), 5 * height(1), 1e-4);
+  EXPECT_NEAR(height(3), 10 * height(1), 1e-4);
+  EXPECT_TRUE(f_.SixFigs.visible());
+  EXPECT_FALSE(f_.SixFigs.busy_pointer());
+
+  // Both other windows are loaded, not shown, and labelled with this run.
+  EXPECT_FALSE(f_.SingleFig.visible());
+  EXPECT_FALSE(f_.DoubleFigs.visible());
+  EXPECT_EQ(f_.SingleFig.label("Label1"), c_.txtInputFileName);
+  EXPECT_EQ(f_.SingleFig.label("Label3"), NumberToText(s_.MaxI));
+  EXPECT_EQ(f_.SingleFig.label("Label5"), NumberToText(s_.MaxJ));
+  EXPECT_EQ(f_.SingleFig.label("Label7"), "1");  // normalised maximum
+  EXPECT_EQ(f_.DoubleFigs.label("Label1"), c_.txtInputFileName);
+  EXPECT_EQ(f_.DoubleFigs.label("Label2"), NumberToText(s_.MaxI));
+  EXPECT_EQ(f_.DoubleFigs.label("Label3"), NumberToText(s_.MaxJ));
+  EXPECT_EQ(f_.DoubleFigs.label("Label6"), "1");
+  EXPECT_EQ(s_.MaxI, 9);  // the bump's centre, 0.4 of the way along
+  EXPECT_EQ(s_.MaxJ, 9);
+}
+
+TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
+  struct Case {
+    int points;
+    bool wide;
+  };
+  for (const Case& c : {Case{64, false}, Case{65, true}, Case{128, true}, Case{129, false}}) {
+    SCOPED_TRACE(c.points);
+    for (int figures : {1, 2, 6}) {
+      SCOPED_TRACE(figures);
+      Figures fresh;
+      f_ = std::move(fresh);
+      UseGrid(c.points);
+      Select(figures);
+      Run(OverviewMode::kDisplay);
+      FigureWindow& window = figures == 1 ? f_.SingleFig : figures == 2 ? f_.DoubleFigs : f_.SixFigs;
+      const UserScale load = figures == 1 ? UserScale{-40, -40, 40, 40} : UserScale{-50, -50, 50, 50};
+      for (int n = 1; n <= window.picture_count(); ++n) {
+        const UserScale expected = c.wide ? UserScale{-100, -100, 100, 100} : load;
+        EXPECT_EQ(window.picture_view(n).scale(), expected);
+      }
+    }
+  }
+  // The wide scale stays while the window stays loaded, and goes when it is closed.
+  UseGrid(101);
+  Select(1);
+  Run(OverviewMode::kDisplay);
+  UseGrid(21);
+  Run(OverviewMode::kDisplay);
+  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-100, -100, 100, 100}));
+  f_.SingleFig.Unload();
+  Run(OverviewMode::kDisplay);
+  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-40, -40, 40, 40}));
+}
+
+TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
+  struct Case {
+    const char* name;
+    int db, normalised, figures;
+    std::vector<double> steps;  // per contour pass; empty: no map drawn
+  };
+  const std::vector<Case> cases = {
+      {"linear", 0, 1, 2, {0.1}},
+      {"dB", 1, 0, 1, {10}},
+      {"normalised dB", 1, 1, 1, {0.25}},
+      {"normalised dB, two figures", 1, 1, 2, {0.25}},
+      {"normalised dB, six figures", 1, 1, 6, {0.25, 0.5, 1}},
+      {"DB state from a parameter file", 2, 1, 6, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c_.chkDBTransformation = c.db;
+    c_.chkNormalization = c.normalised;
+    c_.txtContour = c.db == 1 ? "10" : "0.1";
+    c_.txtLowerCutoff = "40";
+    Select(c.figures);
+    rec_.stages.clear();
+    s_.ContourStep.clear();
+    Run(OverviewMode::kDisplay);
+    // Stages: reading, then the passes in order (one or two figures: map, wireframe; six:
+    // three wireframes, three maps).
+    const bool six = c.figures == 6;
+    const std::size_t first_map = six ? 4 : 1, maps = six ? 3 : 1;
+    std::vector<double> steps;
+    if (rec_.stages.size() == (six ? 7u : 3u)) {
+      for (std::size_t k = 0; k < maps; ++k) steps.push_back(rec_.stages[first_map + k].step);
+    } else {
+      EXPECT_EQ(rec_.stages.size(), six ? 4u : 2u);
+    }
+    EXPECT_EQ(steps, c.steps);
+    if (c.steps.empty()) {
+      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.picture_view(n).segments().empty());
+    }
+  }
+}
+
+TEST_F(OverviewTest, StepThatRoundsToZeroIsRefusedBeforeAnything) {
+  struct Case {
+    const char* name;
+    int16_t step_x;
+    Number step_y;
+    const char* fragment;
+  };
+  const std::vector<Case> cases = {
+      {"after New: both empty", 0, Number(), "The step (Step X,Y) is empty"},
+      {"0.5 in the box", 0, 0.5, "\"0.5\", which rounds to 0"},
+      {"0.7 in the box", 1, 0.7, "\"0.7\""},
+      {"negative", -2, -2, "\"-2\""},
+  };
+  Select(2);
+  c_.Check10 = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MirrorBoxes(s_, c_);
+    s_.StepX = c.step_x;
+    s_.StepY = c.step_y;
+    s_.RemainderX = 7;
+    try {
+      Overview(s_, c_, f_, OverviewMode::kExporting, &rec_);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s_.RemainderX, 7);
+    EXPECT_TRUE(rec_.pointer.empty());
+    EXPECT_FALSE(f_.DoubleFigs.loaded());
+  }
+}
+
+TEST_F(OverviewTest, RemaindersUseWholeNumbersWithTheSignOfTheDividend) {
+  struct Case {
+    const char* box;
+    int points;
+    double remainder_x;
+    int remainder_y;
+  };
+  // 21 points: (21 - 1) Mod 3 = 2; the box 2.5 gives StepX 2 and StepY 2.5, whose Mod rounds to 2.
+  for (const Case& c : {Case{"3", 21, 2, 2}, Case{"2.5", 21, 0, 0}, Case{"1", 21, 0, 0}}) {
+    SCOPED_TRACE(c.box);
+    c_.txtStepXY = c.box;
+    UseGrid(c.points);
+    Run(OverviewMode::kDisplay);
+    EXPECT_EQ(s_.RemainderX, c.remainder_x);
+    EXPECT_EQ(s_.RemainderY, c.remainder_y);
+    EXPECT_EQ(s_.BisectionSteps, 1);
+  }
+}
+
+// A run that fails must restore the pointer and the height factor, keep the last pictures'
+// labels, and leave every complete file of an earlier run in place.
+TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
+  Select(1);
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+  const std::string good_xyb = ReadAll(Out(".xyb"));
+  const std::string good_gpb = ReadAll(Out(".gpb"));
+  const auto good_segments = f_.SingleFig.picture_view(1).segments().size();
+  const std::string good_label = f_.SingleFig.label("Label1");
+  fs::create_directories(dir_ / "file_here");
+  std::ofstream(dir_ / "regular") << "x";
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* fragment;
+    bool pictures_kept;  // refused before any drawing
+  };
+  const std::vector<Case> cases = {
+      {"missing field file", [&] { c_.txtInputFileName = (dir_ / "none.ex").string(); }, "none.ex", true},
+      {"interval giving too many levels", [&] { c_.txtContour = "1E-9"; }, "levels", true},
+      {"empty output name", [&] { c_.txtOutputFileName.clear(); }, "Output File Name", true},
+      {"folder that does not exist", [&] { c_.txtOutputFileName = (dir_ / "nowhere" / "run").string(); },
+       "No such file or directory", false},
+      {"folder under a regular file", [&] { c_.txtOutputFileName = (dir_ / "regular" / "run").string(); },
+       "Not a directory", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Controls saved = c_;
+    c.arrange();
+    rec_.pointer.clear();
+    try {
+      Run(OverviewMode::kExporting);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+    if (!rec_.pointer.empty()) {
+      EXPECT_FALSE(rec_.pointer.back());
+    }
+    EXPECT_EQ(static_cast<double>(s_.HeightFactor), 10);
+    if (c.pictures_kept) {
+      EXPECT_EQ(f_.SingleFig.picture_view(1).segments().size(), good_segments);
+    }
+    EXPECT_EQ(f_.SingleFig.label("Label1"), good_label);
+    EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
+    EXPECT_EQ(ReadAll(Out(".gpb")), good_gpb);
+    EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+    c_ = saved;
+  }
+}
+
+TEST_F(OverviewTest, AParameterFileThatCannotBeWrittenIsNamed) {
+  Select(1);
+  c_.Check10 = 1;
+  fs::create_directories(Out(".gpb"));  // a folder stands where the parameter file goes
+  try {
+    Run(OverviewMode::kExporting);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Could not replace " + Out(".gpb")), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
+  // The XY data file was complete before the parameter file was begun.
+  const auto lines = OutLines(".xyb");
+  EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+  EXPECT_TRUE(fs::is_empty(Out(".gpb")));
+}
+
+TEST_F(OverviewTest, AWriteFailureMidRunKeepsTheEarlierFiles) {
+  UseGrid(101);  // a file of some megabytes, so the write fails while the drawing goes on
+  Select(1);
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+  const std::string good_xyb = ReadAll(Out(".xyb"));
+  const std::string good_gpb = ReadAll(Out(".gpb"));
+  ASSERT_GT(good_xyb.size(), 2000000u);
+
+  // The file size limit makes the real write fail with EFBIG, as a full disk fails it.
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  rec_.pointer.clear();
+  c_.txtHeightFactor = "3";
+  try {
+    Run(OverviewMode::kExporting);
+  } catch (const Error& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_NE(message.find("Could not write " + Out(".xyb")), std::string::npos) << message;
+  EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
+  EXPECT_EQ(static_cast<double>(s_.HeightFactor), 3);
+  EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
+  EXPECT_EQ(ReadAll(Out(".gpb")), good_gpb);
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+}
+
+TEST_F(OverviewTest, HeightFactorIsRestoredWhenASixFigureRunStopsHalfway) {
+  Select(6);
+  rec_.after_stage = [](std::size_t stage) {
+    if (stage == 3) throw Error("stopped");  // after the x5 wireframe
+  };
+  EXPECT_THROW(Run(OverviewMode::kDisplay), Error);
+  EXPECT_EQ(static_cast<double>(s_.HeightFactor), 10);
+  EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
+}
+
+// End to end through the real pipeline on the bundled TE11 sample, compared byte for byte with
+// files checked by hand (run with QBEM_UPDATE_GOLDEN=1 to write them anew after a deliberate
+// change, and check them again).
+TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
+  const fs::path sample = fs::path(QBEM_SAMPLES_DIR) / "te11.ex";
+  ASSERT_TRUE(fs::exists(sample)) << sample;
+  struct File {
+    const char* suffix;
+    const char* golden;  // te11_<golden><suffix>
+  };
+  struct Case {
+    const char* name;
+    int figures;
+    bool contour_only, hidden;
+    std::vector<File> files;
+  };
+  // The map does not depend on Hidden Line, so the hidden-line runs must give the very same map
+  // files as the plain ones.
+  const std::vector<Case> cases = {
+      {"1fig", 1, false, false, {{".xyb", "1fig"}, {".gpb", "1fig"}}},
+      {"1fig_hidden", 1, false, true, {{".xyb", "1fig_hidden"}, {".gpb", "1fig_hidden"}}},
+      {"2fig_3d",
+       2,
+       false,
+       false,
+       {{".xyc", "2fig_3d"}, {".gpc", "2fig_3d"}, {".xya", "2fig_3d"}, {".gpa", "2fig_3d"}}},
+      {"2fig_3d_hidden",
+       2,
+       false,
+       true,
+       {{".xyc", "2fig_3d"}, {".gpc", "2fig_3d"}, {".xya", "2fig_3d_hidden"}, {".gpa", "2fig_3d_hidden"}}},
+      {"2fig_2d", 2, true, false, {{".xy", "2fig_2d"}, {".gpc", "2fig_2d"}}},
+      {"2fig_2d_hidden", 2, true, true, {{".xy", "2fig_2d"}, {".gpc", "2fig_2d"}}},
+  };
+  // Relative names keep the paths inside the files the same wherever the test runs.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(out_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
+    c_.txtInputFileName = sample.string();
+    c_.txtDataXY = "61";
+    c_.txtStepXY = "4";
+    c_.txtOutputFileName = "te11ex";
+    c_.Check10 = 1;
+    c_.chkHiddenLine = c.hidden ? 1 : 0;
+    Select(c.figures);
+    c_.Option7 = !c.contour_only;
+    c_.Option8 = c.contour_only;
+    c_.txtAzimuthal = c.contour_only ? "180" : "225";
+    c_.txtElevation = c.contour_only ? "90" : "45";
+    Run(OverviewMode::kExporting);
+    std::set<std::string> expected_files;
+    for (const File& file : c.files) {
+      const std::string name = std::string("te11ex") + file.suffix;
+      expected_files.insert(name);
+      ExpectGolden(std::string("te11_") + file.golden + file.suffix, ReadAll(out_ / name));
+    }
+    EXPECT_EQ(FilesIn(out_), expected_files);
+  }
+  fs::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace qbem

@@ -1,0 +1,301 @@
+// The main window's commands through its real widgets: the Overview entry points and the figure
+// windows, the toolbar keys, the shared file dialog, and a smoke run in every figure mode.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
+#include <memory>
+
+#include "pipeline/figures.h"
+#include "pipeline/session.h"
+#include "ui/common_dialog.h"
+#include "ui/em_window.h"
+#include "ui/figure_window_view.h"
+#include "ui/help_viewer.h"
+#include "ui/picture_view.h"
+#include "ui/qt_print.h"
+
+namespace qbem::ui {
+namespace {
+
+// A field data file of n x n points: a smooth hill with its maximum 1 at the centre.
+QString writeFieldFile(const QTemporaryDir& dir, const QString& name, int n) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::number(0) + "," + QByteArray::number(n) + "\r\n");
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
+      const double re = std::exp(-8 * (x * x + y * y)), im = 0.25 * re * x;
+      file.write(QByteArray::number(re, 'g', 9) + "," + QByteArray::number(im, 'g', 9) + "\r\n");
+    }
+  }
+  return path;
+}
+
+class EMCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    em_ = std::make_unique<EM>(session_, figures_);
+    em_->show();
+    em_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
+  }
+  void TearDown() override {
+    answer_.stop();
+    em_.reset();
+  }
+
+  QLineEdit* box(const char* name) { return em_->findChild<QLineEdit*>(QLatin1String(name)); }
+  void type(const char* name, const QString& text) {
+    QLineEdit* edit = box(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+  void click(const char* name) {
+    auto* button = em_->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void clickToolbar(const char* key) {
+    auto* toolbar = em_->findChild<QToolBar*>(QStringLiteral("Toolbar2"));
+    for (QAction* action : toolbar->actions()) {
+      if (action->data().toString() == QLatin1String(key)) {
+        QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no toolbar button " << key;
+  }
+  // Accepts the next file dialog with `path` once it is open; records its title, filter and folder.
+  void answerDialogWith(const QString& path) {
+    answered_ = false;
+    QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
+    answer_.setSingleShot(true);
+    QObject::connect(&answer_, &QTimer::timeout, [this, path] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) {
+        answer_.start(10);  // not open yet
+        return;
+      }
+      answered_ = true;
+      dialog_title_ = dialog->windowTitle();
+      dialog_filter_ = dialog->selectedNameFilter();
+      dialog_folder_ = dialog->directory().absolutePath();
+      // Typed into the name box, as a user does; the list's selection would come first.
+      if (auto* list = dialog->findChild<QAbstractItemView*>("listView")) list->clearSelection();
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+      static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    });
+    answer_.start(0);
+  }
+  void useField(const QString& path, int points) {
+    type("txtInputFileName", path);
+    type("txtDataXY", QString::number(points));
+  }
+  FigureWindowView* window(FigureKind kind) { return em_->figureWindow(kind); }
+  static bool drawn(PictureView* view) {
+    const QImage& image = view->image();
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) != 0xFFFFFFFFu) return true;
+      }
+    }
+    return false;
+  }
+
+  // Menu shortcuts go to the active window; a closed dialog may have left none active.
+  void pressKey(Qt::Key key) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == em_->windowHandle(); }));
+    QTest::keyClick(em_.get(), key, Qt::ControlModifier);
+  }
+
+  QTemporaryDir dir_;
+  QTimer answer_;
+  bool answered_ = false;
+  Session session_;
+  Figures figures_;
+  std::unique_ptr<EM> em_;
+  QString dialog_title_, dialog_filter_, dialog_folder_;
+};
+
+TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabels) {
+  const QString field = writeFieldFile(dir_, "hill.ex", 21);
+  useField(field, 21);
+  click("cmdOverview");
+  FigureWindowView* doubles = window(FigureKind::kDouble);
+  ASSERT_TRUE(doubles->isVisible());
+  EXPECT_FALSE(em_->running());
+  EXPECT_FALSE(figures_.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_FALSE(figures_.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_TRUE(drawn(doubles->pictureView(1)));
+  EXPECT_TRUE(drawn(doubles->pictureView(2)));
+  EXPECT_EQ(doubles->labelText("Label1"), field);
+  EXPECT_EQ(doubles->labelText("Label2"), "11");  // max i
+  EXPECT_EQ(doubles->labelText("Label3"), "11");  // max j
+  EXPECT_EQ(doubles->labelText("Label6"), "1");   // normalised maximum
+  EXPECT_EQ(window(FigureKind::kSingle)->labelText("Label7"), "1");
+  EXPECT_FALSE(window(FigureKind::kSingle)->isVisible());
+  EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(EMCommandsTest, ClosingAFigureWindowAndRunningAgainGivesTheLoadScale) {
+  const QString field = writeFieldFile(dir_, "big.ex", 101);
+  useField(field, 101);
+  QTest::keyClick(box("txtDataXY"), Qt::Key_M, Qt::ControlModifier);  // Overview, display mode
+  const UserScale wide{-100, -100, 100, 100}, load{-50, -50, 50, 50};
+  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);
+  type("txtDataXY", "51");
+  pressKey(Qt::Key_M);
+  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);  // stays while the window is loaded
+  ASSERT_TRUE(window(FigureKind::kDouble)->close());
+  EXPECT_FALSE(figures_.DoubleFigs.loaded());
+  pressKey(Qt::Key_M);
+  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), load);
+  EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
+}
+
+TEST_F(EMCommandsTest, ALongRunShowsItsProgressUnderTheHourglass) {
+  em_->setProgressDelay(0);  // every run counts as long
+  useField(writeFieldFile(dir_, "hill.ex", 31), 31);
+  auto* progress = em_->findChild<QProgressBar*>("overviewProgress");
+  ASSERT_NE(progress, nullptr);
+  std::vector<Qt::CursorShape> pointers;
+  QObject::connect(progress, &QProgressBar::valueChanged, [&] { pointers.push_back(em_->cursor().shape()); });
+  click("Option2");  // six figures: many stages
+  click("cmdOverview");
+  ASSERT_FALSE(pointers.empty());
+  for (Qt::CursorShape pointer : pointers) EXPECT_EQ(pointer, Qt::WaitCursor);
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(em_->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(EMCommandsTest, AFailedOverviewShowsAMessageBoxAndRestoresThePointer) {
+  useField(dir_.filePath("missing.ex"), 21);
+  click("cmdOverview");
+  ASSERT_TRUE(em_->messageBox()->isVisible());
+  EXPECT_TRUE(em_->messageBox()->text().contains("missing.ex")) << em_->messageBox()->text().toStdString();
+  EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_FALSE(em_->running());
+  em_->messageBox()->close();
+}
+
+TEST_F(EMCommandsTest, ToolbarButtonsRunTheirCommandsByKey) {
+  type("txtSubName", "_A");
+  clickToolbar("Make");  // tooltip "MakeFileName", key "Make"
+  EXPECT_EQ(box("txtOutputFileName")->text(), "_a");
+  EXPECT_EQ(box("txtParameterFileName")->text(), "_a.plc");
+
+  const QString plc = dir_.filePath("run.plc");
+  type("txtParameterFileName", plc);
+  clickToolbar("Save");
+  EXPECT_TRUE(QFile::exists(plc));
+
+  clickToolbar("New");
+  EXPECT_EQ(box("txtParameterFileName")->text(), "");
+  EXPECT_EQ(box("txtHeightFactor")->text(), "");
+  EXPECT_EQ(box("txtAzimuthal")->text(), "225");
+
+  answerDialogWith(plc);
+  clickToolbar("Open");
+  EXPECT_TRUE(answered_);
+  EXPECT_EQ(dialog_title_, "Parameter File Open");
+  EXPECT_EQ(dialog_filter_, "Parameter Files (*.plc)");
+  EXPECT_EQ(box("txtParameterFileName")->text(), plc);
+  EXPECT_EQ(box("txtHeightFactor")->text(), " 10");
+
+  const QString field = writeFieldFile(dir_, "mode.ex", 21);
+  answerDialogWith(field);
+  clickToolbar("FindFileName");  // keeps the title, drops the extension
+  EXPECT_TRUE(answered_);
+  EXPECT_EQ(dialog_title_, "Parameter File Open");
+  EXPECT_EQ(box("txtOutputFileName")->text(), dir_.filePath("mode"));
+  EXPECT_EQ(box("txtDataXY")->text(), " 21");
+
+  clickToolbar("Overview");
+  EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
+
+  clickToolbar("Help");
+  EXPECT_TRUE(em_->helpViewer()->isVisible());
+  em_->helpViewer()->close();
+}
+
+TEST_F(EMCommandsTest, FindFileNameOpensTheDialogWithItsTitleAndKeepsItsState) {
+  const QString field = writeFieldFile(dir_, "te11.ex", 21);
+  answerDialogWith(field);
+  click("cmdFindFileName");
+  EXPECT_TRUE(answered_);
+  EXPECT_EQ(dialog_title_, "Input File Open");
+  EXPECT_EQ(dialog_filter_, "Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)");
+  if (!samplesFolder().isEmpty()) {
+    EXPECT_EQ(dialog_folder_, samplesFolder());  // a first use opens among the samples
+  }
+  EXPECT_EQ(box("txtInputFileName")->text(), field);
+  EXPECT_EQ(box("txtOutputFileName")->text(), dir_.filePath("te11ex"));
+  EXPECT_EQ(box("txtParameterFileName")->text(), dir_.filePath("te11ex.plc"));
+  EXPECT_EQ(box("txtDataXY")->text(), " 21");
+  EXPECT_EQ(session_.DataX, 21.0);
+
+  // The next use starts where the last one ended; Open then shows the title Find set.
+  answerDialogWith(field);
+  pressKey(Qt::Key_O);
+  EXPECT_TRUE(answered_);
+  EXPECT_EQ(dialog_title_, "Input File Open");
+  EXPECT_EQ(dialog_folder_, dir_.path());
+}
+
+TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
+  QString field = QStringLiteral(QBEM_SAMPLES_DIR "/te11.ex");
+  int points = 61;
+  if (!QFile::exists(field)) field = writeFieldFile(dir_, "te11.ex", points = 31);
+  useField(field, points);
+  QTest::mouseClick(em_->findChild<QAbstractButton*>("chkHiddenLine"), Qt::LeftButton);
+  struct Mode {
+    const char* option;
+    FigureKind kind;
+    int pictures;
+  } modes[] = {{"Option9", FigureKind::kSingle, 1},
+               {"Option1", FigureKind::kDouble, 2},
+               {"Option2", FigureKind::kSix, 6}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.option);
+    click(mode.option);
+    click("cmdOverview");
+    ASSERT_FALSE(em_->messageBox()->isVisible()) << em_->messageBox()->text().toStdString();
+    FigureWindowView* view = window(mode.kind);
+    EXPECT_TRUE(view->isVisible());
+    for (int n = 1; n <= mode.pictures; ++n) EXPECT_TRUE(drawn(view->pictureView(n))) << n;
+  }
+  QSignalSpy exited(em_.get(), &EM::exited);
+  pressKey(Qt::Key_X);
+  EXPECT_EQ(exited.count(), 1);
+  for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
+    EXPECT_FALSE(window(kind)->isVisible()) << kind;
+  }
+  EXPECT_FALSE(em_->isVisible());
+}
+
+}  // namespace
+}  // namespace qbem::ui

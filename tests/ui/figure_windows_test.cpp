@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "pipeline/error.h"
+#include "pipeline/figures.h"
+#include "ui/figure_export.h"
+#include "ui/figure_render.h"
+#include "ui/figure_window_view.h"
+#include "ui/picture_view.h"
+
+namespace qbem::ui {
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+
+// The colour of the pixel (x, y) of an image rendered at ratio 1.
+QColor pixel(const QImage& image, int x, int y) {
+  return image.pixelColor(x, y);
+}
+
+TEST(FigureRenderTest, UserScaleMapsTopLeftToTopLeftWithYDown) {
+  Picture picture;
+  picture.Scale(-50, -50, 50, 50);
+  // On a 100 x 100 image one user unit is one pixel; y = -24.5 lies on the centre of pixel row 25.
+  picture.Line(-40, -24.5, 40, -24.5, kRed);
+  picture.Line(10.5, 0, 10.5, 40, kWireframeColour);
+  const QImage image = renderPicture(picture, QSize(100, 100));
+  EXPECT_EQ(pixel(image, 30, 25), QColor(255, 0, 0));
+  EXPECT_EQ(pixel(image, 30, 75), QColor(Qt::white));  // not mirrored
+  EXPECT_EQ(pixel(image, 60, 70), QColor(0, 0, 255));
+  EXPECT_EQ(pixel(image, 60, 30), QColor(Qt::white));
+}
+
+TEST(FigureRenderTest, LaterSegmentsDrawOverEarlierOnesWhateverTheirColour) {
+  // Runs of one colour are batched, but the display-list order is kept across colours.
+  Picture picture;
+  picture.Scale(0, 0, 10, 10);
+  picture.Line(0, 5.5, 10, 5.5, kRed);
+  picture.Line(0, 5.5, 10, 5.5, kWireframeColour);
+  picture.Line(0, 5.5, 10, 5.5, kRed);
+  picture.Line(2.5, 0, 2.5, 10, kWireframeColour);
+  const QImage image = renderPicture(picture, QSize(10, 10));
+  EXPECT_EQ(pixel(image, 7, 5), QColor(255, 0, 0));
+  EXPECT_EQ(pixel(image, 2, 5), QColor(0, 0, 255));
+}
+
+TEST(FigureRenderTest, DegenerateScalesAndNonFiniteSegmentsDrawNothing) {
+  struct Case {
+    const char* name;
+    UserScale scale;
+    double x1, y1, x2, y2;
+  } cases[] = {
+      {"zero width", {5, -5, 5, 5}, -5, 0, 5, 0},
+      {"zero height", {-5, 5, 5, 5}, 0, -5, 0, 5},
+      {"not a number", {-5, -5, 5, 5}, std::nan(""), 0, 5, 0},
+      {"infinite end", {-5, -5, 5, 5}, 0, 0, INFINITY, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture picture;
+    picture.Scale(c.scale.left, c.scale.top, c.scale.right, c.scale.bottom);
+    picture.Line(c.x1, c.y1, c.x2, c.y2, kRed);
+    const QImage image = renderPicture(picture, QSize(20, 20));
+    QImage white(image.size(), image.format());
+    white.fill(Qt::white);
+    EXPECT_EQ(image, white);
+  }
+}
+
+TEST(FigureRenderTest, PictureFilesAreWrittenAsPngOrSvgByTheirName) {
+  QTemporaryDir dir;
+  Picture picture;
+  picture.Scale(-50, -50, 50, 50);
+  picture.Line(-40, 0, 40, 0, kWireframeColour);
+  const QString png = dir.filePath("p.png"), svg = dir.filePath("p.SVG");
+  savePictureFile(picture, QSize(120, 80), png);
+  savePictureFile(picture, QSize(120, 80), svg);
+  EXPECT_EQ(QImage(png).size(), QSize(120, 80));
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("<svg"));
+}
+
+TEST(FigureRenderTest, AFailedWriteNamesTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("missing/p.png");
+  Picture picture;
+  try {
+    savePictureFile(picture, QSize(10, 10), path);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find(path.toStdString()), std::string::npos) << error.what();
+  }
+}
+
+TEST(FigureExportTest, WritesEveryShownWindowAndOnlyThose) {
+  QTemporaryDir dir;
+  Figures figures;
+  figures.DoubleFigs.picture(1).Line(-40, 0, 40, 0, kWireframeColour);
+  figures.DoubleFigs.SetLabel("Label2", "31");
+  figures.DoubleFigs.Show();
+  figures.SingleFig.SetLabel("Label3", "31");  // loaded, not shown
+  const std::string png_dir = dir.filePath("png").toStdString(), svg_dir = dir.filePath("svg").toStdString();
+  const std::vector<std::string> written = writeShownFigures(figures, png_dir, svg_dir);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], png_dir + "/DoubleFigs.png");
+  EXPECT_EQ(written[1], svg_dir + "/DoubleFigs.svg");
+  const QImage image(QString::fromStdString(written[0]));
+  EXPECT_EQ(image.size(), QSize(632, 347));  // 9480 x 5205 twips
+  // The wireframe line crosses the left picture: 600 twips in, 300 + 3765 / 2 down.
+  EXPECT_EQ(image.pixelColor(100, 20 + 125), QColor(0, 0, 255));
+  EXPECT_TRUE(writeShownFigures(figures, "", "").empty());
+}
+
+TEST(FigureExportTest, AnUnwritableFolderIsAnError) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Figures figures;
+  figures.SixFigs.Show();
+  EXPECT_THROW(writeShownFigures(figures, dir.filePath("file").toStdString(), ""), Error);
+}
+
+TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
+  Figures figures;
+  FigureWindowView view(figures.DoubleFigs);
+  EXPECT_EQ(view.windowTitle(), " Quenby EM Double Figures");
+  EXPECT_EQ(view.size(), QSize(632, 347));
+  EXPECT_EQ(view.pictureView(2)->geometry(), QRect(336, 20, 267, 251));
+  view.sync();
+  EXPECT_FALSE(view.isVisible());
+
+  figures.DoubleFigs.picture(1).Scale(-100, -100, 100, 100);
+  figures.DoubleFigs.picture(1).Line(-90, 0, 90, 0, kWireframeColour);
+  figures.DoubleFigs.SetLabel("Label6", "1");
+  figures.DoubleFigs.Show();
+  view.sync();
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_EQ(view.pos(), QPoint(-18, 16));
+  EXPECT_EQ(view.labelText("Label6"), "1");
+  const qint64 drawn = view.pictureView(1)->image().cacheKey();
+  EXPECT_EQ(view.pictureView(1)->image().cacheKey(), drawn);  // no change, no new rendering
+
+  view.move(200, 100);
+  EXPECT_TRUE(view.close());
+  EXPECT_FALSE(figures.DoubleFigs.loaded());
+  EXPECT_FALSE(view.isVisible());
+
+  // The next run loads the window again: load scale, first captions, first place.
+  EXPECT_EQ(figures.DoubleFigs.picture(1).scale(), (UserScale{-50, -50, 50, 50}));
+  figures.DoubleFigs.Show();
+  view.sync();
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_EQ(view.pos(), QPoint(-18, 16));
+  EXPECT_EQ(view.labelText("Label6"), "Label6");
+  const QImage& cleared = view.pictureView(1)->image();
+  EXPECT_NE(cleared.cacheKey(), drawn);
+  EXPECT_EQ(cleared.pixelColor(133, 125), QColor(Qt::white));
+  view.close();
+}
+
+TEST(FigureWindowViewTest, ClosingWaitsWhileACommandRuns) {
+  Figures figures;
+  FigureWindowView view(figures.SingleFig);
+  figures.SingleFig.Show();
+  view.sync();
+  view.setBusy(true);
+  EXPECT_FALSE(view.close());
+  EXPECT_TRUE(figures.SingleFig.loaded());
+  view.setBusy(false);
+  EXPECT_TRUE(view.close());
+}
+
+}  // namespace
+}  // namespace qbem::ui

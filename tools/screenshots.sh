@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Writes screenshots of the viewer's windows into docs/ for a bundled sample field file: the main
+# window, then the one-, two- and six-figure windows after an Overview run in each figure mode.
+# Builds what is missing first. Renders offscreen (no display needed); set QBEM_SCREENSHOT_X11=1
+# to render through a virtual X server (xvfb-run) instead.
+#
+#   bash tools/screenshots.sh [FIELD_FILE]     (default: samples/te11.ex)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QBEM_BUILD_DIR:-build}
+sample=${1:-samples/te11.ex}
+if [ ! -f "$sample" ]; then
+  echo "screenshots: the field file $sample is not there" >&2
+  exit 1
+fi
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$build" --target qbem-screenshots --parallel 6
+mkdir -p docs
+if [ "${QBEM_SCREENSHOT_X11:-0}" = 1 ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/src/ui/qbem-screenshots" docs "$sample"
+else
+  QT_QPA_PLATFORM=offscreen "$build/src/ui/qbem-screenshots" docs "$sample"
+fi
