@@ -1,4 +1,4 @@
-// qbem-batch RUN.plc [--png DIR] [--svg DIR]
+// qbem-batch RUN.plc [--png DIR] [--svg DIR] [--threads N]
 //
 // Does headless what a user does in the main window: the window loads, File > Open restores the
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
@@ -7,7 +7,8 @@
 // viewer. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
-// code 1 (2 for a wrong command line).
+// code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the
+// default, uses as many as the grid keeps busy); the output does not depend on it.
 
 #include <cstdio>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "mainwindow/parameter_file.h"
 #include "pipeline/error.h"
 #include "pipeline/figures.h"
+#include "pipeline/number.h"
 #include "pipeline/overview.h"
 #include "pipeline/session.h"
 
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc [--png DIR] [--svg DIR]";
+constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc [--png DIR] [--svg DIR] [--threads N]";
 
 // One line, whatever the message holds.
 std::string OneLine(std::string text) {
@@ -61,15 +63,32 @@ void WritePictures(const qbem::Figures& figures, const std::string& png_dir, con
 #endif
 }
 
+class BatchHooks : public qbem::OverviewHooks {
+ public:
+  explicit BatchHooks(int threads) : threads_(threads) {}
+  int WorkerThreads() const override { return threads_; }
+
+ private:
+  int threads_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string plc, png_dir, svg_dir;
+  int threads = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
     if (arg == "--png" || arg == "--svg") {
       if (k + 1 >= argc) return Fail(std::string(arg) + " needs a folder; " + std::string(kUsage), 2);
       (arg == "--png" ? png_dir : svg_dir) = argv[++k];
+    } else if (arg == "--threads") {
+      const double n = k + 1 < argc ? qbem::TextToNumber(argv[k + 1]) : -1;
+      if (!(n >= 0 && n <= 1024 && n == static_cast<int>(n))) {
+        return Fail("--threads needs a whole number from 0 to 1024; " + std::string(kUsage), 2);
+      }
+      threads = static_cast<int>(n);
+      ++k;
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage << '\n';
       return 0;
@@ -90,7 +109,8 @@ int main(int argc, char** argv) {
     model.Load();
     qbem::RestoreParameterFile(model, plc);
     try {
-      qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting);
+      BatchHooks hooks(threads);
+      qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + plc + " failed: " + e.what());
     }

@@ -192,7 +192,7 @@ class Run {
   void WireframePass(int figure, XYDataFile* xy) {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 1) {
-      ComputeVisibility(s_);
+      ComputeVisibility(s_, hooks_.WorkerThreads());
     } else {
       ProjectGrid(s_);
     }

@@ -12,13 +12,16 @@ namespace qbem {
 enum class OverviewMode { kExporting, kDisplay };
 std::ostream& operator<<(std::ostream& os, OverviewMode mode);
 
-// What a run asks of the platform: the main window's pointer, and a sign of progress between
-// stages that a view may use to keep its windows painted.
+// What a run asks of the platform: the main window's pointer, a sign of progress between stages
+// that a view may use to keep its windows painted, and how many cores it may use.
 class OverviewHooks {
  public:
   virtual ~OverviewHooks() = default;
   virtual void SetBusyPointer(bool /*busy*/) {}
   virtual void Progress(double /*fraction*/) {}
+  // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
+  // files do not depend on it.
+  virtual int WorkerThreads() const { return 0; }
 };
 
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that

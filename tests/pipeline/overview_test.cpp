@@ -110,7 +110,9 @@ struct Recorder : OverviewHooks {
   std::vector<bool> pointer;
   std::vector<Stage> stages;
   std::function<void(std::size_t)> after_stage;
+  int threads = 0;
 
+  int WorkerThreads() const override { return threads; }
   void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
   void Progress(double) override {
     stages.push_back({session->FigureNumber, session->HeightFactor, session->ContourStep, FilesIn(dir)});
@@ -620,6 +622,35 @@ TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
     EXPECT_EQ(FilesIn(out_), expected_files);
   }
   fs::current_path(cwd);
+}
+
+TEST_F(OverviewTest, HiddenLineFilesDoNotDependOnTheThreadCount) {
+  c_.txtInputFileName = (fs::path(QBEM_SAMPLES_DIR) / "te11.ex").string();
+  c_.txtDataXY = "61";
+  c_.txtHeightFactor = "40";  // tall enough that much of the surface hides itself
+  c_.Check10 = 1;
+  c_.chkHiddenLine = 1;
+  Select(1);
+  std::string first_xyb, first_gpb;
+  for (int threads : {1, 2, 7, 0}) {
+    SCOPED_TRACE(threads);
+    rec_.threads = threads;
+    Run(OverviewMode::kExporting);
+    const std::string xyb = ReadAll(Out(".xyb")), gpb = ReadAll(Out(".gpb"));
+    if (first_xyb.empty()) {
+      first_xyb = xyb;
+      first_gpb = gpb;
+      // The hidden-line drawing must have had something to hide for the comparison to mean much.
+      int hidden = 0;
+      for (int i = 1; i <= s_.PointsX; ++i) {
+        for (int j = 1; j <= s_.PointsY; ++j) hidden += s_.VisibilityTable(i, j) < 0;
+      }
+      EXPECT_GT(hidden, 100);
+    } else {
+      EXPECT_TRUE(xyb == first_xyb);
+      EXPECT_EQ(gpb, first_gpb);
+    }
+  }
 }
 
 }  // namespace
