@@ -263,6 +263,71 @@ double ContourLevelCount(const Session& session, double step) {
   return count;
 }
 
+// The passes' index ranges as DrawContours walks them: each pass's count, cut one index beyond
+// the last level that reaches into the data.
+void MakePassIndices(const Session& session, double step, PassIndices passes[2]) {
+  const double zmax = session.ZMax, zmin = session.ZMin;
+  for (int p = 0; p < 2; ++p) {
+    const PassLevels levels = MakePass(session, p + 1, step);
+    const double last = std::fmin(levels.last_by_count, FarIndex(levels, zmin, zmax) + 1);
+    passes[p] = {levels.unit, static_cast<int64_t>(levels.first),
+                 last < levels.first ? static_cast<int64_t>(levels.first) - 1
+                                     : static_cast<int64_t>(last)};
+  }
+}
+
+double ContourCrossingCount(const Session& session, double step) {
+  const double zmax = session.ZMax, zmin = session.ZMin;
+  if (!(zmax > zmin)) return 0;
+  PassIndices passes[2];
+  MakePassIndices(session, step, passes);
+  const long points_x = static_cast<long>(RoundHalfEven(session.PointsX));
+  const long points_y = session.PointsY;
+  if (points_x < 2 || points_y < 2 || !session.ZData.allocated()) return 0;
+  // Every level crossing every cell bounds the count; when that is small enough the cells need
+  // not be looked at (the usual case, which keeps the check cheap next to the drawing).
+  double levels = 0;
+  for (const PassIndices& pass : passes) {
+    if (pass.last >= pass.first) levels += static_cast<double>(pass.last - pass.first + 1);
+  }
+  const double cells = static_cast<double>(points_x - 1) * static_cast<double>(points_y - 1);
+  if (cells * levels <= kMaxContourCrossings) return cells * levels;
+
+  // The integers in (a, b] for a cell's a = lo / unit and b = hi / unit: the levels of [lo, hi)
+  // but for levels that meet a corner exactly, close enough for a bound on memory. With a and b
+  // clamped to [first - 1, last] both are at least -1, so truncating them plus 2 floors them.
+  struct Range {
+    double inverse, low, high;
+  } ranges[2];
+  int range_count = 0;
+  for (const PassIndices& pass : passes) {
+    if (pass.last < pass.first) continue;
+    ranges[range_count++] = {1 / pass.unit, static_cast<double>(pass.first - 1), static_cast<double>(pass.last)};
+  }
+  const double* zdata = session.ZData.data();
+  const std::size_t stride = session.ZData.stride();
+  int64_t count = 0;
+  for (long i = 1; i < points_x; ++i) {
+    const double* column = zdata + i * stride;
+    const double* next_column = column + stride;
+    for (long j = 1; j < points_y; ++j) {
+      const double z1 = column[j], z2 = next_column[j], z3 = next_column[j + 1], z4 = column[j + 1];
+      const double lo12 = z1 < z2 ? z1 : z2, lo34 = z3 < z4 ? z3 : z4;
+      const double hi12 = z1 < z2 ? z2 : z1, hi34 = z3 < z4 ? z4 : z3;
+      const double lo = lo12 < lo34 ? lo12 : lo34, hi = hi12 < hi34 ? hi34 : hi12;
+      for (int r = 0; r < range_count; ++r) {
+        const Range& range = ranges[r];
+        double a = lo * range.inverse, b = hi * range.inverse;
+        if (a > b) std::swap(a, b);
+        a = a < range.low ? range.low : (a > range.high ? range.high : a);
+        b = b < range.low ? range.low : (b > range.high ? range.high : b);
+        count += static_cast<int64_t>(b + 2) - static_cast<int64_t>(a + 2);
+      }
+    }
+  }
+  return static_cast<double>(count);
+}
+
 void CheckContourStep(const Session& session, double step) {
   const std::string where = " (from the box \"Contour Interval (Lin/db)\")";
   if (!std::isfinite(step) || step == 0) {
@@ -279,6 +344,14 @@ void CheckContourStep(const Session& session, double step) {
     throw Error("The contour step " + NumberToText(step) + where + " would take " +
                 (std::isfinite(count) ? NumberToText(count) : std::string("endlessly many")) +
                 " contour levels in one pass; at most " + NumberToText(kMaxContourLevels) +
+                " can be drawn. Enter a larger contour interval.");
+  }
+  // The levels are few enough, but each may cross every cell: a rough field with a fine step
+  // would draw more lines than memory holds.
+  const double crossings = ContourCrossingCount(session, step);
+  if (crossings > kMaxContourCrossings) {
+    throw Error("The contour step " + NumberToText(step) + where + " would draw about " + NumberToText(crossings) +
+                " contour lines through the cells of this field; at most " + NumberToText(kMaxContourCrossings) +
                 " can be drawn. Enter a larger contour interval.");
   }
 }
@@ -303,13 +376,7 @@ void DrawContours(Session& session, const Controls& controls, Figures& figures, 
   // The indices a pass may visit: its count, cut one index beyond the last level that reaches
   // into the data. CheckContourStep bounds both, so they fit an integer.
   PassIndices passes[2];
-  for (int p = 0; p < 2; ++p) {
-    const PassLevels levels = MakePass(session, p + 1, step);
-    const double last = std::fmin(levels.last_by_count, FarIndex(levels, zmin, zmax) + 1);
-    passes[p] = {levels.unit, static_cast<int64_t>(levels.first),
-                 last < levels.first ? static_cast<int64_t>(levels.first) - 1
-                                     : static_cast<int64_t>(last)};
-  }
+  MakePassIndices(session, step, passes);
 
   const long points_x = static_cast<long>(RoundHalfEven(session.PointsX));
   const long points_y = session.PointsY;

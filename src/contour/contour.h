@@ -11,6 +11,14 @@ namespace qbem {
 
 // The most contour levels one pass of a map may take.
 inline constexpr double kMaxContourLevels = 100000;
+// The most level crossings of cells one map may take (each draws one line, two in a saddle): a
+// bound on the picture's display list and the XY data file, whatever the levels and the field.
+inline constexpr double kMaxContourCrossings = 10000000;
+
+// The level crossings of cells that DrawContours would trace with `step` (levels within a cell's
+// lowest and highest corner), or a larger number that is still within kMaxContourCrossings.
+// `step` must pass the level count of CheckContourStep.
+double ContourCrossingCount(const Session& session, double step);
 
 // How many levels the fuller of the two passes (0, s, 2s ... and -s, -2s ...) would take with the
 // contour step `step`: the pass's count from LevelTop or LevelBottom, cut at the last level that
@@ -19,9 +27,9 @@ inline constexpr double kMaxContourLevels = 100000;
 // must be finite and not 0.
 double ContourLevelCount(const Session& session, double step);
 
-// Throws Error, naming the step, when `step` is 0 or not finite, or when it would take more than
-// kMaxContourLevels levels in a pass. DrawContours runs it first; the Overview command may run it
-// for every figure before it draws any.
+// Throws Error, naming the step, when `step` is 0 or not finite, when it would take more than
+// kMaxContourLevels levels in a pass, or more than kMaxContourCrossings crossings in the map.
+// DrawContours runs it first; the Overview command may run it for every figure before it draws any.
 void CheckContourStep(const Session& session, double step);
 
 // Draws the frame and the contour lines of ZData at the levels of ContourStep into the picture of

@@ -374,7 +374,9 @@ std::string ReadFieldFileText(const std::string& path) {
   if (path.empty()) {
     throw Error("No field data file: the box \"Input File Name (*.ex etc.)\" is empty");
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come; the
+  // file type is checked before anything is read, and reads of a regular file never block.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     throw Error("Cannot open the field data file " + Quoted(path) + ": " + std::strerror(errno));
   }

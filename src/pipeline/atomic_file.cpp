@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pipeline/error.h"
@@ -18,13 +19,40 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw Error("No output file name: the output file name box is empty");
-  temp_path_ = path_ + ".tmp-XXXXXX";
+  final_path_ = path_;
+  struct stat target {};
+  const bool replaces = ::stat(path_.c_str(), &target) == 0;
+  if (replaces) {
+    if (S_ISDIR(target.st_mode)) throw Error("Could not create " + path_ + ": it is a folder");
+    if (S_ISCHR(target.st_mode)) {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd_ < 0) Fail("Could not open", errno);
+      direct_ = true;
+      buffer_.resize(kBufferSize);
+      return;
+    }
+    if (!S_ISREG(target.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
+    struct stat link {};
+    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* resolved = ::realpath(path_.c_str(), nullptr);
+      if (resolved != nullptr) {
+        final_path_ = resolved;
+        std::free(resolved);
+      }
+    }
+  }
+  temp_path_ = final_path_ + ".tmp-XXXXXX";
   fd_ = mkstemp(temp_path_.data());
   if (fd_ < 0) Fail("Could not create", errno);
-  // mkstemp creates 0600; give the file the mode a plain create would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  // mkstemp creates 0600: a replaced file keeps its own permissions, a new one gets those a plain
+  // create would give it.
+  if (replaces) {
+    fchmod(fd_, target.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+  }
   buffer_.resize(kBufferSize);
 }
 
@@ -58,11 +86,12 @@ void AtomicFile::Commit() {
   if (::close(fd) != 0) {
     const int e = errno;
     fd_ = -1;
-    std::remove(temp_path_.c_str());
+    if (!direct_) std::remove(temp_path_.c_str());
     temp_path_.clear();
     throw Error("Could not write " + path_ + ": " + std::strerror(e));
   }
-  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+  if (direct_) return;
+  if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     const int e = errno;
     std::remove(temp_path_.c_str());
     temp_path_.clear();

@@ -3,6 +3,11 @@
 // only when complete, so a failed write never leaves a truncated file where a good one stood.
 // Output is buffered (no system call per line). Every failure throws Error naming the target
 // file and the reason; the destructor of a file that was not committed removes the temporary.
+//
+// Targets that are not plain files. A symbolic link is followed: the file it names is replaced and
+// the link stays. A character device (the null or the full device) is written straight through,
+// as there is no file there to keep; a rename would put a plain file in place of the device. A
+// folder or any other kind of special file is refused.
 
 #include <cstring>
 #include <string>
@@ -40,7 +45,9 @@ class AtomicFile {
   [[noreturn]] void Fail(const char* what, int error_number);
 
   std::string path_, temp_path_;
+  std::string final_path_;  // what the temporary is renamed to: path_, or the file a link names
   int fd_ = -1;
+  bool direct_ = false;  // writing straight into a device, no temporary
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };

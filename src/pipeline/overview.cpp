@@ -7,8 +7,9 @@
 //      operands half to even first and keeps the sign of the dividend; hourglass pointer;
 //   3. ReadFieldData; only then BisectionSteps = 1 and the remainders go into the session, so a
 //      failed read leaves it as the last good run left it; ProjectGrid;
-//   4. every contour step the figure mode will use and the export names are checked before a
-//      picture is cleared, so a refused run leaves the last pictures and files as they were;
+//   4. every contour step and height factor the figure mode will use and the export names are
+//      checked, and the first export file is created, before a picture is cleared, so a refused
+//      run leaves the last pictures and files as they were;
 //   5. the figure mode: one figure (map above, wireframe below, one ".xyb"), two figures
 //      (wireframe left, map right; ".xy" or ".xyc", then ".xya"), six figures (height factor
 //      x1/x5/x10, contour step x1/x2/x4, nothing written);
@@ -26,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contour/contour.h"
@@ -131,6 +133,17 @@ void CheckOutputStem(const std::string& stem) {
   }
 }
 
+// The legends are lines 2 and 3 of the ".xy" file; a line break in one (a parameter file may hold
+// one inside a quoted text) would push the segment records off their lines.
+void CheckLegends(const Session& s) {
+  for (const auto& [legend, caption] : {std::pair{&s.LegendXLine, "X"}, std::pair{&s.LegendYLine, "Y"}}) {
+    if (legend->find_first_of("\r\n") != std::string::npos) {
+      throw Error(std::string("The legend ") + caption + " holds a line break, which the header of the XY data file "
+                  "cannot hold: enter it on one line");
+    }
+  }
+}
+
 // The XY data file being written, if any, and the session fields that describe it.
 class ExportFile {
  public:
@@ -225,16 +238,31 @@ bool TwoFigureWireframe(OverviewMode mode, const Controls& c) {
   return mode == OverviewMode::kDisplay || c.Option7;
 }
 
+// The multiples of HeightFactor that the wireframes of the figure mode are drawn with.
+std::vector<double> HeightMultiples(FigureMode figures, OverviewMode mode, const Controls& c) {
+  switch (figures) {
+    case FigureMode::kOne:
+      return {1};
+    case FigureMode::kTwo:
+      return TwoFigureWireframe(mode, c) ? std::vector<double>{1} : std::vector<double>{};
+    case FigureMode::kSix:
+      return {1, 5, 10};
+    case FigureMode::kNone:
+      break;
+  }
+  return {};
+}
+
 bool LargeGridScale(const Controls& c) {
   const double points = TextToNumber(c.txtDataXY);
   return points > 64 && points < 129;
 }
 
 void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
+  out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
   Picture& picture = f.SingleFig.picture(1);
   if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
   picture.Cls();
-  out.Open(".xyb", false);
   run.ContourPass(1, 1, out.get());
   run.SaveHeightFactor();
   run.WireframePass(1, out.get());
@@ -244,13 +272,13 @@ void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& 
 }
 
 void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
+  const bool contour_only = c.Option8;  // "2D Contour"
+  out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
   for (int n = 1; n <= 2; ++n) {
     if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
   }
   f.DoubleFigs.picture(1).Cls();
   f.DoubleFigs.picture(2).Cls();
-  const bool contour_only = c.Option8;  // "2D Contour"
-  out.Open(contour_only ? ".xy" : ".xyc", contour_only);
   run.ContourPass(1, 1, out.get());
   out.Close(".gpc");
   const bool wireframe = TwoFigureWireframe(mode, c);
@@ -325,6 +353,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   const FigureMode figure_mode = SelectedFigureMode(c);
   const bool writes = Writes(mode, c, figure_mode);
   if (writes) CheckOutputStem(c.txtOutputFileName);
+  if (writes && figure_mode == FigureMode::kTwo && c.Option8) CheckLegends(s);
 
   h.SetBusyPointer(true);
   std::optional<Run> run;
@@ -339,6 +368,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     if (base_step) {
       for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
     }
+    for (double multiple : HeightMultiples(figure_mode, mode, c)) CheckHeightFactor(s, multiple, c.txtHeightFactor);
     run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
     run->Stage();
 

@@ -24,7 +24,10 @@
 #include "view3d/projection.h"
 
 #include <cmath>
+#include <string>
 
+#include "pipeline/error.h"
+#include "pipeline/number.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {
@@ -81,6 +84,27 @@ void ProjectGrid(Session& session) {
       py[j] = (m21 * dx + m22 * dy) + m23 * (h - base_z);
     }
   }
+}
+
+// |SX| <= |dx| + |dy| and |SY| <= |dx| + |dy| + |H|, the matrix entries being at most 1 and dx, dy
+// at most the grid's extent; so the largest |H| plus the extent bounds every projected coordinate.
+void CheckHeightFactor(const Session& session, double multiple, std::string_view box_text) {
+  const SampledGrid grid = CheckSampledGrid(session, "CheckHeightFactor");
+  double largest = 0;
+  for (int i = 1; i <= grid.points_x; ++i) {
+    const double* z = &session.ZData(i, 0);
+    for (int j = 1; j <= grid.points_y; ++j) largest = std::fmax(largest, std::fabs(z[j] - session.BaseZ));
+  }
+  const double factor = session.HeightFactor * multiple;
+  const double height = largest == 0 ? 0 : std::fabs(factor) * largest;
+  const double extent = std::fabs(session.EndX) + std::fabs(session.EndY) + std::fabs(session.BaseZ);
+  if (std::isfinite(factor) && height + extent <= kMaxPictureCoordinate) return;
+  std::string what = "\"Height Factor\" is \"" + std::string(box_text) + "\": ";
+  if (multiple != 1) what += "times " + NumberToText(multiple) + " for the six-figure wireframe, ";
+  throw Error(what + "the 3D view's heights would reach " +
+              (std::isfinite(height) ? NumberToText(height) : std::string("beyond the range of numbers")) +
+              ", more than a picture can draw (" + NumberToText(kMaxPictureCoordinate) +
+              "); enter a smaller height factor");
 }
 
 }  // namespace qbem

@@ -1,6 +1,8 @@
 #pragma once
 // The view transformation: ScaleHeight, the view matrix and ProjectGrid.
 
+#include <string_view>
+
 #include "pipeline/session.h"
 
 namespace qbem {
@@ -20,5 +22,14 @@ inline double ScaleHeight(const Session& session, double z) {
 // ViewM11..ViewM33, and fills ProjectedX/ProjectedY (allocated anew, 0..DataX by 0..DataY) for
 // the sampled points. Throws Error when PointsX/PointsY exceed the grid arrays.
 void ProjectGrid(Session& session);
+
+// The largest coordinate a picture can hold: its display list keeps single precision.
+inline constexpr double kMaxPictureCoordinate = 3.4e38;
+
+// Throws Error, naming the box's text, when the sampled heights scaled by HeightFactor times
+// `multiple` (5 and 10 for the six-figure wireframes) would take the projected points beyond
+// kMaxPictureCoordinate or the range of numbers. A run checks every multiple it will draw with
+// before it clears a picture.
+void CheckHeightFactor(const Session& session, double multiple, std::string_view box_text);
 
 }  // namespace qbem

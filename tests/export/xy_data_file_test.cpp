@@ -135,6 +135,23 @@ TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(XYDataFileTest, AReplacedFileKeepsItsPermissions) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_mode_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "shared.xyb";
+  std::ofstream(path) << "old";
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read);
+  const auto before = fs::status(path).permissions();
+  XYDataFile xy(path.string());
+  xy.WriteTextLine("new");
+  xy.Close();
+  EXPECT_EQ(fs::status(path).permissions(), before);
+  EXPECT_EQ(ReadAll(path), "new\r\n");
+  fs::remove_all(dir);
+}
+
 TEST(XYDataFileTest, UnwritableTargetsFailWithTheFileName) {
   try {
     XYDataFile xy("/nonexistent-folder/x.xyb");

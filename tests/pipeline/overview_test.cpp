@@ -506,7 +506,8 @@ TEST_F(OverviewTest, AParameterFileThatCannotBeWrittenIsNamed) {
     Run(OverviewMode::kExporting);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("Could not replace " + Out(".gpb")), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Could not create " + Out(".gpb") + ": it is a folder"), std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
   // The XY data file was complete before the parameter file was begun.

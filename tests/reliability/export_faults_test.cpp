@@ -1,0 +1,269 @@
+// Faults while an export file is written: places that cannot take a file, a device that fills,
+// a write that fails halfway, and files moved under a running write. Every case must end with a
+// message naming the file and the reason, the previous file as it was and no temporary left.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "export/xy_data_file.h"
+#include "mainwindow/parameter_file.h"
+#include "pipeline/atomic_file.h"
+#include "pipeline/error.h"
+#include "reliability/inventory_support.h"
+#include "reliability/reliability_support.h"
+
+namespace qbem {
+namespace {
+
+using testing::HasFragment;
+using testing::ScratchFolder;
+
+constexpr const char* kGood = "xmin=-5,xmax=5,ymin=-5,ymax=5\r\n\r\n\r\n";
+
+// Enough records to pass the writer's buffer, so the failure comes from a write in the middle.
+void WriteManyRecords(XYDataFile& xy) {
+  for (int k = 0; k < 40000; ++k) xy.WriteSegmentRecord(k * 0.001, -k * 0.002, k * 0.003, 1.5);
+}
+
+std::string FailureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(ExportFaultsTest, PlacesThatCannotTakeAFileAreNamedAndLeaveNothing) {
+  ScratchFolder folder;
+  folder.Write("plain.txt", "a file, not a folder");
+  std::filesystem::create_directory(folder.path() / "sub");
+  ASSERT_EQ(mkfifo(folder.PathOf("pipe.xy").c_str(), 0644), 0);
+  const auto before = folder.Contents();
+
+  const struct Case {
+    const char* name;
+    std::string path;
+    std::string fragment;
+  } cases[] = {
+      {"missing folder", folder.PathOf("missing/out.xyb"), "missing/out.xyb: No such file or directory"},
+      {"parent is a file", folder.PathOf("plain.txt/out.xyb"), "plain.txt/out.xyb: Not a directory"},
+      {"target is a folder", folder.PathOf("sub"), "sub: it is a folder"},
+      {"target is a pipe", folder.PathOf("pipe.xy"), "pipe.xy: it is not a regular file"},
+      {"no name", "", "No output file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = FailureOf([&] {
+      XYDataFile xy(c.path);
+      WriteManyRecords(xy);
+      xy.Close();
+    });
+    EXPECT_TRUE(HasFragment(message, c.fragment));
+    EXPECT_EQ(folder.Contents(), before);
+  }
+}
+
+// A device node of our own with the numbers of the full or the null device, so that no test ever
+// writes to (or, if the writer regressed, renames over) the machine's own /dev entries.
+std::string MakeDevice(const ScratchFolder& folder, const char* name, unsigned minor) {
+  const std::string path = folder.PathOf(name);
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return {};
+  return path;
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+TEST(ExportFaultsTest, FullDeviceIsReportedAndStaysADevice) {
+  ScratchFolder folder;
+  const std::string full = MakeDevice(folder, "full", 7);
+  const std::string null = MakeDevice(folder, "null", 3);
+  if (full.empty() || null.empty()) GTEST_SKIP() << "cannot make device nodes here";
+
+  const std::string message = FailureOf([&] {
+    XYDataFile xy(full);
+    WriteManyRecords(xy);
+    xy.Close();
+  });
+  EXPECT_TRUE(HasFragment(message, "Could not write " + full + ": No space left on device"));
+  // A short file fails only when it is flushed at the close.
+  EXPECT_TRUE(HasFragment(FailureOf([&] {
+                            XYDataFile xy(full);
+                            xy.WriteTextLine("xmin=-5");
+                            xy.Close();
+                          }),
+                          "No space left on device"));
+  EXPECT_TRUE(IsCharacterDevice(full));
+
+  // The null device takes everything: the export succeeds and the device stays.
+  EXPECT_EQ(FailureOf([&] {
+              XYDataFile xy(null);
+              WriteManyRecords(xy);
+              xy.Close();
+            }),
+            "(no error)");
+  EXPECT_TRUE(IsCharacterDevice(null));
+  EXPECT_EQ(folder.Contents().size(), 2u);  // the two nodes, no temporary beside them
+}
+
+// The file size limit makes the writes fail past a size, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+TEST(ExportFaultsTest, WriteFailingHalfwayKeepsThePreviousFile) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("te11ex.xyb", kGood);
+  const auto before = folder.Contents();
+  std::string message;
+  {
+    FileSizeLimit limit(64 * 1024);
+    message = FailureOf([&] {
+      XYDataFile xy(path);
+      WriteManyRecords(xy);
+      xy.Close();
+    });
+  }
+  EXPECT_TRUE(HasFragment(message, "Could not write " + path + ": File too large"));
+  EXPECT_EQ(folder.Contents(), before);
+}
+
+TEST(ExportFaultsTest, FilesMovedDuringTheWrite) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("te11ex.xyb", kGood);
+
+  // Another program replaces the file while the run writes: the finished file takes its place
+  // whole, never mixed with the other one.
+  {
+    XYDataFile xy(path);
+    xy.WriteTextLine("xmin=-9,xmax=9,ymin=-9,ymax=9");
+    folder.Write("te11ex.xyb", "written by someone else\r\n");
+    xy.WriteSegmentRecord(1, 2, 3, 4);
+    xy.Close();
+  }
+  EXPECT_EQ(testing::ReadBytes(path),
+            "xmin=-9,xmax=9,ymin=-9,ymax=9\r\n" + PointLineText(1, 2) + "\r\n" + PointLineText(3, 4) + "\r\n\r\n");
+
+  // The temporary is removed under the run: the rename fails, the file there stays.
+  folder.Write("te11ex.xyb", kGood);
+  const auto before = folder.Contents();
+  const std::string message = FailureOf([&] {
+    XYDataFile xy(path);
+    xy.WriteTextLine("xmin=-9");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().filename() != "te11ex.xyb") std::filesystem::remove(entry.path());
+    }
+    xy.Close();
+  });
+  EXPECT_TRUE(HasFragment(message, "Could not replace " + path + ": No such file or directory"));
+  EXPECT_EQ(folder.Contents(), before);
+}
+
+TEST(ExportFaultsTest, LinkedFileIsReplacedAndTheLinkKept) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.path() / "real");
+  const std::string real = folder.Write("real/te11ex.xyb", kGood);
+  std::filesystem::create_symlink("real/te11ex.xyb", folder.path() / "te11ex.xyb");
+  {
+    XYDataFile xy(folder.PathOf("te11ex.xyb"));
+    xy.WriteTextLine("xmin=-9");
+    xy.Close();
+  }
+  const auto after = folder.Contents();
+  EXPECT_EQ(after.at("te11ex.xyb"), "<link real/te11ex.xyb>");
+  EXPECT_EQ(after.at("real/te11ex.xyb"), "xmin=-9\r\n");
+  EXPECT_EQ(after.size(), 3u);
+}
+
+// The same faults met by a run and by Save: the message names the file, the files of the last good
+// run (and the parameter file) stay as they were, and no temporary is left. A place that takes no
+// file is found when the first XY data file is created, before a picture is cleared.
+TEST(ExportFaultsTest, RunAndSaveIntoPlacesThatTakeNoFile) {
+  const struct Case {
+    const char* name;
+    std::function<std::string(testing::InventoryRun&)> place;  // the output stem or parameter file
+    std::string fragment;
+  } cases[] = {
+      {"missing folder", [](testing::InventoryRun& r) { return r.folder.PathOf("missing/te11ex"); },
+       "No such file or directory"},
+      {"parent is a file", [](testing::InventoryRun& r) { return r.folder.PathOf("good.ex/te11ex"); },
+       "Not a directory"},
+      {"the file's place is a folder",
+       [](testing::InventoryRun& r) {
+         std::filesystem::create_directory(r.folder.path() / "te11ex.xyb");
+         std::filesystem::create_directory(r.folder.path() / "te11ex.plc");
+         return r.folder.PathOf("te11ex");
+       },
+       "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InventoryRun run;
+    const std::string stem = c.place(run);
+    const auto files = run.folder.Contents();
+    const std::string pictures = run.Pictures();
+    run.model.SetText(TextBox::txtOutputFileName, stem);
+    EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), stem + ".xyb: " + c.fragment));
+    EXPECT_EQ(run.Pictures(), pictures);
+
+    run.model.SetText(TextBox::txtParameterFileName, stem + ".plc");
+    EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), stem + ".plc: " + c.fragment));
+    EXPECT_EQ(run.folder.Contents(), files);
+  }
+}
+
+TEST(ExportFaultsTest, RunAndSaveOntoAFullDeviceKeepTheDevice) {
+  testing::InventoryRun run;
+  const std::string full = MakeDevice(run.folder, "full.xyb", 7);
+  if (full.empty()) GTEST_SKIP() << "cannot make device nodes here";
+  // The output stem "full" puts the XY data file on the device.
+  run.model.SetText(TextBox::txtOutputFileName, run.folder.PathOf("full"));
+  EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
+  run.model.SetText(TextBox::txtParameterFileName, full);
+  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), "No space left on device"));
+  EXPECT_TRUE(IsCharacterDevice(full));
+}
+
+TEST(ExportFaultsTest, RunAndSaveFailingHalfwayKeepThePreviousFiles) {
+  testing::InventoryRun run;
+  WriteParameterFile(run.model);
+  const auto files = run.folder.Contents();
+  std::string run_message, save_message;
+  {
+    FileSizeLimit limit(100);  // below the XY data file's size, and below the parameter line's
+    run_message = FailureOf([&] { run.Run(); });
+    save_message = FailureOf([&] { WriteParameterFile(run.model); });
+  }
+  EXPECT_TRUE(HasFragment(run_message, "goodex.xyb: File too large"));
+  EXPECT_TRUE(HasFragment(save_message, "goodex.plc: File too large"));
+  EXPECT_EQ(run.folder.Contents(), files);
+}
+
+}  // namespace
+}  // namespace qbem
