@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "export/code_page.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
@@ -160,8 +161,9 @@ class ExportFile {
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
-    xy_->WriteTextLine(legends ? s_.LegendXLine : std::string());
-    xy_->WriteTextLine(legends ? s_.LegendYLine : std::string());
+    // The plotting program reads the legends in its own code page.
+    xy_->WriteTextLine(legends ? ToCodePage932(s_.LegendXLine) : std::string());
+    xy_->WriteTextLine(legends ? ToCodePage932(s_.LegendYLine) : std::string());
     s_.LineCount = 0;
   }
 
@@ -200,16 +202,20 @@ class Run {
     Stage();
   }
 
-  // The projection or the visibility table for the HeightFactor of the moment, then the wireframe.
-  // Only the state 1 means Hidden Line, here as in the wireframe itself.
+  // The projection (Hidden Line 0) or the visibility table (1) for the HeightFactor of the
+  // moment, then the wireframe. Any other state of the box (a parameter file can restore one) asks
+  // for neither, and no wireframe is drawn, as the contour map is not drawn for such a state of
+  // the dB box.
   void WireframePass(int figure, XYDataFile* xy) {
     s_.FigureNumber = static_cast<int16_t>(figure);
-    if (c_.chkHiddenLine == 1) {
-      ComputeVisibility(s_, hooks_.WorkerThreads());
-    } else {
-      ProjectGrid(s_);
+    if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
+      if (c_.chkHiddenLine == 1) {
+        ComputeVisibility(s_, hooks_.WorkerThreads());
+      } else {
+        ProjectGrid(s_);
+      }
+      DrawWireframe(s_, c_, f_, xy);
     }
-    DrawWireframe(s_, c_, f_, xy);
     Stage();
   }
 

@@ -302,16 +302,14 @@ def build_cases():
     # Export variants.
     add(Case("legends-2d", "tm01.ez", subset=True, fig="two", dim="2d", az=180, el=90,
              legend_x="Radius ＲＸ　m", legend_y="E-field (V/m)"))
-    add(Case("legends-katakana-kanji", "tm01.ez", fig="two", dim="2d", az=180, el=90,
-             legend_x="ガパヴー・「半径」", legend_y="電界 Ｅ（Ｖ／ｍ）",
-             note="qbem-batch writes the legend lines in UTF-8, its GraphP file in code page 932"))
+    add(Case("legends-katakana-kanji", "tm01.ez", subset=True, fig="two", dim="2d", az=180, el=90,
+             legend_x="ガパヴー・「半径」", legend_y="電界 Ｅ（Ｖ／ｍ）"))
     add(Case("no-dimension-two", "tm01.ez", fig="two", dim="none"))
     add(Case("write-off", "tm01.ez", subset=True, write=0))
     add(Case("six-figures", "tm01.ez", subset=True, fig="six"))
     add(Case("no-figure-mode", "tm01.ez", fig="none"))
     add(Case("smaller-grid-than-file", "te21.hz", data=25, step=1, hidden=1))
-    add(Case("empty-stem", "te21.hz", stem="",
-             note="qbem-batch refuses an empty output stem instead of writing .xyb and .gpb"))
+    add(Case("empty-stem", "te21.hz", expect="error", stem=""))
     add(Case("stem-with-blank-and-capitals", "te21.hz", stem="My Run", fig="two"))
     add(Case("relative-stem-folder", "te21.hz", stem="out/run2"))
 
@@ -323,8 +321,7 @@ def build_cases():
     add(Case("six-and-two-figures-selected", "te11.ex", fields={1: "1", 2: "1", 31: "0"}))
     add(Case("top-view-225-90-hidden", "te21.hz", az=225, el=90, hidden=1, step=3))
     add(Case("write-box-state-2", "te21.hz", write=2))
-    add(Case("hidden-line-box-state-2", "te21.hz", hidden=2, fig="two",
-             note="qbem-batch draws the plain wireframe for the box's third state"))
+    add(Case("hidden-line-box-state-2", "te21.hz", subset=True, hidden=2, fig="two"))
     add(Case("trailing-text-after-the-pairs", "ridge7-trailing", q="real", norm=0, ci=0.5,
              step=1))
     add(Case("one-figure-with-2d-contour", "te21.hz", dim="2d"))

@@ -919,6 +919,10 @@ def overview_export(plc_path):
     draw_map = c.chk_db_transformation in (0, 1)
     write = c.write
     stem = c.output_stem
+    # Agreed mend: with Write checked an empty stem would write hidden ".xyb"/".gpb" files into
+    # the current folder; the run is refused instead.
+    if write == 1 and stem == "" and c.figure in ("one", "two"):
+        raise RefError("no output file name")
     written = []
 
     def wire(xy):

@@ -1,0 +1,50 @@
+#include "export/code_page.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <vector>
+
+namespace qbem {
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ToCodePage932(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);  // the same bytes in both
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::string(utf8);
+  std::vector<UChar> text(static_cast<std::size_t>(units) + 1);
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(text.data(), units + 1, &units, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+  if (U_FAILURE(status)) return std::string(utf8);  // not UTF-8: already in the code page
+
+  status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("windows-31j", &status));
+  if (U_FAILURE(status)) return std::string(utf8);
+  ucnv_setSubstChars(converter.get(), "?", 1, &status);
+  std::string out(static_cast<std::size_t>(units) * 2 + 8, '\0');
+  status = U_ZERO_ERROR;
+  const int32_t n = ucnv_fromUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()),
+                                    text.data(), units, &status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace qbem
