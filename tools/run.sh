@@ -3,10 +3,8 @@
 # it runs the headless batch on a bundled parameter file instead and says where the files went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-deps.sh
-build=${QBEM_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --parallel
+bash tools/build.sh
+build=$(realpath "${QBEM_BUILD_DIR:-build}")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/src/ui/qbem" ]; then
   exec "$build/src/ui/qbem"
 fi
@@ -15,7 +13,7 @@ out=$(mktemp -d /tmp/qbem-run.XXXXXX)
 cp samples/*.plc samples/*.e? samples/*.h? "$out"/ 2>/dev/null || true
 if [ -x "$build/qbem-batch" ] && ls "$out"/*.plc >/dev/null 2>&1; then
   for plc in "$out"/*.plc; do
-    (cd "$out" && "$OLDPWD/$build/qbem-batch" "$(basename "$plc")" --png "$out")
+    (cd "$out" && "$build/qbem-batch" "$(basename "$plc")" --png "$out")
   done
   echo "Export files and pictures written to $out:"
   ls -l "$out"
