@@ -1,20 +1,17 @@
 #include "contour/contour.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "contour/contour_support.h"
 #include "pipeline/error.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
@@ -86,28 +83,15 @@ Controls SixFigures() {
 // An XY data file in a scratch directory, read back after closing.
 class ScratchXY {
  public:
-  ScratchXY() {
-    static int serial = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qbem_contour_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
-    std::filesystem::create_directories(dir_);
-    file_ = std::make_unique<XYDataFile>((dir_ / "map.xy").string());
-  }
-  ~ScratchXY() {
-    file_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  ScratchXY() : file_(std::make_unique<XYDataFile>(folder_ / "map.xy")) {}
   XYDataFile* get() { return file_.get(); }
   std::string CloseAndRead() {
     file_->Close();
-    std::ifstream in(dir_ / "map.xy", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::ReadAll(folder_ / "map.xy");
   }
 
  private:
-  std::filesystem::path dir_;
+  testing::ScratchFolder folder_;
   std::unique_ptr<XYDataFile> file_;
 };
 

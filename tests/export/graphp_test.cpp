@@ -3,29 +3,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pipeline/error.h"
 #include "pipeline/number.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::CrLfLines;
+using testing::ReadAll;
 
 // Compares with tests/data/golden/<name>; QBEM_UPDATE_GOLDEN=1 rewrites the golden instead.
 void ExpectGolden(const std::string& name, const std::string& actual) {
@@ -39,33 +34,8 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
   EXPECT_TRUE(ReadAll(golden) == actual) << name << " differs from its golden file";
 }
 
-// Splits at CR LF; fails the test on a bare LF or a missing final line end.
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "last line has no CR LF";
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(lines.back().find('\n'), std::string::npos) << "bare LF in line " << lines.size();
-    start = end + 2;
-  }
-  return lines;
-}
-
 class GraphPTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qbem_graphp_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The session as a 101-point grid leaves it: PlotMin -53, PlotMax 53.
   Session Grid(int plot_max, const std::string& xy, double line_count) {
     Session s;
@@ -83,7 +53,8 @@ class GraphPTest : public ::testing::Test {
     return ReadAll(s.PlotParamFilePath);
   }
 
-  fs::path dir_;
+  testing::ScratchFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(GraphPTest, MatchesTheGoldenTemplate) {

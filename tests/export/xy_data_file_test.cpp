@@ -1,7 +1,6 @@
 #include "export/xy_data_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,21 +9,17 @@
 #include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "pipeline/error.h"
 #include "pipeline/number.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::ReadAll;
+using testing::ScratchFolder;
 
 TEST(XYDataFileTest, PointLineUsesPrintZones) {
   EXPECT_EQ(PointLineText(1, -2), " 1            -2");
@@ -76,8 +71,8 @@ TEST(XYDataFileTest, PointLineNumbersAreTheGeneralForm) {
 }
 
 TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchFolder folder;
+  const auto& dir = folder.path();
   const auto path = dir / "a.xy";
   {
     std::ofstream(path) << "old";
@@ -98,14 +93,13 @@ TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
     xy.WriteTextLine("partial");
   }  // never closed: the good file stays
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-  std::filesystem::remove_all(dir);
 }
 
 // A big file is formatted in blocks on worker threads: the bytes must be those of formatting
 // line by line, in order, across every block boundary and with all kinds of lines mixed.
 TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_big_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchFolder folder;
+  const auto& dir = folder.path();
   const auto path = dir / "big.xyb";
   std::string expected;
   {
@@ -132,12 +126,11 @@ TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
     xy.Close();
   }
   EXPECT_TRUE(ReadAll(path) == expected);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(XYDataFileTest, AReplacedFileKeepsItsPermissions) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qbem_xy_mode_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchFolder folder;
+  const auto& dir = folder.path();
   const auto path = dir / "shared.xyb";
   std::ofstream(path) << "old";
   namespace fs = std::filesystem;
@@ -149,7 +142,6 @@ TEST(XYDataFileTest, AReplacedFileKeepsItsPermissions) {
   xy.Close();
   EXPECT_EQ(fs::status(path).permissions(), before);
   EXPECT_EQ(ReadAll(path), "new\r\n");
-  fs::remove_all(dir);
 }
 
 TEST(XYDataFileTest, UnwritableTargetsFailWithTheFileName) {

@@ -15,12 +15,13 @@
 
 #include "fielddata/field_test_util.h"
 #include "pipeline/error.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::Contains;
-using testing::TempFolder;
+using testing::ScratchFolder;
 
 // Parses a 2 x 2 file text into its Real part (or another quantity).
 Grid2D<double> Parse(const std::string& text, FieldQuantity quantity = FieldQuantity::kRealPart, int n = 2) {
@@ -214,7 +215,7 @@ TEST(FieldFileTest, HugeGridIsRefusedFromTheFileSizeBeforeAllocating) {
 }
 
 TEST(FieldFileTest, UnreadableFilesAreNamed) {
-  TempFolder folder;
+  ScratchFolder folder;
   struct Case {
     const char* name;
     std::string path;
@@ -239,7 +240,7 @@ TEST(FieldFileTest, UnreadableFilesAreNamed) {
 
 TEST(FieldFileTest, FileWithoutReadPermissionIsNamed) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: every file is readable";
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string locked = folder.Write("locked.ex", "1,1,0,0");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   try {
@@ -258,7 +259,7 @@ TEST(FieldFileTest, HeaderGivesTheGridSizeOfTheSamples) {
     Grid2D<double> full;
     EXPECT_NO_THROW(ParseFieldData(ReadFieldFileText(path), path, 61, 61, FieldQuantity::kAmplitude, full));
   }
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_THROW(ReadFieldFileHeader(folder.Write("one.ex", "61\r\n")), Error);
 }
 

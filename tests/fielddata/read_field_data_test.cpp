@@ -11,13 +11,14 @@
 #include "fielddata/field_test_util.h"
 #include "pipeline/error.h"
 #include "pipeline/number.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::Contains;
 using testing::FieldText;
-using testing::TempFolder;
+using testing::ScratchFolder;
 
 using PointValue = std::function<std::pair<double, double>(int, int)>;
 
@@ -63,7 +64,7 @@ class ReadFieldDataTest : public ::testing::Test {
     session.DBTransformation = db;
   }
 
-  TempFolder folder;
+  ScratchFolder folder;
   Session session;
   Controls controls;
 };

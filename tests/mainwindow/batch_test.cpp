@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch_dir.h"
+#include "support/test_files.h"
 
 #ifdef QBEM_BATCH_EXE
 
@@ -15,7 +15,7 @@ namespace qbem {
 namespace {
 
 using testing::ReadAll;
-using testing::ScratchDir;
+using testing::ScratchFolder;
 
 struct BatchRun {
   int exit_code;
@@ -23,7 +23,7 @@ struct BatchRun {
 };
 
 // Runs qbem-batch in `folder` with `args`; stderr is captured.
-BatchRun RunBatch(const ScratchDir& dir, const std::string& args) {
+BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) {
   const std::string err_file = dir / "stderr.txt";
   const std::string command = "cd '" + dir.path().string() + "' && '" QBEM_BATCH_EXE "' " + args + " 2> '" +
                               err_file + "' > /dev/null";
@@ -42,7 +42,7 @@ std::string FieldFile(int n) {
 }
 
 TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.Write("f.ex", FieldFile(11));
   dir.Write("run.plc",
             "0,0,1,0,0,0,\"f.ex\",\"out\",\"run.plc\",\"\",11,11,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
@@ -55,7 +55,7 @@ TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {
 }
 
 TEST(BatchTest, FailuresSayWhichFileAndWhyInOneLine) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.Write("short.plc", "1,0,1\r\n");
   dir.Write("nofield.plc",
             "0,0,1,0,0,0,\"gone.ex\",\"out\",\"run.plc\",\"\",11,11,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
@@ -85,7 +85,7 @@ TEST(BatchTest, FailuresSayWhichFileAndWhyInOneLine) {
 
 TEST(BatchTest, TheBundledSampleRuns) {
   if (!std::filesystem::exists(QBEM_SAMPLES_DIR "/te11.ex")) GTEST_SKIP() << "samples/te11.ex is not there";
-  ScratchDir dir;
+  ScratchFolder dir;
   std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.ex", dir / "te11.ex");
   std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.plc", dir / "te11.plc");
   const BatchRun run = RunBatch(dir, "te11.plc");

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "scratch_dir.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchDir;
+using testing::ScratchFolder;
 
 // A small field data file: a smooth bump on an n x n grid.
 std::string FieldFile(int n) {
@@ -35,7 +35,7 @@ class CommandsTest : public ::testing::Test {
   Figures figures;
   FakePlatform platform;
   MainWindowCommands commands{model, figures, platform};
-  ScratchDir dir;
+  ScratchFolder dir;
 };
 
 TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsAndPictures) {

@@ -8,13 +8,13 @@
 #include "mainwindow/parameter_file.h"
 #include "mainwindow/text_forms.h"
 #include "pipeline/error.h"
-#include "scratch_dir.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchDir;
+using testing::ScratchFolder;
 
 class FileNamesTest : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class FileNamesTest : public ::testing::Test {
   Session session;
   MainWindowModel model;
   FakePlatform platform;
-  ScratchDir dir;
+  ScratchFolder dir;
 };
 
 class FileNamesFoldTest : public FileNamesTest {

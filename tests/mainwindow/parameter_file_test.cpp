@@ -8,14 +8,14 @@
 #include "fake_platform.h"
 #include "mainwindow/text_forms.h"
 #include "pipeline/error.h"
-#include "scratch_dir.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::FakePlatform;
 using testing::ReadAll;
-using testing::ScratchDir;
+using testing::ScratchFolder;
 
 constexpr char kExampleLine[] =
     "1,0,1,0,0,0,\"c:\\fields\\te11.ex\",\"c:\\fields\\te11ex\",\"c:\\fields\\te11ex.plc\",\"\",61,61,1,1,1,0,"
@@ -53,7 +53,7 @@ class ParameterFileTest : public ::testing::Test {
   Session session;
   MainWindowModel model;
   FakePlatform platform;
-  ScratchDir dir;
+  ScratchFolder dir;
 };
 
 class ParameterFileFoldTest : public ParameterFileTest {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,36 +11,20 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pipeline/error.h"
 #include "pipeline/number.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing::CrLfLines;
+using testing::ReadAll;
 
 // The names in a folder; a file still under its temporary name shows as "<name>.tmp".
 std::set<std::string> FilesIn(const fs::path& dir) {
@@ -123,11 +106,9 @@ struct Recorder : OverviewHooks {
 class OverviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qbem_overview_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
+    dir_ = folder_.path();
     out_ = dir_ / "out";
+    fs::create_directories(out_);
     rec_.session = &s_;
     rec_.dir = out_;
     UseGrid(21);
@@ -142,8 +123,6 @@ class OverviewTest : public ::testing::Test {
     c_.txtLegendY = "y (mm)";
     MirrorBoxes(s_, c_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A field file of n points per side, named in the boxes.
   void UseGrid(int n) {
     const fs::path field = dir_ / ("bump" + std::to_string(n) + ".ex");
@@ -164,6 +143,7 @@ class OverviewTest : public ::testing::Test {
   std::string Out(const char* suffix) const { return (out_ / "run").string() + suffix; }
   std::vector<std::string> OutLines(const char* suffix) const { return CrLfLines(ReadAll(Out(suffix))); }
 
+  testing::ScratchFolder folder_;
   fs::path dir_, out_;
   Session s_;
   Controls c_;

@@ -17,6 +17,7 @@
 #include "pipeline/error.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
@@ -167,7 +168,7 @@ TEST(ExportFaultsTest, FilesMovedDuringTheWrite) {
     xy.WriteSegmentRecord(1, 2, 3, 4);
     xy.Close();
   }
-  EXPECT_EQ(testing::ReadBytes(path),
+  EXPECT_EQ(testing::ReadAll(path),
             "xmin=-9,xmax=9,ymin=-9,ymax=9\r\n" + PointLineText(1, 2) + "\r\n" + PointLineText(3, 4) + "\r\n\r\n");
 
   // The temporary is removed under the run: the rename fails, the file there stays.

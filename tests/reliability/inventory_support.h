@@ -22,6 +22,7 @@
 #include "pipeline/overview.h"
 #include "pipeline/session.h"
 #include "reliability/reliability_support.h"
+#include "support/test_files.h"
 
 namespace qbem::testing {
 

@@ -15,6 +15,7 @@
 #include "fuzz/targets.h"
 #include "pipeline/error.h"
 #include "reliability/reliability_support.h"
+#include "support/test_files.h"
 
 namespace qbem {
 namespace {
@@ -40,7 +41,7 @@ void Replay(const std::filesystem::path& root) {
     ASSERT_NE(target, Targets().end()) << "no fuzz target for " << folder.path();
     for (const auto& input : std::filesystem::directory_iterator(folder.path())) {
       SCOPED_TRACE(input.path().string());
-      EXPECT_EQ(target->second(testing::ReadBytes(input.path())), "");
+      EXPECT_EQ(target->second(testing::ReadAll(input.path())), "");
     }
   }
 }

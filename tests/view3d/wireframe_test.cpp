@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/error.h"
+#include "support/test_files.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d_support.h"
@@ -41,18 +42,18 @@ std::string Records(const std::vector<std::vector<double>>& segments) {
 class WireframeTest : public ::testing::Test {
  protected:
   XYDataFile& OpenFile() {
-    xy_ = std::make_unique<XYDataFile>((dir_ / "s.xya").string());
+    xy_ = std::make_unique<XYDataFile>(dir_ / "s.xya");
     return *xy_;
   }
   std::string CloseFile() {
     xy_->Close();
     xy_.reset();
-    return test::ReadAll(dir_ / "s.xya");
+    return testing::ReadAll(dir_ / "s.xya");
   }
 
   Session s;
   Figures figures;
-  test::ScratchDir dir_{"wireframe"};
+  testing::ScratchFolder dir_;
   std::unique_ptr<XYDataFile> xy_;
 };
 
@@ -93,10 +94,10 @@ TEST_F(WireframeTest, LayoutsMapAndWriteTheProjectedPoints) {
     session.FigureNumber = static_cast<int16_t>(c.figure_number);
     session.LineCount = 5;
     const Controls controls = Layout(c.figures, c.write);
-    XYDataFile file((dir_ / "layout.xy").string());
+    XYDataFile file(dir_ / "layout.xy");
     DrawWireframe(session, controls, figs, &file);
     file.Close();
-    EXPECT_EQ(test::ReadAll(dir_ / "layout.xy"), c.written);
+    EXPECT_EQ(testing::ReadAll(dir_ / "layout.xy"), c.written);
     EXPECT_EQ(double(session.LineCount), 5 + (c.written.empty() ? 0 : 3));
     std::vector<Segment> drawn;
     for (const FigureWindow* w : {&figs.SingleFig, &figs.DoubleFigs, &figs.SixFigs}) {
@@ -136,14 +137,14 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
     const int px = static_cast<int>(session.PointsX), py = session.PointsY;
     SCOPED_TRACE(std::to_string(px) + " x " + std::to_string(py));
     ProjectGrid(session);
-    XYDataFile file((dir_ / "count.xya").string());
+    XYDataFile file(dir_ / "count.xya");
     DrawWireframe(session, Layout("2"), figs, &file);
     file.Close();
     const auto& segments = figs.DoubleFigs.picture_view(1).segments();
     const int expected = px * (py - 1) + py * (px - 1);
     ASSERT_EQ(static_cast<int>(segments.size()), expected);
     EXPECT_EQ(double(session.LineCount), 3 * expected);
-    const std::string text = test::ReadAll(dir_ / "count.xya");
+    const std::string text = testing::ReadAll(dir_ / "count.xya");
     EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')), 3 * expected);
     // Lines along j first, (1,1)-(1,2) ... then lines along i from (1,1)-(2,1).
     const auto& X = session.ProjectedX;
@@ -196,11 +197,11 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     session.VisibilityTable(1, 1) = c.visible1;
     session.VisibilityTable(1, 2) = c.visible2;
     session.BisectionSteps = c.bisection_steps;
-    XYDataFile file((dir_ / "clip.xya").string());
+    XYDataFile file(dir_ / "clip.xya");
     const WireSegment segment{0, 0, ScaleHeight(session, 0), 0, 1, ScaleHeight(session, 1)};
     DrawClippedSegment(session, Layout("2", 1, 1), figs, &file, segment, SegmentDirection::kWriteJ, 1, 1);
     file.Close();
-    EXPECT_EQ(test::ReadAll(dir_ / "clip.xya"), Records(c.written));
+    EXPECT_EQ(testing::ReadAll(dir_ / "clip.xya"), Records(c.written));
     EXPECT_EQ(double(session.LineCount), 3.0 * static_cast<double>(c.written.size()));
     const auto& drawn = figs.DoubleFigs.picture_view(1).segments();
     ASSERT_EQ(drawn.size(), c.written.size());
