@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
                {qbem::OptionButton::Option2, qbem::FigureKind::kSix, "six-figures.png"}};
   for (const Mode& mode : modes) {
     model.SelectOption(mode.option);
+    // The two-figure shot shows the wireframe with its hidden lines removed.
+    model.SetCheck(qbem::CheckBox::chkHiddenLine, mode.kind == qbem::FigureKind::kDouble ? 1 : 0);
     if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
       std::fprintf(stderr, "qbem-screenshots: the Overview run failed\n");
       return 1;
