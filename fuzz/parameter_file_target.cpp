@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/targets.h"
+#include "tests/support/model_state.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
 #include "pipeline/error.h"
@@ -46,32 +47,6 @@ const ScratchFile& File() {
   return file;
 }
 
-// Every control and the settings the Session mirrors, as one text.
-std::string State(const MainWindowModel& model) {
-  const Controls& c = model.controls();
-  std::string out;
-  for (const std::string* t :
-       {&c.txtInputFileName, &c.txtOutputFileName, &c.txtParameterFileName, &c.txtSubName, &c.txtDataXY,
-        &c.txtStepXY, &c.txtLowerCutoff, &c.txtAzimuthal, &c.txtElevation, &c.txtHeightFactor, &c.txtContour,
-        &c.txtLegendY, &c.txtLegendX, &c.txtReducedRateY, &c.txtReducedRateX, &c.txtRealValueY,
-        &c.txtRealValueX}) {
-    out += *t + '|';
-  }
-  for (int v : {c.chkNormalization, c.chkDBTransformation, c.chkHiddenLine, c.Check10, int{c.Option1},
-                int{c.Option2}, int{c.Option3}, int{c.Option4}, int{c.Option5}, int{c.Option6}, int{c.Option7},
-                int{c.Option8}, int{c.Option9}}) {
-    out += std::to_string(v) + ',';
-  }
-  const Session& s = model.session();
-  for (double v : {static_cast<double>(s.DataX), static_cast<double>(s.DataY), static_cast<double>(s.StepX),
-                   static_cast<double>(s.StepY), static_cast<double>(s.Normalization),
-                   static_cast<double>(s.DBTransformation), static_cast<double>(s.LowerCutoff),
-                   static_cast<double>(s.HeightFactor), static_cast<double>(s.Azimuthal),
-                   static_cast<double>(s.Elevation), static_cast<double>(s.ContourInterval)}) {
-    out += NumberToText(v) + ',';
-  }
-  return out + s.InputFileName + '|' + s.OutputFileName + '|' + s.HiddenLine + '|' + s.LegendXLine;
-}
 
 bool IsIntegerField(int f) { return f == 14 || f == 32; }
 bool IsTextField(int f) { return (f >= 7 && f <= 10) || (f >= 22 && f <= 24); }
@@ -97,14 +72,14 @@ std::string ParameterFileTarget(std::string_view data) {
   MainWindowModel model(session);
   model.Load();
   const std::string& path = File().Write(data);
-  const std::string before = State(model);
+  const std::string before = qbem::testing::ControlsAndSettings(model);
   try {
     RestoreParameterFile(model, path);
   } catch (const Error& e) {
     const std::string message = e.what();
     if (message.find(path) == std::string::npos) return "a message without the file's name: " + message;
     if (message.size() > kMaxMessageLength + path.size()) return "a message longer than 600 characters";
-    if (message.find("the fields before it were restored") == std::string::npos && State(model) != before)
+    if (message.find("the fields before it were restored") == std::string::npos && qbem::testing::ControlsAndSettings(model) != before)
       return "a file refused in reading changed the window: " + message;
     return {};
   } catch (const std::exception& e) {
