@@ -94,6 +94,24 @@ TEST(BatchTest, TheBundledSampleRuns) {
   EXPECT_TRUE(std::filesystem::exists(dir / "te11ex.gpb"));
 }
 
+// The bundled sample through qbem-batch gives the very files that the Overview's golden files hold
+// (61 points, step 4, one figure, Write), with and without Hidden Line.
+TEST(BatchTest, SampleRunsMatchTheGoldenFiles) {
+  ScratchFolder dir;
+  std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.ex", dir / "te11.ex");
+  for (const char* hidden : {"0", "1"}) {
+    SCOPED_TRACE(hidden);
+    dir.Write("run.plc", std::string("0,0,1,0,0,0,\"te11.ex\",\"te11ex\",\"run.plc\",\"\",61,61,4,4,1,0,0,10,"
+                                     "225,45,0.1,\"") +
+                             hidden + "\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
+    const BatchRun run = RunBatch(dir, "run.plc");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string golden = std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
+    EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(golden + ".xyb"));
+    EXPECT_TRUE(ReadAll(dir / "te11ex.gpb") == ReadAll(golden + ".gpb"));
+  }
+}
+
 }  // namespace
 }  // namespace qbem
 
