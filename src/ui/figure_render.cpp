@@ -124,13 +124,24 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     lines.clear();
   };
+  // A segment that lies wholly beyond one side of the surface, by more than the reach of a
+  // one-pixel antialiased line, cannot touch a pixel inside the clip: leave it out before the
+  // painter sees it. A big grid at a small scale is mostly such segments.
+  constexpr double kReach = 4;
+  const double left = target.left() - kReach, right = target.right() + kReach;
+  const double top = target.top() - kReach, bottom = target.bottom() + kReach;
   for (const Segment& seg : segments) {
     if (!(seg.colour == colour) || lines.size() == kLinesPerCall) {
       flush();
       colour = seg.colour;
     }
     if (!finite(seg)) continue;
-    lines.emplace_back(ox + seg.x1 * kx, oy + seg.y1 * ky, ox + seg.x2 * kx, oy + seg.y2 * ky);
+    const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
+    if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
+        (y1 > bottom && y2 > bottom)) {
+      continue;
+    }
+    lines.emplace_back(x1, y1, x2, y2);
   }
   flush();
   painter.restore();

@@ -51,6 +51,36 @@ TEST(FigureRenderTest, LaterSegmentsDrawOverEarlierOnesWhateverTheirColour) {
   EXPECT_EQ(pixel(image, 2, 5), QColor(0, 0, 255));
 }
 
+TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
+  // The renderer leaves out segments beyond a side of the surface; the picture must be the one a
+  // painter gives that draws every segment, near the edges and crossing them included.
+  Picture picture;
+  picture.Scale(-10, -10, 10, 10);
+  const double lines[][4] = {{-9, -9, 9, 9},     {-30, 0.5, 30, 0.5},    {-30, -12.5, 30, -12.5},
+                             {12.2, -5, 12.2, 5}, {-50, -50, -20, 40},    {-50, 50, 50, -50},
+                             {-12.6, -5, -13, 5}, {0, 30, 0, 10.6},       {-30, -10.4, 30, -10.4},
+                             {10.3, -8, 10.9, 8}, {-9.5, 10.2, 9.5, 10.2}, {0, 0, 0, 0}};
+  for (const auto& l : lines) picture.Line(l[0], l[1], l[2], l[3], kWireframeColour);
+  for (const qreal dpr : {1.0, 2.0}) {
+    SCOPED_TRACE(dpr);
+    QImage every(QSize(40, 40) * dpr, QImage::Format_RGB32);
+    every.setDevicePixelRatio(dpr);
+    every.fill(Qt::white);
+    {
+      QPainter painter(&every);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setClipRect(QRectF(0, 0, 40, 40));
+      QPen pen(QColor(0, 0, 255));
+      pen.setCosmetic(true);
+      pen.setWidth(1);
+      pen.setCapStyle(Qt::FlatCap);
+      painter.setPen(pen);
+      for (const auto& l : lines) painter.drawLine(QLineF(20 + 2 * l[0], 20 + 2 * l[1], 20 + 2 * l[2], 20 + 2 * l[3]));
+    }
+    EXPECT_EQ(renderPicture(picture, QSize(40, 40), dpr), every);
+  }
+}
+
 TEST(FigureRenderTest, DegenerateScalesAndNonFiniteSegmentsDrawNothing) {
   struct Case {
     const char* name;
