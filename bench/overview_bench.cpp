@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "pipeline/number.h"
-#include "pipeline/overview.h"
+#include "core/number.h"
+#include "overview/overview.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "pipeline/figures.h"
-#include "ui/figure_render.h"
+#include "overview/figures.h"
+#include "render/figure_render.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "export/xy_data_file.h"
-#include "pipeline/controls.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
-#include "view3d/parallel_for.h"
+#include "core/controls.h"
+#include "overview/figures.h"
+#include "core/session.h"
+#include "core/parallel_for.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"

@@ -20,8 +20,8 @@
 
 #include "fielddata/field_file.h"
 #include "fuzz/targets.h"
-#include "pipeline/error.h"
-#include "pipeline/grid.h"
+#include "core/error.h"
+#include "core/grid.h"
 
 namespace qbem::fuzz {
 namespace {

@@ -17,9 +17,9 @@
 #include "tests/support/model_state.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
-#include "pipeline/session.h"
+#include "core/error.h"
+#include "core/number.h"
+#include "core/session.h"
 
 namespace qbem::fuzz {
 namespace {

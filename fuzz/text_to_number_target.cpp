@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/targets.h"
-#include "pipeline/number.h"
+#include "core/number.h"
 
 namespace qbem::fuzz {
 namespace {

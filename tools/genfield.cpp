@@ -40,8 +40,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/atomic_file.h"
-#include "pipeline/error.h"
+#include "io/atomic_file.h"
+#include "core/error.h"
 
 namespace {
 

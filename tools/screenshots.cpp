@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "mainwindow/file_names.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
+#include "overview/figures.h"
+#include "core/session.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 

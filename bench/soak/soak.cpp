@@ -31,10 +31,10 @@
 #include <string_view>
 
 #include "mainwindow/main_window_model.h"
-#include "pipeline/error.h"
-#include "pipeline/figures.h"
-#include "pipeline/overview.h"
-#include "pipeline/session.h"
+#include "core/error.h"
+#include "overview/figures.h"
+#include "overview/overview.h"
+#include "core/session.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
-#include "pipeline/error.h"
-#include "pipeline/figures.h"
-#include "pipeline/number.h"
-#include "pipeline/overview.h"
-#include "pipeline/session.h"
+#include "core/error.h"
+#include "overview/figures.h"
+#include "core/number.h"
+#include "overview/overview.h"
+#include "core/session.h"
 
 #ifdef QBEM_WITH_RENDER
-#include "ui/figure_export.h"
+#include "render/figure_export.h"
 #endif
 
 namespace {

@@ -70,8 +70,8 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 

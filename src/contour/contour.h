@@ -3,9 +3,9 @@
 // contour step before anything is drawn.
 
 #include "export/xy_data_file.h"
-#include "pipeline/controls.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "overview/figures.h"
+#include "core/session.h"
 
 namespace qbem {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline/atomic_file.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "io/atomic_file.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 

@@ -2,7 +2,7 @@
 // WriteGraphPParameters: the 475-line parameter file for the outside plotting program, naming the
 // XY data file XYFilePath, written to PlotParamFilePath.
 
-#include "pipeline/session.h"
+#include "core/session.h"
 
 namespace qbem {
 

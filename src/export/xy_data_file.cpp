@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "pipeline/number.h"
+#include "core/number.h"
 
 namespace qbem {
 

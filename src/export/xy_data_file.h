@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/atomic_file.h"
+#include "io/atomic_file.h"
 
 namespace qbem {
 

@@ -45,8 +45,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline/grid.h"
+#include "core/grid.h"
 
 namespace qbem {
 

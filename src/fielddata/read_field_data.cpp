@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "fielddata/field_file.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 namespace {

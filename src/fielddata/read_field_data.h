@@ -4,8 +4,8 @@
 // extremes, contour levels and plot range. On any error it throws Error and leaves the Session's
 // previous grid and results as they were.
 
-#include "pipeline/controls.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "core/session.h"
 
 namespace qbem {
 

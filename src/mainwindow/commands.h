@@ -10,8 +10,8 @@
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
 #include "mainwindow/platform.h"
-#include "pipeline/figures.h"
-#include "pipeline/overview.h"
+#include "overview/figures.h"
+#include "overview/overview.h"
 
 namespace qbem {
 

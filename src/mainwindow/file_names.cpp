@@ -12,8 +12,8 @@
 
 #include "fielddata/field_file.h"
 #include "mainwindow/text_forms.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 std::ostream& operator<<(std::ostream& os, FindForm form) {

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "mainwindow/text_forms.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 namespace {

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "mainwindow/platform.h"
-#include "pipeline/controls.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "core/session.h"
 
 namespace qbem {
 

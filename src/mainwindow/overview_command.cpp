@@ -2,7 +2,7 @@
 // message box. Overview restores the pointer and the height factor before it throws.
 
 #include "mainwindow/commands.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 

@@ -19,12 +19,12 @@
 
 #include <cmath>
 
-#include "mainwindow/bounded_read.h"
-#include "mainwindow/plain_number.h"
+#include "io/bounded_read.h"
+#include "core/plain_number.h"
 #include "mainwindow/text_forms.h"
-#include "pipeline/atomic_file.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "io/atomic_file.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/overview.h"
+#include "overview/overview.h"
 
 namespace qbem {
 

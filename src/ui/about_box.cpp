@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "ui/app_icon.h"
-#include "ui/fonts.h"
+#include "render/fonts.h"
 #include "ui/twips.h"
 
 namespace qbem::ui {

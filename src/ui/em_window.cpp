@@ -22,7 +22,7 @@
 #include "ui/caption_frame.h"
 #include "ui/common_dialog.h"
 #include "ui/figure_window_view.h"
-#include "ui/fonts.h"
+#include "render/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
 #include "ui/twips.h"

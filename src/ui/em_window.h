@@ -16,8 +16,8 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/platform.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
+#include "overview/figures.h"
+#include "core/session.h"
 
 class QAction;
 class QCheckBox;

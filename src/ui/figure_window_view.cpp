@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <sstream>
 
-#include "ui/figure_render.h"
+#include "render/figure_render.h"
 #include "ui/picture_view.h"
 #include "ui/twips.h"
 

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QPainter>
 
-#include "pipeline/error.h"
-#include "ui/figure_render.h"
+#include "core/error.h"
+#include "render/figure_render.h"
 
 namespace qbem::ui {
 

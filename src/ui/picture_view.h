@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "pipeline/figures.h"
+#include "overview/figures.h"
 
 namespace qbem::ui {
 

@@ -8,7 +8,7 @@
 #include <QSize>
 #include <cmath>
 
-#include "pipeline/figures.h"
+#include "overview/figures.h"
 
 namespace qbem::ui {
 

@@ -26,8 +26,8 @@
 #include <cmath>
 #include <string>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pipeline/session.h"
+#include "core/session.h"
 
 namespace qbem {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 
 namespace qbem {
 

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "pipeline/grid.h"
-#include "pipeline/session.h"
+#include "core/grid.h"
+#include "core/session.h"
 
 namespace qbem {
 

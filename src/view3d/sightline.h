@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "pipeline/session.h"
+#include "core/session.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {

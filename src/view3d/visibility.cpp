@@ -55,7 +55,7 @@
 #include <cmath>
 #include <limits>
 
-#include "view3d/parallel_for.h"
+#include "core/parallel_for.h"
 #include "view3d/sightline.h"
 
 namespace qbem {

@@ -1,7 +1,7 @@
 #pragma once
 // The hidden-line visibility test: TestVisibility for one point, ComputeVisibility for the table.
 
-#include "pipeline/session.h"
+#include "core/session.h"
 
 namespace qbem {
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
 #include "view3d/sightline.h"

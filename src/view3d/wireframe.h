@@ -4,9 +4,9 @@
 #include <iosfwd>
 
 #include "export/xy_data_file.h"
-#include "pipeline/controls.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "overview/figures.h"
+#include "core/session.h"
 
 namespace qbem {
 

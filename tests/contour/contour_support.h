@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "export/xy_data_file.h"
-#include "pipeline/controls.h"
-#include "pipeline/figures.h"
-#include "pipeline/number.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "overview/figures.h"
+#include "core/number.h"
+#include "core/session.h"
 
 namespace qbem::contour_support {
 

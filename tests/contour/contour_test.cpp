@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "contour/contour_support.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "support/test_files.h"
 
 namespace qbem {

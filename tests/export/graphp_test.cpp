@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "support/test_files.h"
 
 namespace qbem {

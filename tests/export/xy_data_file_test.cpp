@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "support/test_files.h"
 
 namespace qbem {

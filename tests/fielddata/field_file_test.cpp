@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fielddata/field_test_util.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "support/test_files.h"
 
 namespace qbem {

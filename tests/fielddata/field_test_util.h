@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/number.h"
+#include "core/number.h"
 
 namespace qbem::testing {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fielddata/field_test_util.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "support/test_files.h"
 
 namespace qbem {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mainwindow/text_forms.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 namespace {

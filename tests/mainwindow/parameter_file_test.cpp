@@ -7,7 +7,7 @@
 
 #include "fake_platform.h"
 #include "mainwindow/text_forms.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "support/test_files.h"
 
 namespace qbem {

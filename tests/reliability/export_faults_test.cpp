@@ -13,8 +13,8 @@
 
 #include "export/xy_data_file.h"
 #include "mainwindow/parameter_file.h"
-#include "pipeline/atomic_file.h"
-#include "pipeline/error.h"
+#include "io/atomic_file.h"
+#include "core/error.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mainwindow/parameter_file.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "reliability/inventory_support.h"
 #include "support/model_state.h"
 

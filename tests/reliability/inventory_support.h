@@ -17,10 +17,10 @@
 #include <string>
 
 #include "mainwindow/main_window_model.h"
-#include "pipeline/figures.h"
-#include "pipeline/number.h"
-#include "pipeline/overview.h"
-#include "pipeline/session.h"
+#include "overview/figures.h"
+#include "core/number.h"
+#include "overview/overview.h"
+#include "core/session.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"
 

@@ -13,7 +13,7 @@
 #include "fielddata/field_file.h"
 #include "fielddata/read_field_data.h"
 #include "fuzz/targets.h"
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"
 

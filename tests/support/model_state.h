@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mainwindow/main_window_model.h"
-#include "pipeline/number.h"
+#include "core/number.h"
 
 namespace qbem::testing {
 

@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "pipeline/error.h"
-#include "pipeline/figures.h"
-#include "ui/figure_export.h"
-#include "ui/figure_render.h"
+#include "core/error.h"
+#include "overview/figures.h"
+#include "render/figure_export.h"
+#include "render/figure_render.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
 

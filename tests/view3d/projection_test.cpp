@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "view3d_support.h"
 
 namespace qbem {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/number.h"
-#include "pipeline/session.h"
+#include "core/number.h"
+#include "core/session.h"
 #include "view3d/projection.h"
 
 namespace qbem::test {

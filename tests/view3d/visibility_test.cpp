@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
 #include "view3d/sightline.h"

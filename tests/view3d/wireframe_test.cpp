@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 #include "support/test_files.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"

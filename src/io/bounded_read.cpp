@@ -1,4 +1,4 @@
-#include "mainwindow/bounded_read.h"
+#include "io/bounded_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 

@@ -1,4 +1,4 @@
-#include "pipeline/figures.h"
+#include "overview/figures.h"
 
 #include <ostream>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/figures.h"
+#include "overview/figures.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "pipeline/number.h"
+#include "core/number.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 

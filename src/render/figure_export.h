@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/figures.h"
+#include "overview/figures.h"
 
 namespace qbem::ui {
 

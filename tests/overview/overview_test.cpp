@@ -1,4 +1,4 @@
-#include "pipeline/overview.h"
+#include "overview/overview.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "support/test_files.h"
 
 namespace qbem {

@@ -1,4 +1,4 @@
-#include "mainwindow/plain_number.h"
+#include "core/plain_number.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/grid.h"
-#include "pipeline/number.h"
+#include "core/grid.h"
+#include "core/number.h"
 
 namespace qbem {
 

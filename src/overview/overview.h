@@ -3,9 +3,9 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
-#include "pipeline/controls.h"
-#include "pipeline/figures.h"
-#include "pipeline/session.h"
+#include "core/controls.h"
+#include "overview/figures.h"
+#include "core/session.h"
 
 namespace qbem {
 

@@ -1,4 +1,4 @@
-#include "ui/figure_export.h"
+#include "render/figure_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "pipeline/error.h"
-#include "ui/figure_render.h"
+#include "core/error.h"
+#include "render/figure_render.h"
 
 namespace qbem::ui {
 namespace {

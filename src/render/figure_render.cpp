@@ -1,4 +1,4 @@
-#include "ui/figure_render.h"
+#include "render/figure_render.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "pipeline/error.h"
-#include "ui/fonts.h"
+#include "core/error.h"
+#include "render/fonts.h"
 #include "ui/twips.h"
 
 namespace qbem::ui {

@@ -21,7 +21,7 @@
 // failure anywhere stops the run with one Error naming the file and the reason; the pointer and
 // HeightFactor are restored and no half-written file replaces a complete one.
 
-#include "pipeline/overview.h"
+#include "overview/overview.h"
 
 #include <cmath>
 #include <optional>
@@ -35,8 +35,8 @@
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
-#include "pipeline/error.h"
-#include "pipeline/number.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"

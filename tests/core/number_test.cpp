@@ -1,11 +1,11 @@
-#include "pipeline/number.h"
+#include "core/number.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 namespace {

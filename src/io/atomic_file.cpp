@@ -1,4 +1,4 @@
-#include "pipeline/atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pipeline/error.h"
+#include "core/error.h"
 
 namespace qbem {
 

@@ -1,0 +1,64 @@
+#pragma once
+// The surface the drawing stages draw on.
+//
+// A Picture is a white surface with a user scale given by its top-left and bottom-right corners
+// (x to the right, y downward) and a display list of straight coloured segments in single
+// precision, kept until the picture is cleared. The figure-window models (overview/figures.h) own
+// the pictures; the Qt view paints them and follows their `revision` counters.
+
+#include <cstdint>
+#include <vector>
+
+namespace qbem {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+inline constexpr Rgb kWireframeColour{0, 0, 255};
+inline constexpr Rgb kFrameColour{0, 255, 0};
+inline constexpr Rgb kLevelZeroColour{255, 255, 255};
+inline constexpr Rgb kLevelAboveColour{255, 0, 255};
+inline constexpr Rgb kLevelBelowColour{0, 255, 0};
+inline constexpr Rgb kLevelBelowSixColour{0, 0, 255};
+
+struct Segment {
+  float x1, y1, x2, y2;  // user coordinates of the picture (y downward)
+  Rgb colour;
+};
+
+struct UserScale {
+  double left, top, right, bottom;
+  friend bool operator==(const UserScale&, const UserScale&) = default;
+};
+
+class Picture {
+ public:
+  void Scale(double left, double top, double right, double bottom) {
+    scale_ = {left, top, right, bottom};
+    ++revision_;
+  }
+  void Cls() {
+    segments_.clear();
+    ++revision_;
+  }
+  // Room for `count` more segments, so a drawing routine that knows how many it will draw grows
+  // the display list once.
+  void Reserve(std::size_t count) { segments_.reserve(segments_.size() + count); }
+  // Draws the straight line from (x1, y1) to (x2, y2) in user coordinates.
+  void Line(double x1, double y1, double x2, double y2, Rgb colour) {
+    segments_.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                         static_cast<float>(y2), colour});
+    ++revision_;
+  }
+  const UserScale& scale() const { return scale_; }
+  const std::vector<Segment>& segments() const { return segments_; }
+  uint64_t revision() const { return revision_; }
+
+ private:
+  UserScale scale_{0, 0, 1, 1};
+  std::vector<Segment> segments_;
+  uint64_t revision_ = 0;
+};
+
+}  // namespace qbem
