@@ -14,6 +14,7 @@
 
 #include "../tests/contour/contour_support.h"
 #include "contour/contour.h"
+#include "overview/figures.h"
 
 namespace qbem {
 namespace {

@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "export/xy_data_file.h"
+#include "../tests/view3d/view3d_support.h"
 #include "core/controls.h"
-#include "overview/figures.h"
-#include "core/session.h"
 #include "core/parallel_for.h"
+#include "core/session.h"
+#include "export/xy_data_file.h"
+#include "overview/figures.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
-#include "../tests/view3d/view3d_support.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "fielddata/field_file.h"
-#include "fuzz/targets.h"
 #include "core/error.h"
 #include "core/grid.h"
+#include "fielddata/field_file.h"
+#include "fuzz/targets.h"
 
 namespace qbem::fuzz {
 namespace {

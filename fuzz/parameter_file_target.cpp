@@ -13,13 +13,13 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/targets.h"
-#include "tests/support/model_state.h"
-#include "mainwindow/main_window_model.h"
-#include "mainwindow/parameter_file.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "core/session.h"
+#include "fuzz/targets.h"
+#include "mainwindow/main_window_model.h"
+#include "mainwindow/parameter_file.h"
+#include "tests/support/model_state.h"
 
 namespace qbem::fuzz {
 namespace {

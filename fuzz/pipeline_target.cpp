@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
 #include "fuzz/targets.h"
-#include "core/error.h"
 #include "overview/figures.h"
-#include "core/number.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/targets.h"
 #include "core/number.h"
+#include "fuzz/targets.h"
 
 namespace qbem::fuzz {
 namespace {

@@ -40,8 +40,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/atomic_file.h"
 #include "core/error.h"
+#include "io/atomic_file.h"
 
 namespace {
 

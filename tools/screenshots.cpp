@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "core/session.h"
 #include "mainwindow/file_names.h"
 #include "overview/figures.h"
-#include "core/session.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 

@@ -30,11 +30,11 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/main_window_model.h"
 #include "core/error.h"
+#include "core/session.h"
+#include "mainwindow/main_window_model.h"
 #include "overview/figures.h"
 #include "overview/overview.h"
-#include "core/session.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+#include "core/number.h"
+#include "core/session.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
-#include "core/error.h"
 #include "overview/figures.h"
-#include "core/number.h"
 #include "overview/overview.h"
-#include "core/session.h"
 
 #ifdef QBEM_WITH_RENDER
 #include "render/figure_export.h"

@@ -2,8 +2,8 @@
 // EM opens and stays until Exit.
 #include <QApplication>
 
-#include "overview/figures.h"
 #include "core/session.h"
+#include "overview/figures.h"
 #include "ui/app_icon.h"
 #include "ui/em_window.h"
 

@@ -80,14 +80,13 @@ namespace {
 constexpr double kEpsilonFraction = 0.000001;  // LevelEpsilon per unit of ZMax - ZMin
 constexpr int64_t kIndexMargin = 1;            // level indices added on each side of a cell's span
 
-enum class Layout { kNone, kOne, kTwo, kSix };
+using Layout = FigureMode;
 
 // The figure mode decides first; a six-figure map exists only for the pictures 4 to 6.
 Layout ChooseLayout(const Controls& controls, int figure_number) {
-  if (controls.Option9) return Layout::kOne;
-  if (controls.Option1) return Layout::kTwo;
-  if (controls.Option2 && figure_number >= 4 && figure_number <= 6) return Layout::kSix;
-  return Layout::kNone;
+  const FigureMode mode = SelectedFigureMode(controls);
+  if (mode == FigureMode::kSix && !(figure_number >= 4 && figure_number <= 6)) return FigureMode::kNone;
+  return mode;
 }
 
 // One pass of levels: m * unit for the indices m = first, first + 1, ..., last_by_count.
@@ -356,13 +355,13 @@ void CheckContourStep(const Session& session, double step) {
   }
 }
 
-void DrawContours(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy) {
+void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy) {
   const double step = session.ContourStep;
   CheckContourStep(session, step);
 
   const Layout layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == Layout::kNone) return;
-  Picture& picture = figures.ContourPicture(controls, session.FigureNumber);
+  Picture& picture = figures.ContourPicture(layout, session.FigureNumber);
   XYDataFile* out = controls.Check10 == 1 ? xy : nullptr;
   SegmentSink sink(session, picture, out, layout);
 

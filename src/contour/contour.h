@@ -2,10 +2,10 @@
 // The contour map with its frame: DrawContours, and the level count that lets a command refuse a
 // contour step before anything is drawn.
 
-#include "export/xy_data_file.h"
 #include "core/controls.h"
-#include "overview/figures.h"
+#include "core/picture.h"
 #include "core/session.h"
+#include "export/xy_data_file.h"
 
 namespace qbem {
 
@@ -35,6 +35,6 @@ void CheckContourStep(const Session& session, double step);
 // Draws the frame and the contour lines of ZData at the levels of ContourStep into the picture of
 // the figure mode and FigureNumber. When Check10 is checked and xy is not null, writes every line
 // it draws in the one- and two-figure layouts to xy and adds 1 to LineCount per line written.
-void DrawContours(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy);
+void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy);
 
 }  // namespace qbem

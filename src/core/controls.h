@@ -4,6 +4,7 @@
 // values) and whether each option button is selected. Plain data, no handling: the main window
 // model (mainwindow/) owns one, runs the change and click handling, and the Qt view mirrors it.
 
+#include <iosfwd>
 #include <string>
 
 namespace qbem {
@@ -38,5 +39,18 @@ struct Controls {
 
   friend bool operator==(const Controls&, const Controls&) = default;
 };
+
+// The figure mode of a run: frame "Drawing" with its options "1 Figure" (Option9), "2 Figures"
+// (Option1) and "6 Figures" (Option2), tested in that order, so a parameter file that selects more
+// than one gets the first. This is the only place that reads the three options for a run.
+enum class FigureMode { kNone, kOne, kTwo, kSix };
+std::ostream& operator<<(std::ostream& os, FigureMode mode);
+
+inline FigureMode SelectedFigureMode(const Controls& c) {
+  if (c.Option9) return FigureMode::kOne;
+  if (c.Option1) return FigureMode::kTwo;
+  if (c.Option2) return FigureMode::kSix;
+  return FigureMode::kNone;
+}
 
 }  // namespace qbem

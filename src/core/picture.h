@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/controls.h"
+
 namespace qbem {
 
 struct Rgb {
@@ -59,6 +61,20 @@ class Picture {
   UserScale scale_{0, 0, 1, 1};
   std::vector<Segment> segments_;
   uint64_t revision_ = 0;
+};
+
+// The pictures a drawing stage draws into, chosen by the figure mode and FigureNumber: the
+// wireframe of one figure shares the single picture with the map, two figures put the wireframe
+// left and the map right, six figures number their pictures 1 to 6. The figure windows
+// (overview/figures.h) answer with their own pictures; a caller may answer with pictures of its
+// own. Fetching a picture may load its window, so a stage asks only when it will draw.
+class PictureTargets {
+ public:
+  virtual Picture& WireframePicture(FigureMode mode, int figure_number) = 0;
+  virtual Picture& ContourPicture(FigureMode mode, int figure_number) = 0;
+
+ protected:
+  ~PictureTargets() = default;
 };
 
 }  // namespace qbem

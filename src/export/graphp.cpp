@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "io/atomic_file.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "io/atomic_file.h"
 
 namespace qbem {
 

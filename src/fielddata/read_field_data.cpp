@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
-#include "fielddata/field_file.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "fielddata/field_file.h"
 
 namespace qbem {
 namespace {

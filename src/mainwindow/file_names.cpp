@@ -10,10 +10,10 @@
 
 #include <ostream>
 
-#include "fielddata/field_file.h"
-#include "mainwindow/text_forms.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "fielddata/field_file.h"
+#include "mainwindow/text_forms.h"
 
 namespace qbem {
 std::ostream& operator<<(std::ostream& os, FindForm form) {

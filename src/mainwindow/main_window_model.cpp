@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ostream>
 
-#include "mainwindow/text_forms.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "mainwindow/text_forms.h"
 
 namespace qbem {
 namespace {

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/platform.h"
 #include "core/controls.h"
 #include "core/session.h"
+#include "mainwindow/platform.h"
 
 namespace qbem {
 

@@ -1,8 +1,8 @@
 // The Overview command at the main window's boundary: the run itself, with a failure shown in a
 // message box. Overview restores the pointer and the height factor before it throws.
 
-#include "mainwindow/commands.h"
 #include "core/error.h"
+#include "mainwindow/commands.h"
 
 namespace qbem {
 

@@ -19,12 +19,12 @@
 
 #include <cmath>
 
-#include "io/bounded_read.h"
-#include "core/plain_number.h"
-#include "mainwindow/text_forms.h"
-#include "io/atomic_file.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "core/plain_number.h"
+#include "io/atomic_file.h"
+#include "io/bounded_read.h"
+#include "mainwindow/text_forms.h"
 
 namespace qbem {
 namespace {

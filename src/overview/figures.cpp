@@ -122,15 +122,15 @@ void FigureWindow::Unload() {
   ++revision_;
 }
 
-Picture& Figures::WireframePicture(const Controls& controls, int figure_number) {
-  if (controls.Option9) return SingleFig.picture(1);
-  if (controls.Option1) return DoubleFigs.picture(1);
+Picture& Figures::WireframePicture(FigureMode mode, int figure_number) {
+  if (mode == FigureMode::kOne) return SingleFig.picture(1);
+  if (mode == FigureMode::kTwo) return DoubleFigs.picture(1);
   return SixFigs.picture(figure_number);
 }
 
-Picture& Figures::ContourPicture(const Controls& controls, int figure_number) {
-  if (controls.Option9) return SingleFig.picture(1);
-  if (controls.Option1) return DoubleFigs.picture(2);
+Picture& Figures::ContourPicture(FigureMode mode, int figure_number) {
+  if (mode == FigureMode::kOne) return SingleFig.picture(1);
+  if (mode == FigureMode::kTwo) return DoubleFigs.picture(2);
   return SixFigs.picture(figure_number);
 }
 

@@ -75,15 +75,15 @@ class FigureWindow {
 };
 
 // The three figure windows of a session.
-struct Figures {
+struct Figures final : PictureTargets {
   FigureWindow SingleFig{FigureKind::kSingle};
   FigureWindow DoubleFigs{FigureKind::kDouble};
   FigureWindow SixFigs{FigureKind::kSix};
 
-  // The pictures the drawing routines choose from the figure-mode options and FigureNumber
-  // ("1 Figure", "2 Figures", "6 Figures" tested in that order).
-  Picture& WireframePicture(const Controls& controls, int figure_number);
-  Picture& ContourPicture(const Controls& controls, int figure_number);
+  // The pictures the drawing routines choose from the figure mode and FigureNumber; touching one
+  // loads its window.
+  Picture& WireframePicture(FigureMode mode, int figure_number) override;
+  Picture& ContourPicture(FigureMode mode, int figure_number) override;
 };
 
 }  // namespace qbem

@@ -31,12 +31,12 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/error.h"
+#include "core/number.h"
 #include "export/code_page.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
-#include "core/error.h"
-#include "core/number.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
@@ -54,16 +54,6 @@ std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
 }
 
 namespace {
-
-enum class FigureMode { kNone, kOne, kTwo, kSix };
-
-// "1 Figure", "2 Figures", "6 Figures", tested in this order.
-FigureMode SelectedFigureMode(const Controls& c) {
-  if (c.Option9) return FigureMode::kOne;
-  if (c.Option1) return FigureMode::kTwo;
-  if (c.Option2) return FigureMode::kSix;
-  return FigureMode::kNone;
-}
 
 // Mod of whole numbers: both operands rounded half to even, the sign of the dividend kept.
 double Mod(double dividend, double divisor) {

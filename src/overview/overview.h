@@ -4,8 +4,8 @@
 // write the XY data files and their plotting-program parameter files.
 
 #include "core/controls.h"
-#include "overview/figures.h"
 #include "core/session.h"
+#include "overview/figures.h"
 
 namespace qbem {
 

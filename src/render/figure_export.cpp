@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "overview/figures.h"
 #include "render/figure_render.h"
 
 namespace qbem::ui {

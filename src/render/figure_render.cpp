@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "overview/figures.h"
 #include "render/fonts.h"
-#include "ui/twips.h"
+#include "render/twips.h"
 
 namespace qbem::ui {
 namespace {

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "ui/app_icon.h"
 #include "render/fonts.h"
-#include "ui/twips.h"
+#include "render/twips.h"
+#include "ui/app_icon.h"
 
 namespace qbem::ui {
 namespace {

@@ -17,15 +17,16 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "overview/figures.h"
+#include "render/fonts.h"
+#include "render/twips.h"
 #include "ui/about_box.h"
 #include "ui/app_icon.h"
 #include "ui/caption_frame.h"
 #include "ui/common_dialog.h"
 #include "ui/figure_window_view.h"
-#include "render/fonts.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
-#include "ui/twips.h"
 
 namespace qbem::ui {
 namespace {
@@ -448,10 +449,12 @@ void EM::runCommand(const std::function<void()>& command, bool overview) {
 
 void EM::beginRun() {
   const Controls& controls = model_.controls();
-  raise_after_run_ = controls.Option9   ? figure_views_[0].get()
-                     : controls.Option1 ? figure_views_[1].get()
-                     : controls.Option2 ? figure_views_[2].get()
-                                        : nullptr;
+  switch (SelectedFigureMode(controls)) {
+    case FigureMode::kOne: raise_after_run_ = figure_views_[0].get(); break;
+    case FigureMode::kTwo: raise_after_run_ = figure_views_[1].get(); break;
+    case FigureMode::kSix: raise_after_run_ = figure_views_[2].get(); break;
+    case FigureMode::kNone: raise_after_run_ = nullptr; break;
+  }
   running_ = true;
   run_clock_->start();
   for (auto& view : figure_views_) view->setBusy(true);

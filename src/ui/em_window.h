@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "core/session.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/platform.h"
 #include "overview/figures.h"
-#include "core/session.h"
 
 class QAction;
 class QCheckBox;

@@ -4,9 +4,10 @@
 #include <QPainter>
 #include <sstream>
 
+#include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/twips.h"
 #include "ui/picture_view.h"
-#include "ui/twips.h"
 
 namespace qbem::ui {
 

@@ -49,12 +49,10 @@ std::ostream& operator<<(std::ostream& os, SegmentDirection direction) {
 
 namespace {
 
-enum class Layout { kNone, kOneFigure, kTwoFigures, kSixFigures };
-
 // Where the segments of one call go: the picture fetched once, and the open XY data file when
 // this layout writes to it.
 struct Target {
-  Layout layout = Layout::kNone;
+  FigureMode layout = FigureMode::kNone;
   Picture* picture = nullptr;
   XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
   Session* session = nullptr;
@@ -62,7 +60,7 @@ struct Target {
 
   // Draws and writes the segment between two projected points.
   void Emit(double sx1, double sy1, double sx2, double sy2) const {
-    if (layout == Layout::kOneFigure) {
+    if (layout == FigureMode::kOne) {
       const double x1 = sx1 / 2, y1 = half_plot_min + sy1 / 2;
       const double x2 = sx2 / 2, y2 = half_plot_min + sy2 / 2;
       picture->Line(x1, -y1, x2, -y2, kWireframeColour);
@@ -79,22 +77,20 @@ struct Target {
   }
 };
 
-// The layouts are tested in the order "1 Figure", "2 Figures", "6 Figures"; six figures draw
-// wireframes into pictures 1 to 3 only.
-Layout ChooseLayout(const Controls& controls, int figure_number) {
-  if (controls.Option9) return Layout::kOneFigure;
-  if (controls.Option1) return Layout::kTwoFigures;
-  if (controls.Option2 && figure_number >= 1 && figure_number <= 3) return Layout::kSixFigures;
-  return Layout::kNone;
+// The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
+FigureMode ChooseLayout(const Controls& controls, int figure_number) {
+  const FigureMode mode = SelectedFigureMode(controls);
+  if (mode == FigureMode::kSix && !(figure_number >= 1 && figure_number <= 3)) return FigureMode::kNone;
+  return mode;
 }
 
 // Fetches the picture of a layout other than kNone (which loads its window).
-Target MakeTarget(Layout layout, Session& session, const Controls& controls, Figures& figures,
+Target MakeTarget(FigureMode layout, Session& session, const Controls& controls, PictureTargets& figures,
                   XYDataFile* xy) {
   Target target;
   target.layout = layout;
-  target.picture = &figures.WireframePicture(controls, session.FigureNumber);
-  if (controls.Check10 == 1 && layout != Layout::kSixFigures) target.xy = xy;
+  target.picture = &figures.WireframePicture(layout, session.FigureNumber);
+  if (controls.Check10 == 1 && layout != FigureMode::kSix) target.xy = xy;
   target.session = &session;
   target.half_plot_min = session.PlotMin / 2;
   return target;
@@ -178,9 +174,9 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 
 }  // namespace
 
-void DrawWireframe(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy) {
-  const Layout layout = ChooseLayout(controls, session.FigureNumber);
-  if (layout == Layout::kNone) return;
+void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy) {
+  const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
+  if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
   const bool hidden_line = controls.chkHiddenLine == 1;
   if (hidden_line) {
@@ -203,7 +199,7 @@ void DrawWireframe(Session& session, const Controls& controls, Figures& figures,
   DrawClipped(session, grid, {target, search, projector, session.VisibilityTable, session.BisectionSteps});
 }
 
-void DrawClippedSegment(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy,
+void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                         const WireSegment& segment, SegmentDirection direction, int i, int j) {
   const SampledGrid grid = CheckSampledGrid(session, "DrawClippedSegment");
   CheckCovers(session.VisibilityTable, "VisibilityTable", grid, "DrawClippedSegment", "ComputeVisibility");
@@ -215,8 +211,8 @@ void DrawClippedSegment(Session& session, const Controls& controls, Figures& fig
                 ") lies outside the sampled grid of " + NumberToText(grid.points_x) + " x " +
                 NumberToText(grid.points_y) + " points.");
   }
-  const Layout layout = ChooseLayout(controls, session.FigureNumber);
-  if (layout == Layout::kNone) return;
+  const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
+  if (layout == FigureMode::kNone) return;
   const Target target = MakeTarget(layout, session, controls, figures, xy);
   const SightlineSearch search(session, grid, false);
   const Projector projector(session);

@@ -3,10 +3,10 @@
 
 #include <iosfwd>
 
-#include "export/xy_data_file.h"
 #include "core/controls.h"
-#include "overview/figures.h"
+#include "core/picture.h"
 #include "core/session.h"
+#include "export/xy_data_file.h"
 
 namespace qbem {
 
@@ -15,7 +15,7 @@ namespace qbem {
 // Check10 is checked and xy is not null, writes every segment drawn in the one- and two-figure
 // layouts to it and adds 1 to LineCount per line. Throws Error when the projection (or the
 // visibility table) does not cover the sampled grid.
-void DrawWireframe(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy);
+void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).
@@ -31,7 +31,7 @@ struct WireSegment {
 // Draws the part of `segment`, which starts at grid point (i, j) and runs in `direction`, that
 // VisibilityTable and BisectionSteps rounds of bisection find visible, into the picture of the
 // figure mode, and writes it as DrawWireframe does. Nothing at all when both ends are hidden.
-void DrawClippedSegment(Session& session, const Controls& controls, Figures& figures, XYDataFile* xy,
+void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                         const WireSegment& segment, SegmentDirection direction, int i, int j);
 
 }  // namespace qbem

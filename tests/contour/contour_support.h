@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "export/xy_data_file.h"
 #include "core/controls.h"
-#include "overview/figures.h"
 #include "core/number.h"
 #include "core/session.h"
+#include "export/xy_data_file.h"
+#include "overview/figures.h"
 
 namespace qbem::contour_support {
 
@@ -88,7 +88,7 @@ inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figure
   else if (c.Option1) layout = 2;
   else if (c.Option2 && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
   if (layout == 0) return;
-  Picture& picture = figures.ContourPicture(c, s.FigureNumber);
+  Picture& picture = figures.ContourPicture(SelectedFigureMode(c), s.FigureNumber);
   const bool write = c.Check10 == 1 && xy != nullptr;
   const double half_plot_min = s.PlotMin / 2;
   auto map = [&](double x, double y, double& px, double& py) {

@@ -11,6 +11,7 @@
 
 #include "contour/contour_support.h"
 #include "core/error.h"
+#include "overview/figures.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -263,7 +264,7 @@ TEST(ContourTest, ColoursFollowTheLevelSignAndTheLayout) {
     s.FigureNumber = static_cast<int16_t>(c.figure);
     Figures figures;
     DrawContours(s, c.controls, figures, nullptr);
-    const Picture& picture = figures.ContourPicture(c.controls, c.figure);
+    const Picture& picture = figures.ContourPicture(SelectedFigureMode(c.controls), c.figure);
     ASSERT_EQ(picture.segments().size(), 4u + 3u);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(picture.segments()[k].colour, kFrameColour);
     EXPECT_EQ(picture.segments()[4].colour, kLevelZeroColour);
@@ -581,8 +582,8 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
         fast.ContourStep = plain.ContourStep = factor * base_step;
         DrawContours(fast, l.controls, fast_figures, fast_xy.get());
         DrawContoursAllLevels(plain, l.controls, plain_figures, plain_xy.get());
-        const auto& got = fast_figures.ContourPicture(l.controls, figure).segments();
-        const auto& want = plain_figures.ContourPicture(l.controls, figure).segments();
+        const auto& got = fast_figures.ContourPicture(SelectedFigureMode(l.controls), figure).segments();
+        const auto& want = plain_figures.ContourPicture(SelectedFigureMode(l.controls), figure).segments();
         ASSERT_EQ(got.size(), want.size());
         EXPECT_GT(got.size(), 4u + 50u);  // a real map, not just a frame
         for (std::size_t k = 0; k < want.size(); ++k) {

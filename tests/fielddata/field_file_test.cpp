@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fielddata/field_test_util.h"
 #include "core/error.h"
+#include "fielddata/field_test_util.h"
 #include "support/test_files.h"
 
 namespace qbem {

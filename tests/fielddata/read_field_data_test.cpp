@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "fielddata/field_test_util.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "fielddata/field_test_util.h"
 #include "support/test_files.h"
 
 namespace qbem {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "core/error.h"
 #include "fake_platform.h"
 #include "mainwindow/parameter_file.h"
 #include "mainwindow/text_forms.h"
-#include "core/error.h"
 #include "support/test_files.h"
 
 namespace qbem {

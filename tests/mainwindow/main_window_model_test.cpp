@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/text_forms.h"
 #include "core/error.h"
+#include "mainwindow/text_forms.h"
 
 namespace qbem {
 namespace {

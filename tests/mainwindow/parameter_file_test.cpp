@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "core/error.h"
 #include "fake_platform.h"
 #include "mainwindow/text_forms.h"
-#include "core/error.h"
 #include "support/test_files.h"
 
 namespace qbem {

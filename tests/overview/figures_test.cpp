@@ -39,15 +39,15 @@ TEST(FiguresTest, ScaleStaysUntilTheWindowIsClosed) {
 TEST(FiguresTest, DrawingRoutinesPickTheirPictureByFigureMode) {
   Figures figures;
   Controls controls;  // "2 Figures" at start
-  EXPECT_EQ(&figures.WireframePicture(controls, 1), &figures.DoubleFigs.picture_view(1));
-  EXPECT_EQ(&figures.ContourPicture(controls, 1), &figures.DoubleFigs.picture_view(2));
+  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.picture_view(1));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.picture_view(2));
   controls.Option1 = false;
   controls.Option9 = true;
-  EXPECT_EQ(&figures.ContourPicture(controls, 1), &figures.SingleFig.picture_view(1));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.SingleFig.picture_view(1));
   controls.Option9 = false;
   controls.Option2 = true;
-  EXPECT_EQ(&figures.WireframePicture(controls, 3), &figures.SixFigs.picture_view(3));
-  EXPECT_EQ(&figures.ContourPicture(controls, 5), &figures.SixFigs.picture_view(5));
+  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 3), &figures.SixFigs.picture_view(3));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 5), &figures.SixFigs.picture_view(5));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "export/xy_data_file.h"
-#include "mainwindow/parameter_file.h"
-#include "io/atomic_file.h"
 #include "core/error.h"
+#include "export/xy_data_file.h"
+#include "io/atomic_file.h"
+#include "mainwindow/parameter_file.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/parameter_file.h"
 #include "core/error.h"
+#include "mainwindow/parameter_file.h"
 #include "reliability/inventory_support.h"
 #include "support/model_state.h"
 

@@ -16,11 +16,11 @@
 #include <map>
 #include <string>
 
+#include "core/number.h"
+#include "core/session.h"
 #include "mainwindow/main_window_model.h"
 #include "overview/figures.h"
-#include "core/number.h"
 #include "overview/overview.h"
-#include "core/session.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"
 

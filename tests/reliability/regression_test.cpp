@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "contour/contour.h"
+#include "core/error.h"
 #include "fielddata/field_file.h"
 #include "fielddata/read_field_data.h"
 #include "fuzz/targets.h"
-#include "core/error.h"
+#include "overview/figures.h"
 #include "reliability/reliability_support.h"
 #include "support/test_files.h"
 

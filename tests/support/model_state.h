@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "mainwindow/main_window_model.h"
 #include "core/number.h"
+#include "mainwindow/main_window_model.h"
 
 namespace qbem::testing {
 

@@ -22,8 +22,8 @@
 #include <cmath>
 #include <memory>
 
-#include "overview/figures.h"
 #include "core/session.h"
+#include "overview/figures.h"
 #include "ui/common_dialog.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"

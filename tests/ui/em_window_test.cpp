@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "overview/figures.h"
 #include "core/session.h"
+#include "overview/figures.h"
 #include "ui/about_box.h"
 #include "ui/caption_frame.h"
 #include "ui/help_viewer.h"

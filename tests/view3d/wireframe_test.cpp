@@ -1,3 +1,4 @@
+#include "overview/figures.h"
 #include "view3d/wireframe.h"
 
 #include <gtest/gtest.h>
