@@ -522,12 +522,18 @@ void CheckOneLine(std::string_view text, const std::string& parameter_file) {
 }  // namespace
 
 void WriteGraphPParameters(const Session& session) {
+  CheckOneLine(session.XYFilePath, session.PlotParamFilePath);
+  AtomicFile file(session.PlotParamFilePath);
+  WriteGraphPParameters(session, file);
+  file.Commit();
+}
+
+void WriteGraphPParameters(const Session& session, AtomicFile& file) {
   const std::string& xy = session.XYFilePath;
   CheckOneLine(xy, session.PlotParamFilePath);
   const std::string axis_range = "xmin=" + session.AxisMinText + ",xmax=" + session.AxisMaxText +
                                  ",ymin=" + session.AxisMinText + ",ymax=" + session.AxisMaxText;
 
-  AtomicFile file(session.PlotParamFilePath);
   std::string_view rest = kTemplate;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -557,7 +563,6 @@ void WriteGraphPParameters(const Session& session) {
     }
     file.Write("\r\n");
   }
-  file.Commit();
 }
 
 }  // namespace qbem

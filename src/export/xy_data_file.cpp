@@ -143,14 +143,19 @@ void XYDataFile::Dispatch() {
   }
 }
 
-void XYDataFile::Close() {
+void XYDataFile::Finish() {
   while (!pending_.empty()) WriteOldest();
   std::string text;
   Format(block_, text);
   file_.Write(text);
   block_ = Block();
   lines_ = 0;
-  file_.Commit();
+  file_.Finish();
+}
+
+void XYDataFile::Close() {
+  Finish();
+  file_.Place();
 }
 
 std::string PointLineText(double x, double y) {

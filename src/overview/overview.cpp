@@ -15,11 +15,13 @@
 //      x1/x5/x10, contour step x1/x2/x4, nothing written);
 //   6. default pointer; the labels of both the one- and the two-figure window.
 //
-// Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
-// file is created under a temporary name, gets its three header lines, receives the segment
-// records of the drawing, and is renamed into place before its parameter file is written. A
-// failure anywhere stops the run with one Error naming the file and the reason; the pointer and
-// HeightFactor are restored and no half-written file replaces a complete one.
+// Export files exist only in the exporting mode with "Write" checked. The output stem is locked for
+// the whole export; each XY data file and its parameter file are created under temporaries, the
+// XY data file gets its three header lines and the segment records of the drawing, its parameter
+// file follows, and only when every file of the run is complete and on the disk do they go into
+// place, each XY data file before its parameter file (".xyb", ".gpb"; ".xyc" or ".xy", ".gpc",
+// ".xya", ".gpa"). A failure anywhere stops the run with one Error naming the file and the
+// reason; the pointer and HeightFactor are restored and every old file stays as it was.
 
 #include "overview/overview.h"
 
@@ -27,7 +29,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "contour/contour.h"
@@ -37,6 +41,8 @@
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
+#include "io/atomic_file.h"
+#include "io/stem_lock.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
@@ -135,19 +141,27 @@ void CheckLegends(const Session& s) {
   }
 }
 
-// The XY data file being written, if any, and the session fields that describe it.
+// The export files of a run and the session fields that describe them. Each XY data file and its
+// parameter file are created together, both under temporaries, when the XY data file is opened;
+// Close finishes the pair without putting it into place, and Commit puts every pair of the run
+// into place at once, each XY data file before its parameter file. A run that fails before Commit
+// leaves every old file as it was. The output stem stays locked from the first file to the last.
 class ExportFile {
  public:
-  ExportFile(Session& s, bool writes, std::string stem) : s_(s), writes_(writes), stem_(std::move(stem)) {}
+  ExportFile(Session& s, bool writes, std::string stem, OverviewHooks& hooks)
+      : s_(s), writes_(writes), stem_(std::move(stem)), hooks_(hooks) {
+    if (writes_) lock_.emplace(stem_, hooks_.ExportLockWait());
+  }
 
-  XYDataFile* get() { return xy_ ? &*xy_ : nullptr; }
+  XYDataFile* get() { return xy_.get(); }
 
-  // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
-  // empty lines. LineCount starts after the header.
-  void Open(const char* suffix, bool legends) {
+  // Creates stem + suffix and the parameter file beside it, and writes the XY data file's header:
+  // the axis range, then the legends (".xy") or two empty lines. LineCount starts after the header.
+  void Open(const char* suffix, const char* parameter_suffix, bool legends) {
     if (!writes_) return;
     s_.XYFilePath = stem_ + suffix;
-    xy_.emplace(s_.XYFilePath);
+    xy_ = std::make_unique<XYDataFile>(s_.XYFilePath);
+    parameters_ = std::make_unique<AtomicFile>(stem_ + parameter_suffix);
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
@@ -157,20 +171,37 @@ class ExportFile {
     s_.LineCount = 0;
   }
 
-  // Renames the finished XY data file into place, then writes the parameter file naming it.
-  void Close(const char* parameter_suffix) {
+  // Finishes the XY data file, then writes the parameter file naming it; neither goes into place yet.
+  void Close() {
     if (!xy_) return;
-    xy_->Close();
-    xy_.reset();
-    s_.PlotParamFilePath = stem_ + parameter_suffix;
-    WriteGraphPParameters(s_);
+    xy_->Finish();
+    s_.PlotParamFilePath = parameters_->path();
+    WriteGraphPParameters(s_, *parameters_);
+    parameters_->Finish();
+    done_.push_back(std::move(xy_));
+    done_.push_back(std::move(parameters_));
+  }
+
+  void Commit() {
+    std::vector<AtomicFile*> files;
+    for (const auto& file : done_) files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
+    CommitTogether(files);
+    for (AtomicFile* file : files) hooks_.Wrote(file->path());
+    done_.clear();
   }
 
  private:
+  static AtomicFile& File(XYDataFile& xy) { return xy.file(); }
+  static AtomicFile& File(AtomicFile& file) { return file; }
+
   Session& s_;
   bool writes_;
   std::string stem_;
-  std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
+  OverviewHooks& hooks_;
+  std::optional<StemLock> lock_;
+  std::unique_ptr<XYDataFile> xy_;  // removed unfinished when the run fails
+  std::unique_ptr<AtomicFile> parameters_;
+  std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
 };
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -255,7 +286,7 @@ bool LargeGridScale(const Controls& c) {
 }
 
 void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
-  out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
+  out.Open(".xyb", ".gpb", false);  // first, so a place that takes no file leaves the picture as it was
   Picture& picture = f.SingleFig.picture(1);
   if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
   picture.Cls();
@@ -263,29 +294,31 @@ void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& 
   run.SaveHeightFactor();
   run.WireframePass(1, out.get());
   s.HeightFactor = s.SavedHeightFactor;
-  out.Close(".gpb");
+  out.Close();
+  out.Commit();
   f.SingleFig.Show();
 }
 
 void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
   const bool contour_only = c.Option8;  // "2D Contour"
-  out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
+  out.Open(contour_only ? ".xy" : ".xyc", ".gpc", contour_only);  // before the pictures are touched
   for (int n = 1; n <= 2; ++n) {
     if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
   }
   f.DoubleFigs.picture(1).Cls();
   f.DoubleFigs.picture(2).Cls();
   run.ContourPass(1, 1, out.get());
-  out.Close(".gpc");
+  out.Close();
   const bool wireframe = TwoFigureWireframe(mode, c);
   if (wireframe) {
-    out.Open(".xya", false);
+    out.Open(".xya", ".gpa", false);
     run.SaveHeightFactor();
     run.WireframePass(1, out.get());
     s.HeightFactor = s.SavedHeightFactor;
   }
   f.DoubleFigs.Show();
-  out.Close(".gpa");
+  out.Close();
+  out.Commit();
 }
 
 void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
@@ -368,7 +401,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
     run->Stage();
 
-    ExportFile out(s, writes, c.txtOutputFileName);
+    ExportFile out(s, writes, c.txtOutputFileName, h);
     switch (figure_mode) {
       case FigureMode::kOne:
         OneFigure(s, c, figures, *run, out);

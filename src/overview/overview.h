@@ -3,8 +3,12 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <chrono>
+#include <string>
+
 #include "core/controls.h"
 #include "core/session.h"
+#include "io/stem_lock.h"
 #include "overview/figures.h"
 
 namespace qbem {
@@ -22,6 +26,10 @@ class OverviewHooks {
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
+  // How long an export waits for another run that is writing files of the same output stem.
+  virtual std::chrono::milliseconds ExportLockWait() const { return StemLock::kDefaultWait; }
+  // Called with the path of every export file once it is in place.
+  virtual void Wrote(const std::string& /*path*/) {}
 };
 
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that
