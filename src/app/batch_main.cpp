@@ -47,7 +47,6 @@ int Fail(const std::string& message, int code = 1) {
 // The step box may hold a step the model cannot take; the batch says so as the status bar would.
 class BatchListener : public qbem::MainWindowListener {
  public:
-  void ControlChanged(std::string_view, qbem::ControlKind) override {}
   void StatusMessage(std::string_view message) override {
     std::cerr << "qbem-batch: " << OneLine(std::string(message)) << '\n';
   }
