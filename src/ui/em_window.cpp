@@ -72,15 +72,9 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   createControls();
   menuBar()->setFont(QApplication::font());
   // The widgets start from the model's start states; Load then changes what it sets.
-  for (int n = 0; n < kTextBoxCount; ++n) {
-    showControl(ControlName(static_cast<TextBox>(n)), ControlKind::kTextBox);
-  }
-  for (int n = 0; n < kCheckBoxCount; ++n) {
-    showControl(ControlName(static_cast<CheckBox>(n)), ControlKind::kCheckBox);
-  }
-  for (int n = 0; n < kOptionButtonCount; ++n) {
-    showControl(ControlName(static_cast<OptionButton>(n)), ControlKind::kOptionButton);
-  }
+  for (TextBox box : kAllTextBoxes) TextBoxChanged(box);
+  for (CheckBox box : kAllCheckBoxes) CheckBoxChanged(box);
+  for (OptionButton button : kAllOptionButtons) OptionButtonChanged(button);
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("overviewProgress"));
@@ -230,7 +224,7 @@ void EM::addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, 
   check->installEventFilter(this);
   connect(check, &QCheckBox::clicked, this, [this, box] {
     model_.ClickCheck(box);
-    showControl(ControlName(box), ControlKind::kCheckBox);
+    CheckBoxChanged(box);
   });
   check_boxes_[static_cast<int>(box)] = check;
 }
@@ -248,7 +242,7 @@ void EM::addOption(CaptionFrame* frame, OptionButton button, const QString& capt
   frame->keepPointerEvents(option);
   connect(option, &QRadioButton::clicked, this, [this, button] {
     model_.SelectOption(button);
-    showControl(ControlName(button), ControlKind::kOptionButton);
+    OptionButtonChanged(button);
   });
   options_[static_cast<int>(button)] = option;
 }
@@ -397,37 +391,24 @@ void EM::createControls() {
 
 // --- following the model ------------------------------------------------------------------------
 
-void EM::showControl(std::string_view name, ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kTextBox:
-      if (const auto box = TextBoxNamed(name)) {
-        QLineEdit* edit = text_boxes_[static_cast<int>(*box)];
-        const QString text = QString::fromStdString(model_.text(*box));
-        if (edit->text() != text) edit->setText(text);  // a box that shows it already keeps its caret
-      }
-      break;
-    case ControlKind::kCheckBox:
-      if (const auto box = CheckBoxNamed(name)) {
-        QCheckBox* check = check_boxes_[static_cast<int>(*box)];
-        const int state = model_.check(*box);
-        check->setTristate(state == 2);
-        check->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-      }
-      break;
-    case ControlKind::kOptionButton:
-      // Selecting one button of a frame may clear the others: show the whole frame.
-      if (const auto button = OptionButtonNamed(name)) {
-        for (int n = 0; n < kOptionButtonCount; ++n) {
-          const auto other = static_cast<OptionButton>(n);
-          if (FrameOf(other) == FrameOf(*button)) options_[n]->setChecked(model_.option(other));
-        }
-      }
-      break;
-  }
+void EM::TextBoxChanged(TextBox box) {
+  QLineEdit* edit = text_boxes_[static_cast<int>(box)];
+  const QString text = QString::fromStdString(model_.text(box));
+  if (edit->text() != text) edit->setText(text);  // a box that shows it already keeps its caret
 }
 
-void EM::ControlChanged(std::string_view name, ControlKind kind) {
-  showControl(name, kind);
+void EM::CheckBoxChanged(CheckBox box) {
+  QCheckBox* check = check_boxes_[static_cast<int>(box)];
+  const int state = model_.check(box);
+  check->setTristate(state == 2);
+  check->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void EM::OptionButtonChanged(OptionButton button) {
+  // Selecting one button of a frame may clear the others: show the whole frame.
+  for (OptionButton other : kAllOptionButtons) {
+    if (FrameOf(other) == FrameOf(button)) options_[static_cast<int>(other)]->setChecked(model_.option(other));
+  }
 }
 
 void EM::StatusMessage(std::string_view message) {

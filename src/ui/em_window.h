@@ -74,7 +74,6 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
                   QRect box_rect, bool right_aligned, qreal point_size);
   void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
   void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
-  void showControl(std::string_view name, ControlKind kind);
 
   // Every command runs through here: to its end, then the figure windows follow their models.
   // An Overview run marks the window busy from its start to its end.
@@ -85,7 +84,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void exitApplication();
 
   // MainWindowListener
-  void ControlChanged(std::string_view name, ControlKind kind) override;
+  void TextBoxChanged(TextBox box) override;
+  void CheckBoxChanged(CheckBox box) override;
+  void OptionButtonChanged(OptionButton button) override;
   void StatusMessage(std::string_view message) override;
   // Platform
   std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;

@@ -14,10 +14,10 @@ namespace {
 // Records what a view would hear.
 class RecordingListener : public MainWindowListener {
  public:
-  void ControlChanged(std::string_view name, ControlKind kind) override {
-    changes.push_back(std::string(name) + (kind == ControlKind::kTextBox    ? ":text"
-                                           : kind == ControlKind::kCheckBox ? ":check"
-                                                                            : ":option"));
+  void TextBoxChanged(TextBox box) override { changes.push_back(std::string(ControlName(box)) + ":text"); }
+  void CheckBoxChanged(CheckBox box) override { changes.push_back(std::string(ControlName(box)) + ":check"); }
+  void OptionButtonChanged(OptionButton button) override {
+    changes.push_back(std::string(ControlName(button)) + ":option");
   }
   void StatusMessage(std::string_view message) override { messages.emplace_back(message); }
   std::vector<std::string> changes, messages;
