@@ -32,6 +32,11 @@ class OverviewHooks {
   virtual void Wrote(const std::string& /*path*/) {}
 };
 
+// What a run that completed left undrawn by design, as one line for the status bar: no option of
+// "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a
+// single contour line (a negative interval, a constant field). Empty when the run drew all.
+std::string OverviewNotice(const Session& session, const Controls& controls);
+
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that
 // were not completed are never left in place of earlier ones.
 void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
