@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "io/atomic_file.h"
@@ -523,7 +524,7 @@ void CheckOneLine(std::string_view text, const std::string& parameter_file) {
 
 void WriteGraphPParameters(const Session& session) {
   CheckOneLine(session.XYFilePath, session.PlotParamFilePath);
-  AtomicFile file(session.PlotParamFilePath);
+  AtomicFile file(ResolveBoxPath(session.PlotParamFilePath, session.BaseFolder));
   WriteGraphPParameters(session, file);
   file.Commit();
 }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "export/code_page.h"
@@ -169,7 +170,7 @@ class ExportFile {
  public:
   ExportFile(Session& s, bool writes, std::string stem, OverviewHooks& hooks)
       : s_(s), writes_(writes), stem_(std::move(stem)), hooks_(hooks) {
-    if (writes_) lock_.emplace(stem_, hooks_.ExportLockWait());
+    if (writes_) lock_.emplace(ResolveBoxPath(stem_, s_.BaseFolder), hooks_.ExportLockWait());
   }
 
   XYDataFile* get() { return xy_.get(); }
@@ -179,8 +180,9 @@ class ExportFile {
   void Open(const char* suffix, const char* parameter_suffix, bool legends) {
     if (!writes_) return;
     s_.XYFilePath = stem_ + suffix;
-    xy_ = std::make_unique<XYDataFile>(s_.XYFilePath);
-    parameters_ = std::make_unique<AtomicFile>(stem_ + parameter_suffix);
+    xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
+    parameter_path_ = stem_ + parameter_suffix;
+    parameters_ = std::make_unique<AtomicFile>(ResolveBoxPath(parameter_path_, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
@@ -194,7 +196,7 @@ class ExportFile {
   void Close() {
     if (!xy_) return;
     xy_->Finish();
-    s_.PlotParamFilePath = parameters_->path();
+    s_.PlotParamFilePath = parameter_path_;
     WriteGraphPParameters(s_, *parameters_);
     parameters_->Finish();
     done_.push_back(std::move(xy_));
@@ -220,6 +222,7 @@ class ExportFile {
   std::optional<StemLock> lock_;
   std::unique_ptr<XYDataFile> xy_;  // removed unfinished when the run fails
   std::unique_ptr<AtomicFile> parameters_;
+  std::string parameter_path_;  // as the session names it
   std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
 };
 
