@@ -5,11 +5,27 @@
 
 namespace qbem {
 
-void MainWindowCommands::NewParameterFile() { qbem::NewParameterFile(model_); }
-bool MainWindowCommands::OpenParameterFile() { return qbem::OpenParameterFile(model_, platform_); }
-bool MainWindowCommands::SaveParameterFile() { return qbem::SaveParameterFile(model_, platform_); }
-bool MainWindowCommands::FindInputFile(FindForm form) { return qbem::FindInputFile(model_, platform_, form); }
-void MainWindowCommands::MakeFileNames() { qbem::MakeFileNames(model_); }
+// The status bar holds what the last command had to say: a command that succeeds takes an
+// earlier command's message away, so no message outlives the state it described. A cancelled
+// dialog is no new state and leaves the line as it is.
+bool MainWindowCommands::Succeeded(bool success) {
+  if (success) platform_.ShowStatus("");
+  return success;
+}
+
+void MainWindowCommands::NewParameterFile() {
+  qbem::NewParameterFile(model_);
+  Succeeded(true);
+}
+bool MainWindowCommands::OpenParameterFile() { return Succeeded(qbem::OpenParameterFile(model_, platform_)); }
+bool MainWindowCommands::SaveParameterFile() { return Succeeded(qbem::SaveParameterFile(model_, platform_)); }
+bool MainWindowCommands::FindInputFile(FindForm form) {
+  return Succeeded(qbem::FindInputFile(model_, platform_, form));
+}
+void MainWindowCommands::MakeFileNames() {
+  qbem::MakeFileNames(model_);
+  Succeeded(true);
+}
 
 void MainWindowCommands::Run(Command command) {
   switch (command) {

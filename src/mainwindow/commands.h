@@ -1,7 +1,9 @@
 #pragma once
 // MainWindowCommands: every command of the main window, as its menu items, buttons and toolbar
 // run them. A thin view binds its actions to these verbs; the commands report through the
-// Platform (status bar for Open and Find File Name, a message box for Save and Overview).
+// Platform (status bar for Open and Find File Name, a message box for Save and Overview). A
+// command that succeeds clears the status bar; an Overview run that leaves something undrawn by
+// design says so there.
 
 #include <array>
 #include <cstdint>
@@ -82,6 +84,8 @@ class MainWindowCommands {
   Figures& figures() { return figures_; }
 
  private:
+  bool Succeeded(bool success);
+
   MainWindowModel& model_;
   Figures& figures_;
   Platform& platform_;

@@ -50,13 +50,10 @@ void MainWindowModel::TextChanged(TextBox box) {
       const double step = TextToNumber(t);
       s.StepY = step;
       const double rounded = std::isfinite(step) ? RoundHalfEven(step) : step;
-      if (rounded >= -32768.0 && rounded <= 32767.0) {
-        s.StepX = static_cast<int16_t>(rounded);
-      } else if (listener_ != nullptr) {
-        listener_->StatusMessage("Step X,Y " + NumberToText(step) +
-                                 " does not fit -32768 to 32767: the step along X stays " +
-                                 NumberToText(s.StepX));
-      }
+      // A step beyond 16 bits keeps the last StepX that fit. It is not reported here, on every
+      // keystroke (typing 40000 passes through 4000): the Overview and Save that use the step
+      // refuse it, quoting the whole text.
+      if (rounded >= -32768.0 && rounded <= 32767.0) s.StepX = static_cast<int16_t>(rounded);
       break;
     }
     case TextBox::txtAzimuthal: s.Azimuthal = TextToNumber(t); break;

@@ -9,8 +9,8 @@
 // The frame rules run only on pointer events over the frames' own surfaces (Frame1Pointer,
 // Frame8Pointer), never when code selects an option.
 //
-// Texts are UTF-8. A step too large for a 16-bit integer keeps the last valid StepX and is
-// reported through the listener's StatusMessage; the window goes on running.
+// Texts are UTF-8. A step too large for a 16-bit integer keeps the last valid StepX; the commands
+// that use the step (Overview, Save) refuse it with a message.
 
 #include <cstdint>
 #include <iosfwd>

@@ -115,17 +115,15 @@ TEST_F(MainWindowModelTest, StepRoundsHalfToEvenAlongXOnly) {
   EXPECT_TRUE(listener.messages.empty());
 }
 
-TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepAndSaysSo) {
+TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepQuietly) {
+  // Typing is not checked keystroke by keystroke: the commands that use the step refuse it.
   model.SetText(TextBox::txtStepXY, "3");
   for (const char* text : {"32767.5", "-40000", "1E999"}) {
     SCOPED_TRACE(text);
-    listener.messages.clear();
     model.SetText(TextBox::txtStepXY, text);
     EXPECT_EQ(model.text(TextBox::txtStepXY), text);  // the box keeps what was typed
     EXPECT_EQ(session.StepX, 3);
-    ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_NE(listener.messages[0].find("Step X,Y"), std::string::npos) << listener.messages[0];
-    EXPECT_NE(listener.messages[0].find("stays 3"), std::string::npos) << listener.messages[0];
+    EXPECT_TRUE(listener.messages.empty());
   }
   model.SetText(TextBox::txtStepXY, "32767.4");
   EXPECT_EQ(session.StepX, 32767);
