@@ -1,6 +1,7 @@
 #include "io/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -67,8 +68,26 @@ void InstallSignalHandlers() {
   });
 }
 
+// Holds off the cleaned signals while a temporary's name and its slot change together, so the
+// handler never meets a file on the disk that the table does not name.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    InstallSignalHandlers();
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kCleanedSignals) sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 int RegisterTemporary(int dir_fd, const std::string& name) {
-  InstallSignalHandlers();
   for (int k = 0; k < kSlots; ++k) {
     int expected = -1;
     if (temp_slots[k].dir_fd.compare_exchange_strong(expected, -2)) {
@@ -182,6 +201,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   }
   for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
     const std::string name = ShortTemporaryName();
+    SignalsHeld held;
     fd_ = ::openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0) {
       temp_ = name;
@@ -289,6 +309,7 @@ void AtomicFile::PutIntoPlace() {
     if (errno != EEXIST) Fail("Could not replace", errno);
     for (int attempt = 0; temp_.empty(); ++attempt) {
       const std::string name = ShortTemporaryName();
+      SignalsHeld held;
       temp_slot_ = RegisterTemporary(dir_fd_, name);
       if (link_as(name)) {
         temp_ = name;
@@ -299,6 +320,7 @@ void AtomicFile::PutIntoPlace() {
       }
     }
   }
+  SignalsHeld held;
   if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) Fail("Could not replace", errno);
   UnregisterTemporary(temp_slot_);
   temp_.clear();
@@ -313,6 +335,7 @@ void AtomicFile::Release() {
 }
 
 void AtomicFile::Discard() {
+  SignalsHeld held;
   if (!temp_.empty() && dir_fd_ >= 0) ::unlinkat(dir_fd_, temp_.c_str(), 0);
   temp_.clear();
   Release();

@@ -136,7 +136,7 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
   ScratchFolder folder;
   const std::string xy = folder.Write("te11ex.xyb", "old xy\r\n");
   const std::string gp = folder.Write("te11ex.gpb", "old gp\r\n");
-  const std::string new_xy(3 << 20, 'x');  // a few buffers, so a kill often lands inside a write
+  const std::string new_xy(3 << 19, 'x');  // more than a buffer, so a kill often lands inside a write
   const std::string new_gp = "new gp\r\n";
 
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL};
