@@ -83,12 +83,13 @@ void FillSession(Session& s, const GridSetup& setup, F f) {
 // The plain loop: every level of both passes in every cell, crossings on the signs of the corner
 // deltas, the frame on EndX and EndY in the picture of the figure mode.
 inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figures, XYDataFile* xy) {
+  const FigureMode mode = SelectedFigureMode(c);
   int layout = 0;
-  if (c.Option9) layout = 1;
-  else if (c.Option1) layout = 2;
-  else if (c.Option2 && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
+  if (mode == FigureMode::kOne) layout = 1;
+  else if (mode == FigureMode::kTwo) layout = 2;
+  else if (mode == FigureMode::kSix && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
   if (layout == 0) return;
-  Picture& picture = figures.ContourPicture(SelectedFigureMode(c), s.FigureNumber);
+  Picture& picture = figures.ContourPicture(mode, s.FigureNumber);
   const bool write = c.Check10 == 1 && xy != nullptr;
   const double half_plot_min = s.PlotMin / 2;
   auto map = [&](double x, double y, double& px, double& py) {
