@@ -6,11 +6,9 @@
 #include "core/controls.h"
 #include "core/session.h"
 #include "overview/figures.h"
+#include "overview/run_plan.h"
 
 namespace qbem {
-
-enum class OverviewMode { kExporting, kDisplay };
-std::ostream& operator<<(std::ostream& os, OverviewMode mode);
 
 // What a run asks of the platform: the main window's pointer, a sign of progress between stages
 // that a view may use to keep its windows painted, and how many cores it may use.
@@ -23,6 +21,11 @@ class OverviewHooks {
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
 };
+
+// The checks a run makes before it reads anything: the grid size and the step as the session
+// holds them (the remainders divide by the step), and, when the plan writes files, the output
+// stem and the legends of a ".xy" header. Throws the Error the run would throw.
+void CheckRunSettings(const Session& session, const Controls& controls, const RunPlan& plan);
 
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that
 // were not completed are never left in place of earlier ones.
