@@ -3,6 +3,8 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <string>
+
 #include "core/controls.h"
 #include "core/session.h"
 #include "overview/figures.h"
@@ -26,6 +28,11 @@ class OverviewHooks {
 // holds them (the remainders divide by the step), and, when the plan writes files, the output
 // stem and the legends of a ".xy" header. Throws the Error the run would throw.
 void CheckRunSettings(const Session& session, const Controls& controls, const RunPlan& plan);
+
+// What a run that completed left undrawn by design, as one line for the status bar: no option of
+// "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a
+// single contour line (a negative interval, a constant field). Empty when the run drew all.
+std::string OverviewNotice(const Session& session, const Controls& controls);
 
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that
 // were not completed are never left in place of earlier ones.
