@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -101,6 +102,7 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
   figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
+  for (auto& view : figure_views_) connectFigureWindow(*view);
 
   // The client area keeps its designed size; the status bar comes below it.
   const int menu_height = menuBar()->sizeHint().height();
@@ -152,6 +154,7 @@ void EM::createMenus() {
       connect(action, &QAction::triggered, this,
               [this, run = item.run, overview = item.overview] { runCommand(run, overview); });
       menu_shortcuts_ << item.shortcut;
+      menu_actions_ << action;
     }
   };
   using K = QKeySequence;
@@ -470,7 +473,12 @@ void EM::endRun() {
 }
 
 void EM::syncFigureWindows() {
-  for (auto& view : figure_views_) view->sync();
+  // Save Picture As proposes names from the output stem: te11ex-double-1.png.
+  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  for (auto& view : figure_views_) {
+    view->setPictureNames(stem);
+    view->sync();
+  }
 }
 
 void EM::exitApplication() {
