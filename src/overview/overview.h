@@ -3,6 +3,8 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <string>
+
 #include "core/controls.h"
 #include "core/session.h"
 #include "overview/figures.h"
@@ -27,6 +29,11 @@ class OverviewHooks {
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
 };
+
+// What a run that completed left undrawn by design, as one line for the status bar: no option of
+// "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a
+// single contour line (a negative interval, a constant field). Empty when the run drew all.
+std::string OverviewNotice(const Session& session, const Controls& controls);
 
 // The run draws into pictures of its own and puts them, with the labels, into the figure windows
 // only when it completes. Throws Error on any failure after restoring HeightFactor and the

@@ -70,7 +70,7 @@ TEST(BatchTest, FailuresSayWhichFileAndWhyInOneLine) {
       {"too few fields", "short.plc", 1, "short.plc: line 1 has 3 fields, 32 are needed"},
       {"missing field data file", "nofield.plc", 1, "gone.ex"},
       {"no arguments", "", 2, "usage: qbem-batch RUN.plc"},
-      {"unknown option", "short.plc --pdf x", 2, "unexpected argument \"--pdf\""},
+      {"unknown option", "short.plc --bogus x", 2, "unexpected argument \"--bogus\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
