@@ -3,8 +3,8 @@
 // Does headless what a user does in the main window: the window loads, File > Open restores the
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
 // and plotting-program parameter files that the settings ask for ("Write" checked, one or two
-// figures). Relative paths in the parameter file resolve against the current folder, as in the
-// viewer. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
+// figures). Relative paths in the parameter file resolve against its own folder, as in the
+// viewer after File > Open. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
 // code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "export/code_page.h"
@@ -173,7 +174,7 @@ class ExportFile {
   void Open(const char* suffix, bool legends) {
     if (!writes_) return;
     s_.XYFilePath = stem_ + suffix;
-    xy_.emplace(s_.XYFilePath);
+    xy_.emplace(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
