@@ -173,14 +173,6 @@ std::string CheckXYFile(const std::string& path, const double* line_count) {
   return {};
 }
 
-// The segment counts of the pictures at every stage of the run, so that a map drawn into a picture
-// it shares with the wireframe can be told from it.
-struct StageWatch : OverviewHooks {
-  const Figures* figures = nullptr;
-  std::vector<std::size_t> single_segments;
-  void Progress(double) override { single_segments.push_back(figures->SingleFig.picture_view(1).segments().size()); }
-};
-
 std::string CheckReading(const Session& s) {
   const double n = s.DataX;
   const double points_x = s.PointsX, points_y = s.PointsY;
@@ -276,10 +268,8 @@ std::string PipelineTarget(std::string_view data) {
   }
 
   Figures figures;
-  StageWatch watch;
-  watch.figures = &figures;
   try {
-    Overview(s, c, figures, OverviewMode::kExporting, &watch);
+    Overview(s, c, figures, OverviewMode::kExporting);
   } catch (const Error& e) {
     if (refusal == Refusal::kNone) return std::string("the run failed after its checks: ") + e.what();
     if (std::string(e.what()).size() > kMaxMessageLength) return "a message longer than 600 characters";
@@ -295,9 +285,12 @@ std::string PipelineTarget(std::string_view data) {
 
   if (!plan.ContourFactors().empty()) {
     std::string problem;
-    if (plan.figures == FigureMode::kOne && watch.single_segments.size() >= 2) {
-      // Stage 1 is the reading, stage 2 the map: the wireframe follows it in the same picture.
-      problem = CheckMapInFrame(figures.SingleFig.picture_view(1).segments(), 0, watch.single_segments[1]);
+    if (plan.figures == FigureMode::kOne) {
+      // The wireframe follows the map in the one picture, and only its lines are blue there.
+      const auto& segments = figures.SingleFig.picture_view(1).segments();
+      std::size_t map_end = 0;
+      while (map_end < segments.size() && !(segments[map_end].colour == kWireframeColour)) ++map_end;
+      problem = CheckMapInFrame(segments, 0, map_end);
     } else if (plan.figures == FigureMode::kTwo) {
       const auto& map = figures.DoubleFigs.picture_view(2).segments();
       problem = CheckMapInFrame(map, 0, map.size());

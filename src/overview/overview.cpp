@@ -15,6 +15,11 @@
 //      ".xya"), six figures (height factor x1/x5/x10, contour step x1/x2/x4, nothing written);
 //   6. default pointer; the labels of both the one- and the two-figure window.
 //
+// The stages draw into pictures of the run's own (RunPictures), each starting from the scale its
+// window's picture holds (or the window's load scale when it is not loaded); only when the run
+// completes do they go into the windows, which are then shown, and the labels get their values.
+// A run that fails or is refused thus leaves every window as the last good run left it.
+//
 // Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
 // file is created under a temporary name, gets its three header lines, receives the segment
 // records of the drawing, and is renamed into place before its parameter file is written. A
@@ -24,6 +29,8 @@
 #include "overview/overview.h"
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -153,12 +160,82 @@ class ExportFile {
   std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
 };
 
+// ---- pictures of the run -------------------------------------------------------------------------
+
+// The pictures one run draws into, put into the figure windows by Commit. A picture starts with
+// the scale its window's picture has and no segments: a run clears every picture it draws into.
+class RunPictures final : public PictureTargets {
+ public:
+  explicit RunPictures(Figures& figures) : figures_(figures) {}
+
+  Picture& Get(FigureWindow& window, int n) {
+    auto [it, fresh] = drawn_.try_emplace(std::pair{&window, n});
+    if (fresh) {
+      const UserScale& scale = window.loaded() ? window.picture_view(n).scale() : window.load_scale();
+      it->second.Scale(scale.left, scale.top, scale.right, scale.bottom);
+    }
+    return it->second;
+  }
+  Picture& WireframePicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.WireframeSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+  Picture& ContourPicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.ContourSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+
+  // Puts every picture drawn into its window (loading the window first if needed).
+  void Commit() {
+    for (auto& [slot, picture] : drawn_) slot.first->picture(slot.second).TakeFrom(picture);
+    drawn_.clear();
+  }
+
+ private:
+  Figures& figures_;
+  std::map<std::pair<FigureWindow*, int>, Picture> drawn_;
+};
+
+// ---- keeping the field read ---------------------------------------------------------------------
+
+// What the field held in the session depends on: the file with its size and modification time,
+// and every box, check box and option the reading takes besides the view angles. Empty when the
+// file cannot be looked at (the read then says why).
+std::string FieldReadKey(const Session& s, const Controls& c) {
+  std::error_code error;
+  const std::filesystem::path path(c.txtInputFileName);
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  std::string key = c.txtInputFileName;
+  for (const std::string* text : {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
+    key += '\n';
+    key += *text;
+  }
+  key += '\n' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
+  key += ' ' + NumberToText(s.Normalization) + ' ' + NumberToText(s.DBTransformation);
+  for (bool option : {c.Option3, c.Option4, c.Option5, c.Option6}) key += option ? '1' : '0';
+  return key;
+}
+
+// The field of the last read, with the view angles of the boxes: what ReadFieldData would leave
+// for an unchanged file and unchanged reading settings. False when an angle is not a finite number,
+// so that the read runs and says so.
+bool KeepField(Session& s, const Controls& c) {
+  const double azimuthal = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
+  if (!std::isfinite(azimuthal) || !std::isfinite(elevation)) return false;
+  s.Azimuthal = azimuthal;
+  s.Elevation = elevation;
+  return true;
+}
+
 // ---- the run ------------------------------------------------------------------------------------
 
 class Run {
  public:
   // base_step: the contour map's base step, or nullopt when no map is drawn.
-  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages,
+  Run(Session& s, const Controls& c, RunPictures& f, OverviewHooks& hooks, int stages,
       std::optional<double> base_step)
       : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
@@ -201,7 +278,7 @@ class Run {
   std::optional<double> base_step_;
   Session& s_;
   const Controls& c_;
-  Figures& f_;
+  RunPictures& f_;
   OverviewHooks& hooks_;
   int stages_;
   int done_ = 0;
@@ -224,7 +301,8 @@ FigureWindow* WindowOf(Figures& f, FigureMode figures) {
 }
 
 // The steps of the plan, in order.
-void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
+void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
+              ExportFile& out) {
   FigureWindow* window = WindowOf(f, plan.figures);
   for (const RunStep& step : plan.steps) {
     switch (step.kind) {
@@ -233,9 +311,9 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         break;
       case StepKind::kPreparePictures:
         for (int n = 1; n <= window->picture_count(); ++n) {
-          if (LargeGridScale(c)) window->picture(n).Scale(-100, -100, 100, 100);
+          if (LargeGridScale(c)) p.Get(*window, n).Scale(-100, -100, 100, 100);
         }
-        for (int n = 1; n <= window->picture_count(); ++n) window->picture(n).Cls();
+        for (int n = 1; n <= window->picture_count(); ++n) p.Get(*window, n).Cls();
         break;
       case StepKind::kContour:
         run.ContourPass(step.figure, step.factor, out.get());
@@ -252,10 +330,6 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         break;
       case StepKind::kCloseFile:
         out.Close(step.suffix);
-        break;
-      case StepKind::kShow:
-        if (plan.figures == FigureMode::kSix) window->SetBusyPointer(false);
-        window->Show();
         break;
     }
   }
@@ -327,9 +401,16 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   const int16_t remainder_y = ToInt16(Mod(s.DataY - 1, s.StepY), "The remainder of the grid");
 
   h.SetBusyPointer(true);
+  RunPictures pictures(figures);
   std::optional<Run> run;
   try {
-    ReadFieldData(s, c);
+    const std::string field_key = FieldReadKey(s, c);
+    const bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    if (!keep) {
+      s.FieldReadKey.clear();
+      ReadFieldData(s, c);
+      s.FieldReadKey = field_key;
+    }
     s.BisectionSteps = 1;
     s.RemainderX = remainder_x;
     s.RemainderY = remainder_y;
@@ -340,17 +421,22 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
       for (double factor : plan.ContourFactors()) CheckContourStep(s, factor * *base_step);
     }
     for (double multiple : plan.HeightMultiples()) CheckHeightFactor(s, multiple, c.txtHeightFactor);
-    run.emplace(s, c, figures, h, plan.StageCount(), base_step);
+    run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
     run->Stage();
 
     ExportFile out(s, plan.writes, c.txtOutputFileName);
-    RunSteps(plan, s, c, figures, *run, out);
+    RunSteps(plan, s, c, figures, pictures, *run, out);
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);
     throw;
   }
   h.SetBusyPointer(false);
+  pictures.Commit();
+  if (FigureWindow* window = WindowOf(figures, plan.figures)) {
+    if (plan.figures == FigureMode::kSix) window->SetBusyPointer(false);
+    window->Show();
+  }
   FillLabels(s, c, figures);
 }
 

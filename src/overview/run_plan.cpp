@@ -22,7 +22,6 @@ std::ostream& operator<<(std::ostream& os, StepKind kind) {
     case StepKind::kWireframe: return os << "wireframe";
     case StepKind::kRestoreHeight: return os << "restore-height";
     case StepKind::kCloseFile: return os << "close";
-    case StepKind::kShow: return os << "show";
   }
   return os << "StepKind(" << static_cast<int>(kind) << ")";
 }
@@ -59,7 +58,6 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
       steps.push_back(Pass(StepKind::kWireframe, 1, 1));
       steps.push_back(Only(StepKind::kRestoreHeight));
       steps.push_back(Close(".gpb"));
-      steps.push_back(Only(StepKind::kShow));
       break;
     case FigureMode::kTwo: {
       const bool contour_only = c.Option8;  // "2D Contour"
@@ -75,9 +73,8 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
         steps.push_back(Only(StepKind::kSaveHeight));
         steps.push_back(Pass(StepKind::kWireframe, 1, 1));
         steps.push_back(Only(StepKind::kRestoreHeight));
+        steps.push_back(Close(".gpa"));
       }
-      steps.push_back(Only(StepKind::kShow));
-      if (wireframe) steps.push_back(Close(".gpa"));
       break;
     }
     case FigureMode::kSix:
@@ -90,7 +87,6 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
       contour(5, 2);
       contour(6, 4);
       steps.push_back(Only(StepKind::kRestoreHeight));
-      steps.push_back(Only(StepKind::kShow));
       break;
     case FigureMode::kNone:
       break;

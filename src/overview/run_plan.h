@@ -3,18 +3,19 @@
 //
 // The plan is made from the controls and the mode alone, before anything is read: which pictures
 // are prepared, which contour passes (figure, factor of the base step) and wireframe passes
-// (figure, multiple of the saved HeightFactor) are drawn, which export files are opened and
-// closed around them, and when the window is shown. The Overview command runs the steps; its
+// (figure, multiple of the saved HeightFactor) are drawn, and which export files are opened and
+// closed around them. The Overview command runs the steps, and shows the figure mode's window
+// when they have all run; its
 // checks, its progress count and the pipeline fuzzer read the same plan, so no second account of
 // a run can drift from the real one.
 //
 //   one figure    open ".xyb"; prepare; contour 1 x1; save HF; wireframe 1 x1; restore HF;
-//                 close ".gpb"; show
+//                 close ".gpb"
 //   two figures   open ".xy" (legends) for "2D Contour", else ".xyc"; prepare; contour 1 x1;
 //                 close ".gpc"; then, in the display mode or with "3D View": open ".xya"; save HF;
-//                 wireframe 1 x1; restore HF; then show; close ".gpa"
+//                 wireframe 1 x1; restore HF; close ".gpa"
 //   six figures   prepare; save HF; wireframes 1, 2, 3 at x1, x5, x10; contours 4, 5, 6 at x1, x2,
-//                 x4; restore HF; show (never a file)
+//                 x4; restore HF (never a file)
 // Contour passes are left out when the dB box holds neither 0 nor 1 (no map is drawn then). The
 // file steps are in every plan of one and two figures; they do something only when the plan
 // `writes` (the exporting mode with "Write" checked).
@@ -41,7 +42,6 @@ enum class StepKind {
                      // it as it is), the projection or the visibility table, DrawWireframe
   kRestoreHeight,    // HeightFactor = SavedHeightFactor
   kCloseFile,        // rename the XY data file into place, then write stem + suffix
-  kShow,             // show the window of the figure mode
 };
 std::ostream& operator<<(std::ostream& os, StepKind kind);
 
