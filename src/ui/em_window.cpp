@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -96,6 +97,7 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
   figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
+  for (auto& view : figure_views_) connectFigureWindow(*view);
 
   // The client area keeps its designed size; the status bar comes below it.
   const int menu_height = menuBar()->sizeHint().height();
@@ -133,6 +135,7 @@ void EM::createActions() {
       act->setShortcut(shortcut);
       act->setShortcutContext(Qt::WindowShortcut);
       menu_shortcuts_ << shortcut;
+      menu_actions_ << act;
     }
     connect(act, &QAction::triggered, this, slot);
     return act;
@@ -484,7 +487,12 @@ void EM::endRun() {
 }
 
 void EM::syncFigureWindows() {
-  for (auto& view : figure_views_) view->sync();
+  // Save Picture As proposes names from the output stem: te11ex-double-1.png.
+  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  for (auto& view : figure_views_) {
+    view->setPictureNames(stem);
+    view->sync();
+  }
 }
 
 void EM::exitApplication() {
