@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
 namespace {
@@ -32,6 +33,11 @@ QString folderFor(const std::string& dir) {
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir) {
+  return writeShownFigures(figures, png_dir, svg_dir, ViewOptions{});
+}
+
+std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
+                                           const std::string& svg_dir, const ViewOptions& options) {
   // Fonts and images need a Gui application; a batch run has none, so one lives for this call.
   static int argc = 1;
   static char arg0[] = "qbem";
@@ -58,7 +64,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
       const QString path = QDir(folder).filePath(windowName(*window) + suffix);
-      saveFigureWindowFile(*window, path);
+      saveFigureWindowFile(*window, path, options);
       written.push_back(path.toStdString());
     }
   }

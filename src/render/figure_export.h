@@ -17,5 +17,9 @@ namespace qbem::ui {
 // Starts a headless Qt Gui application for the call when none runs yet.
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir);
+// The same with the view options of render/view_options.h.
+struct ViewOptions;
+std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
+                                           const std::string& svg_dir, const ViewOptions& options);
 
 }  // namespace qbem::ui

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextLayout>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
+#include "render/map_decorations.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
@@ -102,7 +104,7 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
 
 }  // namespace
 
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target) {
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const ViewOptions& options) {
   const UserScale& s = picture.scale();
   const double scale_width = s.right - s.left, scale_height = s.bottom - s.top;
   if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
@@ -112,13 +114,16 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   const double ox = target.left() - s.left * kx, oy = target.top() - s.top * ky;
   const std::vector<Segment>& segments = picture.segments();
   if (segments.empty()) return;
+  // The view options' additions to a map; nothing at all with every option off.
+  const MapPainter decorations(picture, options, QTransform(kx, 0, 0, ky, ox, oy), target);
+  decorations.paintUnder(painter);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
   std::vector<QLineF> lines;
   lines.reserve(std::min(segments.size(), kLinesPerCall));
-  Rgb colour = segments.front().colour;
+  Rgb colour = decorations.lineColour(0, segments.front().colour);
   auto flush = [&] {
     if (lines.empty()) return;
     painter.setPen(linePen(colour));
@@ -131,10 +136,12 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   constexpr double kReach = 4;
   const double left = target.left() - kReach, right = target.right() + kReach;
   const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  for (const Segment& seg : segments) {
-    if (!(seg.colour == colour) || lines.size() == kLinesPerCall) {
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const Segment& seg = segments[k];
+    const Rgb seg_colour = decorations.lineColour(k, seg.colour);
+    if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
       flush();
-      colour = seg.colour;
+      colour = seg_colour;
     }
     if (!finite(seg)) continue;
     const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
@@ -146,14 +153,15 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   }
   flush();
   painter.restore();
+  decorations.paintOver(painter);
 }
 
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr) {
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const ViewOptions& options) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::white);
   QPainter painter(&image);
-  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), options);
   return image;
 }
 
@@ -223,23 +231,23 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
   painter.restore();
 }
 
-void paintFigureWindow(QPainter& painter, const FigureWindow& window) {
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, const ViewOptions& options) {
   paintFigureChrome(painter, window);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.picture_view(n), pxRect(window.picture_place(n)));
+    paintPicture(painter, window.picture_view(n), pxRect(window.picture_place(n)), options);
   }
 }
 
-void savePictureFile(const Picture& picture, QSize size, const QString& path) {
+void savePictureFile(const Picture& picture, QSize size, const QString& path, const ViewOptions& options) {
   saveDrawing(path, size, QStringLiteral("Quenby EM picture"), [&](QPainter& painter) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+    paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), options);
   });
 }
 
-void saveFigureWindowFile(const FigureWindow& window, const QString& path) {
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, const ViewOptions& options) {
   saveDrawing(path, figureWindowSize(window), QString::fromStdString(window.caption()),
-              [&](QPainter& painter) { paintFigureWindow(painter, window); });
+              [&](QPainter& painter) { paintFigureWindow(painter, window, options); });
 }
 
 }  // namespace qbem::ui

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 class QPainter;
 
@@ -29,10 +30,12 @@ inline QColor toQColor(Rgb c) {
 // Background of the windows around the pictures: light grey.
 inline constexpr QRgb kWindowGrey = 0xFFC0C0C0;
 
-// Draws every segment of `picture` mapped into `target` (in the painter's coordinates).
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target);
+// Draws every segment of `picture` mapped into `target` (in the painter's coordinates), with what
+// the view options add to a contour map (render/map_decorations.h); every option off, the default,
+// draws the system's own picture.
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const ViewOptions& options = {});
 // The picture on a white image of `size` logical pixels at the device pixel ratio `dpr`.
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0);
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0, const ViewOptions& options = {});
 
 // The font of a figure window's label: 9.75 pt, the six captions of SixFigs 11.25 pt.
 QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label);
@@ -50,12 +53,12 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
 // (grey ground, frames, white picture surfaces, labels); and the whole of it as the window shows it.
 QSize figureWindowSize(const FigureWindow& window);
 void paintFigureChrome(QPainter& painter, const FigureWindow& window);
-void paintFigureWindow(QPainter& painter, const FigureWindow& window);
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, const ViewOptions& options = {});
 
 // Writes a picture of `size` logical pixels, or a whole figure window, to `path`: SVG when the name
 // ends in ".svg" (any case), PNG otherwise. Written under a temporary name and renamed when
 // complete; throws Error naming the file and the reason.
-void savePictureFile(const Picture& picture, QSize size, const QString& path);
-void saveFigureWindowFile(const FigureWindow& window, const QString& path);
+void savePictureFile(const Picture& picture, QSize size, const QString& path, const ViewOptions& options = {});
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, const ViewOptions& options = {});
 
 }  // namespace qbem::ui

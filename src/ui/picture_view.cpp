@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "render/figure_render.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 
@@ -29,7 +30,7 @@ const QImage& PictureView::image() {
   const qreal dpr = devicePixelRatioF();
   if (!cache_valid_ || cached_revision_ != picture_->revision() || cache_.devicePixelRatio() != dpr ||
       cache_.deviceIndependentSize().toSize() != size()) {
-    cache_ = renderPicture(*picture_, size(), dpr);
+    cache_ = renderPicture(*picture_, size(), dpr, viewOptions());
     cached_revision_ = picture_->revision();
     cache_valid_ = true;
   }
@@ -50,11 +51,26 @@ void PictureView::paintEvent(QPaintEvent* event) {
 void PictureView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(tr("Save Picture As..."), this, &PictureView::savePictureAs);
+  if (view_settings_ != nullptr) {
+    menu.addSeparator();
+    view_settings_->addActions(menu);
+  }
   menu.exec(event->globalPos());
 }
 
 void PictureView::saveTo(const QString& path) const {
-  savePictureFile(*picture_, size(), path);
+  savePictureFile(*picture_, size(), path, viewOptions());
+}
+
+void PictureView::setViewSettings(ViewSettings* settings) {
+  if (view_settings_ != nullptr) disconnect(view_settings_, nullptr, this, nullptr);
+  view_settings_ = settings;
+  if (settings != nullptr) connect(settings, &ViewSettings::changed, this, &PictureView::invalidate);
+  invalidate();
+}
+
+ViewOptions PictureView::viewOptions() const {
+  return view_settings_ != nullptr ? view_settings_->options() : ViewOptions{};
 }
 
 void PictureView::savePictureAs() {

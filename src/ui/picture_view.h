@@ -2,15 +2,19 @@
 // PictureView: one picture box of a figure window. It paints its Picture model from a cached
 // image that is rendered again only when the model's revision, the size or the pixel ratio
 // changes, so repainting a picture of a million segments costs one image copy. Its context menu
-// saves the picture as PNG or SVG.
+// saves the picture as PNG or SVG and turns
+// the view options of the figure windows on and off.
 
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
+
+class ViewSettings;
 
 class PictureView : public QWidget {
   Q_OBJECT
@@ -29,6 +33,8 @@ class PictureView : public QWidget {
   const QImage& image();
   // Writes the picture at the widget's size; SVG for a ".svg" name, else PNG. Throws Error.
   void saveTo(const QString& path) const;
+  // The view options the picture shows and offers in its context menu; none when null.
+  void setViewSettings(ViewSettings* settings);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,7 +43,10 @@ class PictureView : public QWidget {
  private:
   void savePictureAs();
 
+  ViewOptions viewOptions() const;
+
   const Picture* picture_;
+  ViewSettings* view_settings_ = nullptr;
   QImage cache_;
   uint64_t cached_revision_ = 0;
   bool cache_valid_ = false;
