@@ -1,10 +1,10 @@
-// qbem-batch RUN.plc [--png DIR] [--svg DIR] [--threads N]
+// qbem-batch RUN.plc [options]  (the options are the table in batch_options.cpp; --help lists them)
 //
 // Does headless what a user does in the main window: the window loads, File > Open restores the
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
 // and plotting-program parameter files that the settings ask for ("Write" checked, one or two
-// figures). Relative paths in the parameter file resolve against the current folder, as in the
-// viewer. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
+// figures). Relative paths in the parameter file resolve against its own folder, as in the
+// viewer after File > Open. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
 // code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the
@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/batch_options.h"
 #include "core/error.h"
-#include "core/number.h"
 #include "core/session.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
@@ -28,8 +28,6 @@
 #endif
 
 namespace {
-
-constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc [--png DIR] [--svg DIR] [--threads N]";
 
 // One line, whatever the message holds.
 std::string OneLine(std::string text) {
@@ -47,7 +45,6 @@ int Fail(const std::string& message, int code = 1) {
 // The step box may hold a step the model cannot take; the batch says so as the status bar would.
 class BatchListener : public qbem::MainWindowListener {
  public:
-  void ControlChanged(std::string_view, qbem::ControlKind) override {}
   void StatusMessage(std::string_view message) override {
     std::cerr << "qbem-batch: " << OneLine(std::string(message)) << '\n';
   }
@@ -75,30 +72,24 @@ class BatchHooks : public qbem::OverviewHooks {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string plc, png_dir, svg_dir;
-  int threads = 0;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (arg == "--png" || arg == "--svg") {
-      if (k + 1 >= argc) return Fail(std::string(arg) + " needs a folder; " + std::string(kUsage), 2);
-      (arg == "--png" ? png_dir : svg_dir) = argv[++k];
-    } else if (arg == "--threads") {
-      const double n = k + 1 < argc ? qbem::TextToNumber(argv[k + 1]) : -1;
-      if (!(n >= 0 && n <= 1024 && n == static_cast<int>(n))) {
-        return Fail("--threads needs a whole number from 0 to 1024; " + std::string(kUsage), 2);
-      }
-      threads = static_cast<int>(n);
-      ++k;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage << '\n';
-      return 0;
-    } else if (arg.starts_with("-") || !plc.empty()) {
-      return Fail("unexpected argument \"" + std::string(arg) + "\"; " + std::string(kUsage), 2);
-    } else {
-      plc = arg;
-    }
+  qbem::batch::BatchOptions options;
+  try {
+    options = qbem::batch::ParseCommandLine(argc, argv);
+  } catch (const qbem::batch::UsageError& e) {
+    return Fail(std::string(e.what()) + "; " + std::string(qbem::batch::UsageLine()), 2);
   }
-  if (plc.empty()) return Fail("no parameter file given; " + std::string(kUsage), 2);
+  if (options.help) {
+    std::cout << qbem::batch::HelpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "qbem-batch " QBEM_VERSION "\n";
+    return 0;
+  }
+  const std::string& plc = options.input;
+  const std::string& png_dir = options.png_dir;
+  const std::string& svg_dir = options.svg_dir;
+  const int threads = options.threads;
 
   try {
     qbem::Session session;

@@ -327,6 +327,20 @@ double ContourCrossingCount(const Session& session, double step) {
   return static_cast<double>(count);
 }
 
+namespace {
+
+// Why a normalised field asks for so many levels, when normalisation is the cause: divided by its
+// maximum, a field whose largest value is tiny next to the magnitude of its smallest (the real
+// part of a component that is nearly all negative) reaches far below -1.
+std::string NormalisationCause(const Session& session) {
+  if (!(session.Normalization == 1 && session.DBTransformation == 0 && session.ZMin < -1)) return std::string();
+  return " The maximum of the field is tiny: its smallest value is " + NumberToLabelText(-session.ZMin) +
+         " times as large in magnitude, so normalising by the maximum stretches the values from 1 down to " +
+         NumberToLabelText(session.ZMin) + ". Clear \"Normalization by the Maximum\", choose another quantity, or";
+}
+
+}  // namespace
+
 void CheckContourStep(const Session& session, double step) {
   const std::string where = " (from the box \"Contour Interval (Lin/db)\")";
   if (!std::isfinite(step) || step == 0) {
@@ -340,18 +354,20 @@ void CheckContourStep(const Session& session, double step) {
                 NumberToText(session.ZMax) + ", ZMin " + NumberToText(session.ZMin) + ").");
   }
   if (count > kMaxContourLevels) {
+    const std::string cause = NormalisationCause(session);
     throw Error("The contour step " + NumberToText(step) + where + " would take " +
                 (std::isfinite(count) ? NumberToText(count) : std::string("endlessly many")) +
-                " contour levels in one pass; at most " + NumberToText(kMaxContourLevels) +
-                " can be drawn. Enter a larger contour interval.");
+                " contour levels in one pass; at most " + NumberToText(kMaxContourLevels) + " can be drawn." +
+                (cause.empty() ? " Enter" : cause + " enter") + " a larger contour interval.");
   }
   // The levels are few enough, but each may cross every cell: a rough field with a fine step
   // would draw more lines than memory holds.
   const double crossings = ContourCrossingCount(session, step);
   if (crossings > kMaxContourCrossings) {
+    const std::string cause = NormalisationCause(session);
     throw Error("The contour step " + NumberToText(step) + where + " would draw about " + NumberToText(crossings) +
                 " contour lines through the cells of this field; at most " + NumberToText(kMaxContourCrossings) +
-                " can be drawn. Enter a larger contour interval.");
+                " can be drawn." + (cause.empty() ? " Enter" : cause + " enter") + " a larger contour interval.");
   }
 }
 

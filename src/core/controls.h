@@ -3,42 +3,137 @@
 // boxes, the states of the check boxes (0 unchecked, 1 checked; a parameter file may restore other
 // values) and whether each option button is selected. Plain data, no handling: the main window
 // model (mainwindow/) owns one, runs the change and click handling, and the Qt view mirrors it.
+//
+// Each control is listed once, below, under its name in the window. The lists give the fields of
+// Controls, the enumerations TextBox, CheckBox and OptionButton (in list order), their names and
+// counts; the model, the view and the tests iterate them instead of naming every control again.
 
+#include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace qbem {
 
+// X(name): a text box.
+#define QBEM_TEXT_BOXES(X)                                                                            \
+  /* Frame2 "EM Data  and Parameter Files" */                                                        \
+  X(txtInputFileName)     /* path of the field data file */                                          \
+  X(txtOutputFileName)    /* output stem */                                                          \
+  X(txtParameterFileName) /* parameter file that Save writes */                                      \
+  X(txtSubName)           /* sub name for Make File Name */                                          \
+  /* Frame5 "Data /Step Numbers" */                                                                  \
+  X(txtDataXY) /* grid points per side */                                                            \
+  X(txtStepXY) /* sampling step */                                                                   \
+  /* Frame7 "Data Transformation" */                                                                 \
+  X(txtLowerCutoff)                                                                                  \
+  /* Frame3 "View Parameters" */                                                                     \
+  X(txtAzimuthal) X(txtElevation) X(txtHeightFactor) X(txtContour)                                   \
+  /* Frame4 "2D Contour for GP" */                                                                   \
+  X(txtLegendY) X(txtLegendX) X(txtReducedRateY) X(txtReducedRateX) X(txtRealValueY) X(txtRealValueX)
+
+// X(name): a check box (Frame7's two, Frame3's "Hidden Line", Frame10's "Write").
+#define QBEM_CHECK_BOXES(X) X(chkNormalization) X(chkDBTransformation) X(chkHiddenLine) X(Check10)
+
+// X(name, frame, selected at the start): an option button. Each frame holds one group: Frame6
+// "View" (Amplitude, Real part, Imaginary part, Intensity), Frame8 "Dimension" (3D View,
+// 2D Contour) and Frame1 "Drawing" (2 Figures, 6 Figures, 1 Figure).
+#define QBEM_OPTION_BUTTONS(X)                                                                        \
+  X(Option1, Frame1, true)  /* "2 Figures" */                                                        \
+  X(Option2, Frame1, false) /* "6 Figures" */                                                        \
+  X(Option3, Frame6, true)  /* "Amplitude" */                                                        \
+  X(Option4, Frame6, false) /* "Real part" */                                                        \
+  X(Option5, Frame6, false) /* "Imaginary part" */                                                   \
+  X(Option6, Frame6, false) /* "Intensity" */                                                        \
+  X(Option7, Frame8, true)  /* "3D View" */                                                          \
+  X(Option8, Frame8, false) /* "2D Contour" */                                                       \
+  X(Option9, Frame1, false) /* "1 Figure" */
+
+#define QBEM_CONTROL_ENUMERATOR(name, ...) name,
+#define QBEM_CONTROL_COUNT(name, ...) +1
+#define QBEM_CONTROL_NAME(name, ...) std::string_view(#name),
+
+enum class TextBox : uint8_t { QBEM_TEXT_BOXES(QBEM_CONTROL_ENUMERATOR) };
+enum class CheckBox : uint8_t { QBEM_CHECK_BOXES(QBEM_CONTROL_ENUMERATOR) };
+enum class OptionButton : uint8_t { QBEM_OPTION_BUTTONS(QBEM_CONTROL_ENUMERATOR) };
+// The frames that hold an option group.
+enum class OptionFrame : uint8_t { Frame6, Frame8, Frame1 };
+
+inline constexpr int kTextBoxCount = 0 QBEM_TEXT_BOXES(QBEM_CONTROL_COUNT);
+inline constexpr int kCheckBoxCount = 0 QBEM_CHECK_BOXES(QBEM_CONTROL_COUNT);
+inline constexpr int kOptionButtonCount = 0 QBEM_OPTION_BUTTONS(QBEM_CONTROL_COUNT);
+
+inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxNames{QBEM_TEXT_BOXES(QBEM_CONTROL_NAME)};
+inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxNames{QBEM_CHECK_BOXES(QBEM_CONTROL_NAME)};
+inline constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonNames{
+    QBEM_OPTION_BUTTONS(QBEM_CONTROL_NAME)};
+
+// Every control of a kind, in list order, for loops over all of them.
+template <typename Enum, int N>
+constexpr std::array<Enum, N> AllOf() {
+  std::array<Enum, N> all{};
+  for (int n = 0; n < N; ++n) all[n] = static_cast<Enum>(n);
+  return all;
+}
+inline constexpr std::array<TextBox, kTextBoxCount> kAllTextBoxes = AllOf<TextBox, kTextBoxCount>();
+inline constexpr std::array<CheckBox, kCheckBoxCount> kAllCheckBoxes = AllOf<CheckBox, kCheckBoxCount>();
+inline constexpr std::array<OptionButton, kOptionButtonCount> kAllOptionButtons =
+    AllOf<OptionButton, kOptionButtonCount>();
+
+constexpr std::string_view ControlName(TextBox box) { return kTextBoxNames[static_cast<int>(box)]; }
+constexpr std::string_view ControlName(CheckBox box) { return kCheckBoxNames[static_cast<int>(box)]; }
+constexpr std::string_view ControlName(OptionButton button) { return kOptionButtonNames[static_cast<int>(button)]; }
+std::string_view ControlName(OptionFrame frame);
+
+constexpr OptionFrame FrameOf(OptionButton button) {
+#define QBEM_OPTION_FRAME(name, frame, selected) \
+  case OptionButton::name:                       \
+    return OptionFrame::frame;
+  switch (button) { QBEM_OPTION_BUTTONS(QBEM_OPTION_FRAME) }
+#undef QBEM_OPTION_FRAME
+  return OptionFrame::Frame6;
+}
+
+std::ostream& operator<<(std::ostream& os, TextBox box);
+std::ostream& operator<<(std::ostream& os, CheckBox box);
+std::ostream& operator<<(std::ostream& os, OptionButton button);
+std::ostream& operator<<(std::ostream& os, OptionFrame frame);
+
 struct Controls {
-  // Frame2 "EM Data  and Parameter Files"
-  std::string txtInputFileName;      // path of the field data file
-  std::string txtOutputFileName;     // output stem
-  std::string txtParameterFileName;  // parameter file that Save writes
-  std::string txtSubName;            // sub name for Make File Name
-  // Frame5 "Data /Step Numbers"
-  std::string txtDataXY;  // grid points per side
-  std::string txtStepXY;  // sampling step
-  // Frame7 "Data Transformation"
-  int chkNormalization = 0;
-  int chkDBTransformation = 0;
-  std::string txtLowerCutoff;
-  // Frame6 "View": Amplitude, Real part, Imaginary part, Intensity
-  bool Option3 = true, Option4 = false, Option5 = false, Option6 = false;
-  // Frame8 "Dimension": 3D View, 2D Contour
-  bool Option7 = true, Option8 = false;
-  // Frame1 "Drawing": 1 Figure, 2 Figures, 6 Figures
-  bool Option9 = false, Option1 = true, Option2 = false;
-  // Frame10 "GP File Output": Write
-  int Check10 = 0;
-  // Frame3 "View Parameters"
-  std::string txtAzimuthal, txtElevation, txtHeightFactor, txtContour;
-  int chkHiddenLine = 0;
-  // Frame4 "2D Contour for GP"
-  std::string txtLegendY, txtLegendX;
-  std::string txtReducedRateY, txtReducedRateX, txtRealValueY, txtRealValueX;
+#define QBEM_TEXT_FIELD(name) std::string name;
+#define QBEM_CHECK_FIELD(name) int name = 0;
+#define QBEM_OPTION_FIELD(name, frame, selected) bool name = selected;
+  QBEM_TEXT_BOXES(QBEM_TEXT_FIELD)
+  QBEM_CHECK_BOXES(QBEM_CHECK_FIELD)
+  QBEM_OPTION_BUTTONS(QBEM_OPTION_FIELD)
+#undef QBEM_TEXT_FIELD
+#undef QBEM_CHECK_FIELD
+#undef QBEM_OPTION_FIELD
+
+  // The value of one control, by its enumerator.
+  std::string& text(TextBox box);
+  const std::string& text(TextBox box) const;
+  int& check(CheckBox box);
+  int check(CheckBox box) const;
+  bool& option(OptionButton button);
+  bool option(OptionButton button) const;
 
   friend bool operator==(const Controls&, const Controls&) = default;
 };
+
+#define QBEM_CONTROL_MEMBER(name, ...) &Controls::name,
+inline constexpr std::string Controls::*kTextMembers[] = {QBEM_TEXT_BOXES(QBEM_CONTROL_MEMBER)};
+inline constexpr int Controls::*kCheckMembers[] = {QBEM_CHECK_BOXES(QBEM_CONTROL_MEMBER)};
+inline constexpr bool Controls::*kOptionMembers[] = {QBEM_OPTION_BUTTONS(QBEM_CONTROL_MEMBER)};
+#undef QBEM_CONTROL_MEMBER
+
+inline std::string& Controls::text(TextBox box) { return this->*kTextMembers[static_cast<int>(box)]; }
+inline const std::string& Controls::text(TextBox box) const { return this->*kTextMembers[static_cast<int>(box)]; }
+inline int& Controls::check(CheckBox box) { return this->*kCheckMembers[static_cast<int>(box)]; }
+inline int Controls::check(CheckBox box) const { return this->*kCheckMembers[static_cast<int>(box)]; }
+inline bool& Controls::option(OptionButton button) { return this->*kOptionMembers[static_cast<int>(button)]; }
+inline bool Controls::option(OptionButton button) const { return this->*kOptionMembers[static_cast<int>(button)]; }
 
 // The figure mode of a run: frame "Drawing" with its options "1 Figure" (Option9), "2 Figures"
 // (Option1) and "6 Figures" (Option2), tested in that order, so a parameter file that selects more

@@ -196,7 +196,17 @@ std::string NumberToSignedText(double value) {
 }
 
 std::string NumberToLabelText(const Number& value) {
-  return value.empty() ? std::string() : NumberToText(value);
+  if (value.empty()) return std::string();
+  const double v = value;
+  if (!std::isfinite(v) || v == 0) return NumberToText(v);
+  // Rounded to kLabelDigits significant digits, then written in the general form: the double
+  // nearest that decimal has a shortest round-trip text of at most as many digits.
+  std::array<char, 40> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
+                               kLabelDigits - 1);
+  double rounded = v;
+  std::from_chars(buf.data(), r.ptr, rounded);
+  return NumberToText(rounded);
 }
 
 }  // namespace qbem

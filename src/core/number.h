@@ -41,7 +41,10 @@ double TextToNumber(std::string_view text);
 std::string NumberToText(double value);
 // As NumberToText, with a blank in front of a non-negative value (" 61", "-61").
 std::string NumberToSignedText(double value);
-// An empty number shows as an empty text, any other as NumberToText.
+// The text of a number in a figure window's label: empty for an empty number, otherwise the
+// general form of the value rounded to kLabelDigits significant digits (49.021836581942324 shows
+// as 49.02184). Files keep every digit: they use NumberToText.
+inline constexpr int kLabelDigits = 7;
 std::string NumberToLabelText(const Number& value);
 
 // Appends NumberToSignedText(value) to out without allocating; returns the characters written.

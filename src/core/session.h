@@ -88,6 +88,7 @@ struct Session {
 
   // --- file names (Find File Name / Make File Name) -----------------------------------------------
   std::string BaseFileName;  // the output stem that Find File Name leaves
+  std::string BaseFolder;    // folder of the parameter file last opened: relative box paths start there
 };
 
 }  // namespace qbem

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "io/atomic_file.h"
@@ -527,7 +528,7 @@ void WriteGraphPParameters(const Session& session) {
   const std::string axis_range = "xmin=" + session.AxisMinText + ",xmax=" + session.AxisMaxText +
                                  ",ymin=" + session.AxisMinText + ",ymax=" + session.AxisMaxText;
 
-  AtomicFile file(session.PlotParamFilePath);
+  AtomicFile file(ResolveBoxPath(session.PlotParamFilePath, session.BaseFolder));
   std::string_view rest = kTemplate;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');

@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -74,6 +75,18 @@ namespace {
 
 std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
+}
+
+// Where a field data file that is not there was looked for: the folder of its path made absolute
+// (a relative name is looked for in the working folder, which the user may not know), or that the
+// folder itself is missing.
+std::string WhereLookedFor(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(path, ec);
+  if (ec) return std::string();
+  folder = folder.lexically_normal().parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) return " (the folder " + Quoted(folder.string()) + " does not exist)";
+  return " (looked for in the folder " + Quoted(folder.string()) + ")";
 }
 
 class FdCloser {
@@ -378,7 +391,9 @@ std::string ReadFieldFileText(const std::string& path) {
   // file type is checked before anything is read, and reads of a regular file never block.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    throw Error("Cannot open the field data file " + Quoted(path) + ": " + std::strerror(errno));
+    const int error = errno;
+    throw Error("Cannot open the field data file " + Quoted(path) + ": " + std::strerror(error) +
+                (error == ENOENT || error == ENOTDIR ? WhereLookedFor(path) : std::string()));
   }
   FdCloser closer(fd);
   struct stat info {};

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "fielddata/field_file.h"
@@ -194,7 +195,7 @@ bool AllFinite(const Grid2D<double>& z, int points_x, int points_y) {
 
 void ReadFieldData(Session& session, const Controls& controls) {
   const Settings s = ReadSettings(session, controls);
-  const std::string& path = s.input_file_name;
+  const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
   const int n = s.n;
   const auto un = static_cast<std::size_t>(n);
 
@@ -319,7 +320,7 @@ void ReadFieldData(Session& session, const Controls& controls) {
   }
 
   // Everything succeeded: the run's settings and results go into the Session.
-  session.InputFileName = path;
+  session.InputFileName = s.input_file_name;
   session.DataX = s.data_xy;
   session.DataY = s.data_xy;
   session.StepX = s.step_x;

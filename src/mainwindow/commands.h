@@ -1,9 +1,13 @@
 #pragma once
 // MainWindowCommands: every command of the main window, as its menu items, buttons and toolbar
 // run them. A thin view binds its actions to these verbs; the commands report through the
-// Platform (status bar for Open and Find File Name, a message box for Save and Overview).
+// Platform (status bar for Open and Find File Name, a message box for Save and Overview). A
+// command that succeeds clears the status bar; an Overview run that leaves something undrawn by
+// design says so there.
 
 #include <array>
+#include <cstdint>
+#include <iosfwd>
 #include <string_view>
 
 #include "mainwindow/file_names.h"
@@ -17,23 +21,44 @@ namespace qbem {
 
 inline constexpr std::string_view kHelpFileName = "qbem.hlp";
 
-// Toolbar2, left to right. A placeholder is a gap: no key, no tooltip, no picture, no click.
+// Every command of the main window, once; the menus, the toolbar and the buttons run them.
+enum class Command : uint8_t {
+  kNew,                  // miNewFile, toolbar "New"
+  kOpen,                 // miOpenFile, toolbar "Open"
+  kSave,                 // miSave, toolbar "Save"
+  kExit,                 // miQuit
+  kFindFileName,         // miFindFileName, cmdFindFileName: the full form
+  kFindFileNameToolbar,  // toolbar "FindFileName": the toolbar form
+  kMakeFileNames,        // cmdMakeFile, toolbar "Make"
+  kOverview,             // miOverview, toolbar "Overview": the display mode
+  kExportingOverview,    // cmdOverview: the exporting mode
+  kHelpContents,         // miContents, toolbar "Help"
+  kAbout,                // miAbout
+};
+std::ostream& operator<<(std::ostream& os, Command command);
+// The two commands that run an Overview (the window is busy while they run).
+constexpr bool RunsOverview(Command command) {
+  return command == Command::kOverview || command == Command::kExportingOverview;
+}
+
+// Toolbar2, left to right. A placeholder is a gap: no key, no tooltip, no picture, no command.
 struct ToolbarButton {
   std::string_view key;
   std::string_view tooltip;
   int image;  // picture number in ImageList1 (1..9); 0 for a placeholder
-  bool placeholder;
+  Command command;
+  bool placeholder = false;
 };
 inline constexpr std::array<ToolbarButton, 9> kToolbar2Buttons{{
-    {"New", "New", 1, false},
-    {"Open", "Open", 2, false},
-    {"Make", "MakeFileName", 7, false},
-    {"Save", "Save", 3, false},
-    {"", "", 0, true},
-    {"FindFileName", "FindFileName", 9, false},
-    {"Overview", "Overview", 4, false},
-    {"", "", 0, true},
-    {"Help", "Help", 6, false},
+    {"New", "New", 1, Command::kNew},
+    {"Open", "Open", 2, Command::kOpen},
+    {"Make", "MakeFileName", 7, Command::kMakeFileNames},
+    {"Save", "Save", 3, Command::kSave},
+    {"", "", 0, Command::kNew, true},
+    {"FindFileName", "FindFileName", 9, Command::kFindFileNameToolbar},
+    {"Overview", "Overview", 4, Command::kOverview},
+    {"", "", 0, Command::kNew, true},
+    {"Help", "Help", 6, Command::kHelpContents},
 }};
 
 class MainWindowCommands {
@@ -49,8 +74,8 @@ class MainWindowCommands {
   // cmdOverview runs the exporting mode; miOverview and the toolbar the display mode. A failure
   // is shown in a message box. True when the run completed.
   bool Overview(OverviewMode mode);
-  // Dispatch by the clicked button's key (exact, case-sensitive); an unknown key does nothing.
-  void ToolbarButtonClick(std::string_view key);
+  // Runs one command as its menu item, toolbar button or button does.
+  void Run(Command command);
   void HelpContents();  // miContents (F1), toolbar "Help"
   void About();         // miAbout (Ctrl+B)
   void Exit();          // miQuit (Ctrl+X)
@@ -59,6 +84,8 @@ class MainWindowCommands {
   Figures& figures() { return figures_; }
 
  private:
+  bool Succeeded(bool success);
+
   MainWindowModel& model_;
   Figures& figures_;
   Platform& platform_;

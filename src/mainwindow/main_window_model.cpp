@@ -1,6 +1,5 @@
 #include "mainwindow/main_window_model.h"
 
-#include <array>
 #include <cmath>
 #include <ostream>
 
@@ -9,83 +8,7 @@
 #include "mainwindow/text_forms.h"
 
 namespace qbem {
-namespace {
 
-constexpr std::array<std::string_view, kTextBoxCount> kTextBoxNames{
-    "txtInputFileName", "txtOutputFileName", "txtParameterFileName", "txtSubName",
-    "txtDataXY",        "txtStepXY",         "txtLowerCutoff",       "txtAzimuthal",
-    "txtElevation",     "txtHeightFactor",   "txtContour",           "txtLegendY",
-    "txtLegendX",       "txtReducedRateY",   "txtReducedRateX",      "txtRealValueY",
-    "txtRealValueX"};
-constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxNames{
-    "chkNormalization", "chkDBTransformation", "chkHiddenLine", "Check10"};
-constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonNames{
-    "Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9"};
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> Named(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (std::size_t k = 0; k < N; ++k) {
-    if (names[k] == name) return static_cast<Enum>(k);
-  }
-  return std::nullopt;
-}
-
-constexpr std::array<OptionButton, kOptionButtonCount> kAllOptions{
-    OptionButton::Option1, OptionButton::Option2, OptionButton::Option3,
-    OptionButton::Option4, OptionButton::Option5, OptionButton::Option6,
-    OptionButton::Option7, OptionButton::Option8, OptionButton::Option9};
-
-}  // namespace
-
-std::string_view ControlName(TextBox box) { return kTextBoxNames[static_cast<std::size_t>(box)]; }
-std::string_view ControlName(CheckBox box) { return kCheckBoxNames[static_cast<std::size_t>(box)]; }
-std::string_view ControlName(OptionButton button) {
-  return kOptionButtonNames[static_cast<std::size_t>(button)];
-}
-std::string_view ControlName(OptionFrame frame) {
-  switch (frame) {
-    case OptionFrame::Frame6: return "Frame6";
-    case OptionFrame::Frame8: return "Frame8";
-    case OptionFrame::Frame1: return "Frame1";
-  }
-  return "?";
-}
-
-OptionFrame FrameOf(OptionButton button) {
-  switch (button) {
-    case OptionButton::Option3:
-    case OptionButton::Option4:
-    case OptionButton::Option5:
-    case OptionButton::Option6: return OptionFrame::Frame6;
-    case OptionButton::Option7:
-    case OptionButton::Option8: return OptionFrame::Frame8;
-    case OptionButton::Option9:
-    case OptionButton::Option1:
-    case OptionButton::Option2: return OptionFrame::Frame1;
-  }
-  return OptionFrame::Frame6;
-}
-
-std::optional<TextBox> TextBoxNamed(std::string_view name) { return Named<TextBox>(kTextBoxNames, name); }
-std::optional<CheckBox> CheckBoxNamed(std::string_view name) {
-  return Named<CheckBox>(kCheckBoxNames, name);
-}
-std::optional<OptionButton> OptionButtonNamed(std::string_view name) {
-  return Named<OptionButton>(kOptionButtonNames, name);
-}
-
-std::ostream& operator<<(std::ostream& os, TextBox box) { return os << ControlName(box); }
-std::ostream& operator<<(std::ostream& os, CheckBox box) { return os << ControlName(box); }
-std::ostream& operator<<(std::ostream& os, OptionButton button) { return os << ControlName(button); }
-std::ostream& operator<<(std::ostream& os, OptionFrame frame) { return os << ControlName(frame); }
-std::ostream& operator<<(std::ostream& os, ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kTextBox: return os << "text box";
-    case ControlKind::kCheckBox: return os << "check box";
-    case ControlKind::kOptionButton: return os << "option button";
-  }
-  return os << "?";
-}
 std::ostream& operator<<(std::ostream& os, PathCase path_case) {
   return os << (path_case == PathCase::kFold ? "fold path case" : "keep path case");
 }
@@ -107,74 +30,12 @@ void MainWindowModel::Load() {
   SetCheck(CheckBox::chkNormalization, 1);
 }
 
-std::string& MainWindowModel::text_ref(TextBox box) {
-  Controls& c = controls_;
-  switch (box) {
-    case TextBox::txtInputFileName: return c.txtInputFileName;
-    case TextBox::txtOutputFileName: return c.txtOutputFileName;
-    case TextBox::txtParameterFileName: return c.txtParameterFileName;
-    case TextBox::txtSubName: return c.txtSubName;
-    case TextBox::txtDataXY: return c.txtDataXY;
-    case TextBox::txtStepXY: return c.txtStepXY;
-    case TextBox::txtLowerCutoff: return c.txtLowerCutoff;
-    case TextBox::txtAzimuthal: return c.txtAzimuthal;
-    case TextBox::txtElevation: return c.txtElevation;
-    case TextBox::txtHeightFactor: return c.txtHeightFactor;
-    case TextBox::txtContour: return c.txtContour;
-    case TextBox::txtLegendY: return c.txtLegendY;
-    case TextBox::txtLegendX: return c.txtLegendX;
-    case TextBox::txtReducedRateY: return c.txtReducedRateY;
-    case TextBox::txtReducedRateX: return c.txtReducedRateX;
-    case TextBox::txtRealValueY: return c.txtRealValueY;
-    case TextBox::txtRealValueX: return c.txtRealValueX;
-  }
-  return c.txtInputFileName;
-}
-
-int& MainWindowModel::check_ref(CheckBox box) {
-  switch (box) {
-    case CheckBox::chkNormalization: return controls_.chkNormalization;
-    case CheckBox::chkDBTransformation: return controls_.chkDBTransformation;
-    case CheckBox::chkHiddenLine: return controls_.chkHiddenLine;
-    case CheckBox::Check10: return controls_.Check10;
-  }
-  return controls_.Check10;
-}
-
-bool& MainWindowModel::option_ref(OptionButton button) {
-  Controls& c = controls_;
-  switch (button) {
-    case OptionButton::Option1: return c.Option1;
-    case OptionButton::Option2: return c.Option2;
-    case OptionButton::Option3: return c.Option3;
-    case OptionButton::Option4: return c.Option4;
-    case OptionButton::Option5: return c.Option5;
-    case OptionButton::Option6: return c.Option6;
-    case OptionButton::Option7: return c.Option7;
-    case OptionButton::Option8: return c.Option8;
-    case OptionButton::Option9: return c.Option9;
-  }
-  return c.Option1;
-}
-
-const std::string& MainWindowModel::text(TextBox box) const {
-  return const_cast<MainWindowModel*>(this)->text_ref(box);
-}
-int MainWindowModel::check(CheckBox box) const { return const_cast<MainWindowModel*>(this)->check_ref(box); }
-bool MainWindowModel::option(OptionButton button) const {
-  return const_cast<MainWindowModel*>(this)->option_ref(button);
-}
-
-void MainWindowModel::Notify(std::string_view name, ControlKind kind) {
-  if (listener_ != nullptr) listener_->ControlChanged(name, kind);
-}
-
 void MainWindowModel::SetText(TextBox box, std::string text) {
-  std::string& current = text_ref(box);
+  std::string& current = controls_.text(box);
   if (current == text) return;
   current = std::move(text);
   TextChanged(box);
-  Notify(ControlName(box), ControlKind::kTextBox);
+  if (listener_ != nullptr) listener_->TextBoxChanged(box);
 }
 
 void MainWindowModel::TextChanged(TextBox box) {
@@ -189,13 +50,10 @@ void MainWindowModel::TextChanged(TextBox box) {
       const double step = TextToNumber(t);
       s.StepY = step;
       const double rounded = std::isfinite(step) ? RoundHalfEven(step) : step;
-      if (rounded >= -32768.0 && rounded <= 32767.0) {
-        s.StepX = static_cast<int16_t>(rounded);
-      } else if (listener_ != nullptr) {
-        listener_->StatusMessage("Step X,Y " + NumberToText(step) +
-                                 " does not fit -32768 to 32767: the step along X stays " +
-                                 NumberToText(s.StepX));
-      }
+      // A step beyond 16 bits keeps the last StepX that fit. It is not reported here, on every
+      // keystroke (typing 40000 passes through 4000): the Overview and Save that use the step
+      // refuse it, quoting the whole text.
+      if (rounded >= -32768.0 && rounded <= 32767.0) s.StepX = static_cast<int16_t>(rounded);
       break;
     }
     case TextBox::txtAzimuthal: s.Azimuthal = TextToNumber(t); break;
@@ -214,11 +72,11 @@ void MainWindowModel::SetCheck(CheckBox box, int state) {
     throw Error(std::string(ControlName(box)) + " cannot take the state " + std::to_string(state) +
                 " (0 unchecked, 1 checked, 2 grayed)");
   }
-  int& current = check_ref(box);
+  int& current = controls_.check(box);
   if (current == state) return;
   current = state;
   CheckClicked(box);
-  Notify(ControlName(box), ControlKind::kCheckBox);
+  if (listener_ != nullptr) listener_->CheckBoxChanged(box);
 }
 
 void MainWindowModel::ClickCheck(CheckBox box) { SetCheck(box, check(box) == 0 ? 1 : 0); }
@@ -232,19 +90,19 @@ void MainWindowModel::CheckClicked(CheckBox box) {
 }
 
 void MainWindowModel::SetOption(OptionButton button, bool selected) {
-  bool& current = option_ref(button);
+  bool& current = controls_.option(button);
   if (current != selected) {
     current = selected;
-    Notify(ControlName(button), ControlKind::kOptionButton);
+    if (listener_ != nullptr) listener_->OptionButtonChanged(button);
   }
   if (!selected) return;
   const OptionFrame frame = FrameOf(button);
-  for (OptionButton other : kAllOptions) {
+  for (OptionButton other : kAllOptionButtons) {
     if (other == button || FrameOf(other) != frame) continue;
-    bool& state = option_ref(other);
+    bool& state = controls_.option(other);
     if (state) {
       state = false;
-      Notify(ControlName(other), ControlKind::kOptionButton);
+      if (listener_ != nullptr) listener_->OptionButtonChanged(other);
     }
   }
 }

@@ -9,12 +9,11 @@
 // The frame rules run only on pointer events over the frames' own surfaces (Frame1Pointer,
 // Frame8Pointer), never when code selects an option.
 //
-// Texts are UTF-8. A step too large for a 16-bit integer keeps the last valid StepX and is
-// reported through the listener's StatusMessage; the window goes on running.
+// Texts are UTF-8. A step too large for a 16-bit integer keeps the last valid StepX; the commands
+// that use the step (Overview, Save) refuse it with a message.
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,44 +22,6 @@
 #include "mainwindow/platform.h"
 
 namespace qbem {
-
-// The controls, under their names in the window.
-enum class TextBox : uint8_t {
-  txtInputFileName, txtOutputFileName, txtParameterFileName, txtSubName,  // Frame2
-  txtDataXY, txtStepXY,                                                   // Frame5
-  txtLowerCutoff,                                                         // Frame7
-  txtAzimuthal, txtElevation, txtHeightFactor, txtContour,                // Frame3
-  txtLegendY, txtLegendX, txtReducedRateY, txtReducedRateX, txtRealValueY, txtRealValueX,  // Frame4
-};
-inline constexpr int kTextBoxCount = 17;
-
-enum class CheckBox : uint8_t { chkNormalization, chkDBTransformation, chkHiddenLine, Check10 };
-inline constexpr int kCheckBoxCount = 4;
-
-enum class OptionButton : uint8_t { Option1, Option2, Option3, Option4, Option5, Option6, Option7, Option8, Option9 };
-inline constexpr int kOptionButtonCount = 9;
-
-// The frames that hold an option group: Frame6 "View" (Option3..Option6), Frame8 "Dimension"
-// (Option7, Option8), Frame1 "Drawing" (Option9, Option1, Option2).
-enum class OptionFrame : uint8_t { Frame6, Frame8, Frame1 };
-
-enum class ControlKind : uint8_t { kTextBox, kCheckBox, kOptionButton };
-
-std::string_view ControlName(TextBox box);
-std::string_view ControlName(CheckBox box);
-std::string_view ControlName(OptionButton button);
-std::string_view ControlName(OptionFrame frame);
-OptionFrame FrameOf(OptionButton button);
-// Look-ups by control name for a view that names its widgets after the controls.
-std::optional<TextBox> TextBoxNamed(std::string_view name);
-std::optional<CheckBox> CheckBoxNamed(std::string_view name);
-std::optional<OptionButton> OptionButtonNamed(std::string_view name);
-
-std::ostream& operator<<(std::ostream& os, TextBox box);
-std::ostream& operator<<(std::ostream& os, CheckBox box);
-std::ostream& operator<<(std::ostream& os, OptionButton button);
-std::ostream& operator<<(std::ostream& os, OptionFrame frame);
-std::ostream& operator<<(std::ostream& os, ControlKind kind);
 
 // Whether the path fields (input file, output stem, parameter file) are folded to lower case when
 // they are stored: only where the file system ignores case, so the folded name still opens the
@@ -80,7 +41,9 @@ inline constexpr PathCase kPlatformPathCase = PathCase::kKeep;
 class MainWindowListener {
  public:
   virtual ~MainWindowListener() = default;
-  virtual void ControlChanged(std::string_view name, ControlKind kind) = 0;
+  virtual void TextBoxChanged(TextBox /*box*/) {}
+  virtual void CheckBoxChanged(CheckBox /*box*/) {}
+  virtual void OptionButtonChanged(OptionButton /*button*/) {}
   // A value the model could not take as it stands (a step outside the 16-bit range).
   virtual void StatusMessage(std::string_view /*message*/) {}
 };
@@ -98,18 +61,18 @@ class MainWindowModel {
   PathCase path_case() const { return path_case_; }
   void set_listener(MainWindowListener* listener) { listener_ = listener; }
 
-  const std::string& text(TextBox box) const;
+  const std::string& text(TextBox box) const { return controls_.text(box); }
   // A text set like a user's edit: the change handling runs when the text differs from before.
   void SetText(TextBox box, std::string text);
 
-  int check(CheckBox box) const;
+  int check(CheckBox box) const { return controls_.check(box); }
   // A state set from code: 0 unchecked, 1 checked, 2 grayed. Any other state is an Error and
   // changes nothing. The click handling runs when the state changes.
   void SetCheck(CheckBox box, int state);
   // A user's click: unchecked becomes checked, checked or grayed becomes unchecked.
   void ClickCheck(CheckBox box);
 
-  bool option(OptionButton button) const;
+  bool option(OptionButton button) const { return controls_.option(button); }
   // Selecting clears the other buttons of the frame; clearing selects nothing else. No handling.
   void SetOption(OptionButton button, bool selected);
   void SelectOption(OptionButton button) { SetOption(button, true); }
@@ -125,10 +88,6 @@ class MainWindowModel {
  private:
   void TextChanged(TextBox box);
   void CheckClicked(CheckBox box);
-  void Notify(std::string_view name, ControlKind kind);
-  std::string& text_ref(TextBox box);
-  int& check_ref(CheckBox box);
-  bool& option_ref(OptionButton button);
 
   Session& session_;
   Controls controls_;

@@ -1,5 +1,6 @@
 // The Overview command at the main window's boundary: the run itself, with a failure shown in a
-// message box. Overview restores the pointer and the height factor before it throws.
+// message box and, after a run that completed, what it left undrawn on the status bar. Overview
+// restores the pointer and the height factor before it throws.
 
 #include "core/error.h"
 #include "mainwindow/commands.h"
@@ -9,6 +10,7 @@ namespace qbem {
 bool MainWindowCommands::Overview(OverviewMode mode) {
   try {
     qbem::Overview(model_.session(), model_.controls(), figures_, mode, &platform_);
+    platform_.ShowStatus(OverviewNotice(model_.session(), model_.controls()));
     return true;
   } catch (const Error& e) {
     platform_.ShowMessage(e.what());

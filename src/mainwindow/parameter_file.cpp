@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "core/plain_number.h"
@@ -284,7 +285,7 @@ void NewParameterFile(MainWindowModel& model) {
 }
 
 void WriteParameterFile(MainWindowModel& model) {
-  const std::string& path = model.text(TextBox::txtParameterFileName);
+  const std::string path = ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
   if (path.empty()) throw Error("Could not save the parameter file: the Parameter File Name box is empty");
   std::string line;
   try {
@@ -348,6 +349,7 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
   }
 
   Session& s = model.session();
+  s.BaseFolder = BaseFolderOf(path);
   int field = 0;  // the field being restored, for the message of a failure
   try {
     field = 8;

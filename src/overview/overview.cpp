@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "export/code_page.h"
@@ -69,18 +70,37 @@ std::string Setting(double value) {
   return text;
 }
 
-// The grid size and the step that the remainders divide by, as the session holds them.
-void CheckGridAndStep(const Session& s) {
+// A box's value in a message: "is empty", "is "61"" where the text is the value's own form, and
+// ""abc" reads as 0" where the text only reads as a number, so the user sees what was typed and
+// what the run took from it. A value that did not come from the box's text (a parameter file's
+// field) is quoted as the value.
+std::string BoxValue(const std::string& text, const Number& value) {
+  if (value.empty()) return "is empty";
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return static_cast<double>(value) == 0 ? "is empty" : "is " + Setting(value);
+  const std::string typed = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  const double read = TextToNumber(text);
+  if (!(read == static_cast<double>(value)) || typed == NumberToText(value)) return "is " + Setting(value);
+  return "\"" + typed + "\" reads as " + NumberToText(value);
+}
+
+// The grid size and the step that the remainders divide by, as the session holds them. Without a
+// field data file the grid size is empty too: the user is asked for the file first.
+void CheckGridAndStep(const Session& s, const Controls& c) {
+  if (c.txtInputFileName.find_first_not_of(" \t") == std::string::npos) {
+    throw Error("No field data file is chosen: choose one with Find File Name (Ctrl+U), or type its path into "
+                "the box \"Input File Name (*.ex etc.)\"");
+  }
   const double points = s.DataX;
   if (!(points >= 1 && points <= 32767)) {
-    throw Error("The grid size (Data X,Y) is " + (s.DataX.empty() ? std::string("empty") : Setting(points)) +
+    throw Error("The grid size (Data X,Y) " + BoxValue(c.txtDataXY, s.DataX) +
                 ": it must be a number of points from 1 to 32767");
   }
   const double step = s.StepY;
   if (!(step >= 1 && step <= 32767) || s.StepX < 1) {
-    std::string what = s.StepY.empty() ? std::string("empty") : Setting(step);
+    std::string what = BoxValue(c.txtStepXY, s.StepY);
     if (std::isfinite(step) && step > 0 && RoundHalfEven(step) == 0) what += ", which rounds to 0";
-    throw Error("The step (Step X,Y) is " + what + ": it must be at least 1 and at most 32767");
+    throw Error("The step (Step X,Y) " + what + ": it must be at least 1 and at most 32767");
   }
 }
 
@@ -149,7 +169,7 @@ class ExportFile {
   void Open(const char* suffix, bool legends) {
     if (!writes_) return;
     s_.XYFilePath = stem_ + suffix;
-    xy_.emplace(s_.XYFilePath);
+    xy_.emplace(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
@@ -344,6 +364,37 @@ void FillLabels(const Session& s, const Controls& c, Figures& f) {
 
 }  // namespace
 
+std::string OverviewNotice(const Session& session, const Controls& controls) {
+  const Session& s = session;
+  const Controls& c = controls;
+  if (SelectedFigureMode(c) == FigureMode::kNone) {
+    return "Nothing was drawn: no option of the frame \"Drawing\" is selected (the parameter file cleared "
+           "them); choose 1 Figure, 2 Figures or 6 Figures";
+  }
+  std::vector<std::string> notes;
+  if (c.chkHiddenLine != 0 && c.chkHiddenLine != 1) {
+    notes.push_back("\"Hidden Line\" is grayed, so no wireframe was drawn; click it to draw one");
+  }
+  const std::optional<double> base_step = BaseContourStep(s, c);
+  if (!base_step) {
+    notes.push_back("\"DB-Transformation\" is grayed, so no contour map was drawn; click it to draw one");
+  } else if (std::isfinite(*base_step) && *base_step != 0 && ContourLevelCount(s, *base_step) == 0) {
+    if (s.ContourInterval < 0) {
+      notes.push_back("The contour interval " + NumberToText(s.ContourInterval) +
+                      " is negative: the contour map shows its frame only, without contour lines; enter an "
+                      "interval above 0");
+    } else if (s.ZMax == s.ZMin) {
+      notes.push_back("The field is constant (every value is " + NumberToText(s.ZMax) +
+                      "): the contour map shows its frame only, without contour lines");
+    } else {
+      notes.push_back("No contour level lies within the field's values: the contour map shows its frame only");
+    }
+  }
+  std::string notice;
+  for (const std::string& note : notes) notice += (notice.empty() ? "" : ". ") + note;
+  return notice;
+}
+
 void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
               OverviewHooks* hooks) {
   Session& s = session;
@@ -351,7 +402,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   OverviewHooks no_hooks;
   OverviewHooks& h = hooks ? *hooks : no_hooks;
 
-  CheckGridAndStep(s);
+  CheckGridAndStep(s, c);
   const double remainder_x = Mod(s.DataX - 1, s.StepX);
   const int16_t remainder_y = ToInt16(Mod(s.DataY - 1, s.StepY), "The remainder of the grid");
   const FigureMode figure_mode = SelectedFigureMode(c);

@@ -3,6 +3,8 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <string>
+
 #include "core/controls.h"
 #include "core/session.h"
 #include "overview/figures.h"
@@ -23,6 +25,11 @@ class OverviewHooks {
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
 };
+
+// What a run that completed left undrawn by design, as one line for the status bar: no option of
+// "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a
+// single contour line (a negative interval, a constant field). Empty when the run drew all.
+std::string OverviewNotice(const Session& session, const Controls& controls);
 
 // Throws Error on any failure after restoring HeightFactor and the pointer; export files that
 // were not completed are never left in place of earlier ones.

@@ -69,20 +69,15 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   grey.setColor(QPalette::Button, QColor::fromRgb(kLightGrey));
   setPalette(grey);
 
+  createActions();
   createMenus();
   createToolbar();
   createControls();
   menuBar()->setFont(QApplication::font());
   // The widgets start from the model's start states; Load then changes what it sets.
-  for (int n = 0; n < kTextBoxCount; ++n) {
-    showControl(ControlName(static_cast<TextBox>(n)), ControlKind::kTextBox);
-  }
-  for (int n = 0; n < kCheckBoxCount; ++n) {
-    showControl(ControlName(static_cast<CheckBox>(n)), ControlKind::kCheckBox);
-  }
-  for (int n = 0; n < kOptionButtonCount; ++n) {
-    showControl(ControlName(static_cast<OptionButton>(n)), ControlKind::kOptionButton);
-  }
+  for (TextBox box : kAllTextBoxes) TextBoxChanged(box);
+  for (CheckBox box : kAllCheckBoxes) CheckBoxChanged(box);
+  for (OptionButton button : kAllOptionButtons) OptionButtonChanged(button);
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("overviewProgress"));
@@ -135,47 +130,69 @@ FigureWindowView* EM::figureWindow(FigureKind kind) const {
 
 // --- building -----------------------------------------------------------------------------------
 
-void EM::createMenus() {
-  struct Item {
-    const char* name;
-    const char* caption;  // null for a separator
-    QKeySequence shortcut;
-    std::function<void()> run;
-    bool overview = false;
-  };
-  auto addMenu = [this](const char* name, const QString& caption, const std::vector<Item>& items) {
-    QMenu* menu = menuBar()->addMenu(caption);
-    menu->setObjectName(QLatin1String(name));
-    for (const Item& item : items) {
-      if (item.caption == nullptr) {
-        menu->addSeparator()->setObjectName(QLatin1String(item.name));
-        continue;
-      }
-      QAction* action = menu->addAction(QString::fromUtf8(item.caption));
-      action->setObjectName(QLatin1String(item.name));
-      action->setShortcut(item.shortcut);
-      action->setShortcutContext(Qt::WindowShortcut);
-      connect(action, &QAction::triggered, this,
-              [this, run = item.run, overview = item.overview] { runCommand(run, overview); });
-      menu_shortcuts_ << item.shortcut;
+void EM::createActions() {
+  auto action = [this](const char* name, const char* caption, const QKeySequence& shortcut,
+                       void (EM::*slot)()) {
+    auto* act = new QAction(QString::fromUtf8(caption), this);
+    act->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+      act->setShortcut(shortcut);
+      act->setShortcutContext(Qt::WindowShortcut);
+      menu_shortcuts_ << shortcut;
     }
+    connect(act, &QAction::triggered, this, slot);
+    return act;
   };
   using K = QKeySequence;
-  addMenu("menFile", QStringLiteral("File (&F)"),
-          {{"miNewFile", "New... (&N)", K(Qt::CTRL | Qt::Key_N), [this] { commands_.NewParameterFile(); }},
-           {"miOpenFile", "Open... (&O)", K(Qt::CTRL | Qt::Key_O), [this] { commands_.OpenParameterFile(); }},
-           {"miSave", "Save (&S)", K(Qt::CTRL | Qt::Key_S), [this] { commands_.SaveParameterFile(); }},
-           {"miLine2", nullptr, K(), {}},
-           {"miQuit", "Exit (&X)", K(Qt::CTRL | Qt::Key_X), [this] { commands_.Exit(); }}});
-  addMenu("menFIndOverview", QStringLiteral("Find/Overview(&O)"),
-          {{"miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U),
-            [this] { commands_.FindInputFile(FindForm::kFull); }},
-           {"miLine3", nullptr, K(), {}},
-           {"miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M),
-            [this] { commands_.Overview(OverviewMode::kDisplay); }, true}});
-  addMenu("menHelp", QStringLiteral("Help(&H)"),
-          {{"miContents", "Contents (&T)", K(Qt::Key_F1), [this] { commands_.HelpContents(); }},
-           {"miAbout", "About (&B)", K(Qt::CTRL | Qt::Key_B), [this] { commands_.About(); }}});
+  newAct = action("miNewFile", "New... (&N)", K(Qt::CTRL | Qt::Key_N), &EM::newFile);
+  openAct = action("miOpenFile", "Open... (&O)", K(Qt::CTRL | Qt::Key_O), &EM::open);
+  saveAct = action("miSave", "Save (&S)", K(Qt::CTRL | Qt::Key_S), &EM::save);
+  exitAct = action("miQuit", "Exit (&X)", K(Qt::CTRL | Qt::Key_X), &EM::quit);
+  findAct = action("miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U), &EM::findFileName);
+  overviewAct = action("miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M), &EM::overview);
+  contentsAct = action("miContents", "Contents (&T)", K(Qt::Key_F1), &EM::helpContents);
+  aboutAct = action("miAbout", "About (&B)", K(Qt::CTRL | Qt::Key_B), &EM::about);
+  // The toolbar's own two: its Find File Name takes the short form, and Make has no menu item.
+  findToolbarAct = action("Toolbar2_FindFileName", "FindFileName", K(), &EM::findFileNameFromToolbar);
+  makeAct = action("Toolbar2_Make", "MakeFileName", K(), &EM::makeFileNames);
+}
+
+QAction* EM::actionFor(Command command) const {
+  switch (command) {
+    case Command::kNew: return newAct;
+    case Command::kOpen: return openAct;
+    case Command::kSave: return saveAct;
+    case Command::kExit: return exitAct;
+    case Command::kFindFileName: return findAct;
+    case Command::kFindFileNameToolbar: return findToolbarAct;
+    case Command::kMakeFileNames: return makeAct;
+    case Command::kOverview: return overviewAct;
+    case Command::kHelpContents: return contentsAct;
+    case Command::kAbout: return aboutAct;
+    case Command::kExportingOverview: break;  // the button Overview only
+  }
+  return nullptr;
+}
+
+void EM::createMenus() {
+  fileMenu = menuBar()->addMenu(QStringLiteral("File (&F)"));
+  fileMenu->setObjectName(QStringLiteral("menFile"));
+  fileMenu->addAction(newAct);
+  fileMenu->addAction(openAct);
+  fileMenu->addAction(saveAct);
+  fileMenu->addSeparator()->setObjectName(QStringLiteral("miLine2"));
+  fileMenu->addAction(exitAct);
+
+  findMenu = menuBar()->addMenu(QStringLiteral("Find/Overview(&O)"));
+  findMenu->setObjectName(QStringLiteral("menFIndOverview"));
+  findMenu->addAction(findAct);
+  findMenu->addSeparator()->setObjectName(QStringLiteral("miLine3"));
+  findMenu->addAction(overviewAct);
+
+  helpMenu = menuBar()->addMenu(QStringLiteral("Help(&H)"));
+  helpMenu->setObjectName(QStringLiteral("menHelp"));
+  helpMenu->addAction(contentsAct);
+  helpMenu->addAction(aboutAct);
 }
 
 void EM::createToolbar() {
@@ -195,14 +212,14 @@ void EM::createToolbar() {
       toolbar->addWidget(gap);
       continue;
     }
-    QAction* action = toolbar->addAction(QIcon(image_list_->picture(button.image)), QString());
-    const QString key = qs(button.key);
-    action->setObjectName(QStringLiteral("Toolbar2_") + key);
-    action->setData(key);
-    action->setToolTip(qs(button.tooltip));
-    connect(action, &QAction::triggered, this, [this, key = std::string(button.key)] {
-      runCommand([this, &key] { commands_.ToolbarButtonClick(key); }, key == "Overview");
-    });
+    // The menu's action where the command has one: the toolbar shows its picture, the menu its
+    // caption.
+    QAction* act = actionFor(button.command);
+    act->setIcon(QIcon(image_list_->picture(button.image)));
+    act->setIconVisibleInMenu(false);
+    act->setToolTip(qs(button.tooltip));
+    act->setData(qs(button.key));
+    toolbar->addAction(act);
   }
 }
 
@@ -236,7 +253,7 @@ void EM::addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, 
   check->installEventFilter(this);
   connect(check, &QCheckBox::clicked, this, [this, box] {
     model_.ClickCheck(box);
-    showControl(ControlName(box), ControlKind::kCheckBox);
+    CheckBoxChanged(box);
   });
   check_boxes_[static_cast<int>(box)] = check;
 }
@@ -254,7 +271,7 @@ void EM::addOption(CaptionFrame* frame, OptionButton button, const QString& capt
   frame->keepPointerEvents(option);
   connect(option, &QRadioButton::clicked, this, [this, button] {
     model_.SelectOption(button);
-    showControl(ControlName(button), ControlKind::kOptionButton);
+    OptionButtonChanged(button);
   });
   options_[static_cast<int>(button)] = option;
 }
@@ -312,8 +329,7 @@ void EM::createControls() {
   auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
   find->setObjectName(QStringLiteral("cmdFindFileName"));
   find->setGeometry(492, rows2[0] - 1, 102, kRow + 2);
-  connect(find, &QPushButton::clicked, this,
-          [this] { runCommand([this] { commands_.FindInputFile(FindForm::kFull); }); });
+  connect(find, &QPushButton::clicked, this, &EM::findFileName);
   auto* rule = new QFrame(frame2);
   rule->setObjectName(QStringLiteral("Line1"));
   rule->setFrameShape(QFrame::HLine);
@@ -324,7 +340,7 @@ void EM::createControls() {
   auto* make = new QPushButton(QStringLiteral("Make File Name with Sub Name"), frame2);
   make->setObjectName(QStringLiteral("cmdMakeFile"));
   make->setGeometry(346, 91, 210, kRow + 2);
-  connect(make, &QPushButton::clicked, this, [this] { runCommand([this] { commands_.MakeFileNames(); }); });
+  connect(make, &QPushButton::clicked, this, &EM::makeFileNames);
 
   // Frame5: grid size and step.
   addTextBox(frame5, TextBox::txtDataXY, "lblDataXY(0)", QStringLiteral("Data X,Y"), QRect(8, 19, 56, kRow),
@@ -397,43 +413,29 @@ void EM::createControls() {
   overview->setObjectName(QStringLiteral("cmdOverview"));
   overview->setFont(gothicFont(kControlPoints));
   overview->setGeometry(framePlace(7260, 4560, 1935, 495));
-  connect(overview, &QPushButton::clicked, this,
-          [this] { runCommand([this] { commands_.Overview(OverviewMode::kExporting); }, true); });
+  connect(overview, &QPushButton::clicked, this, &EM::exportingOverview);
 }
 
 // --- following the model ------------------------------------------------------------------------
 
-void EM::showControl(std::string_view name, ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kTextBox:
-      if (const auto box = TextBoxNamed(name)) {
-        QLineEdit* edit = text_boxes_[static_cast<int>(*box)];
-        const QString text = QString::fromStdString(model_.text(*box));
-        if (edit->text() != text) edit->setText(text);  // a box that shows it already keeps its caret
-      }
-      break;
-    case ControlKind::kCheckBox:
-      if (const auto box = CheckBoxNamed(name)) {
-        QCheckBox* check = check_boxes_[static_cast<int>(*box)];
-        const int state = model_.check(*box);
-        check->setTristate(state == 2);
-        check->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-      }
-      break;
-    case ControlKind::kOptionButton:
-      // Selecting one button of a frame may clear the others: show the whole frame.
-      if (const auto button = OptionButtonNamed(name)) {
-        for (int n = 0; n < kOptionButtonCount; ++n) {
-          const auto other = static_cast<OptionButton>(n);
-          if (FrameOf(other) == FrameOf(*button)) options_[n]->setChecked(model_.option(other));
-        }
-      }
-      break;
-  }
+void EM::TextBoxChanged(TextBox box) {
+  QLineEdit* edit = text_boxes_[static_cast<int>(box)];
+  const QString text = QString::fromStdString(model_.text(box));
+  if (edit->text() != text) edit->setText(text);  // a box that shows it already keeps its caret
 }
 
-void EM::ControlChanged(std::string_view name, ControlKind kind) {
-  showControl(name, kind);
+void EM::CheckBoxChanged(CheckBox box) {
+  QCheckBox* check = check_boxes_[static_cast<int>(box)];
+  const int state = model_.check(box);
+  check->setTristate(state == 2);
+  check->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void EM::OptionButtonChanged(OptionButton button) {
+  // Selecting one button of a frame may clear the others: show the whole frame.
+  for (OptionButton other : kAllOptionButtons) {
+    if (FrameOf(other) == FrameOf(button)) options_[static_cast<int>(other)]->setChecked(model_.option(other));
+  }
 }
 
 void EM::StatusMessage(std::string_view message) {
@@ -442,10 +444,22 @@ void EM::StatusMessage(std::string_view message) {
 
 // --- commands -----------------------------------------------------------------------------------
 
-void EM::runCommand(const std::function<void()>& command, bool overview) {
+void EM::newFile() { run(Command::kNew); }
+void EM::open() { run(Command::kOpen); }
+void EM::save() { run(Command::kSave); }
+void EM::quit() { run(Command::kExit); }
+void EM::findFileName() { run(Command::kFindFileName); }
+void EM::findFileNameFromToolbar() { run(Command::kFindFileNameToolbar); }
+void EM::makeFileNames() { run(Command::kMakeFileNames); }
+void EM::overview() { run(Command::kOverview); }
+void EM::exportingOverview() { run(Command::kExportingOverview); }
+void EM::helpContents() { run(Command::kHelpContents); }
+void EM::about() { run(Command::kAbout); }
+
+void EM::run(Command command) {
   if (running_) return;
-  if (overview) beginRun();
-  command();
+  if (RunsOverview(command)) beginRun();
+  commands_.Run(command);
   if (running_) endRun();
   if (exiting_) return;
   syncFigureWindows();

@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +23,7 @@ class QCheckBox;
 class QElapsedTimer;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
@@ -68,6 +68,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void createActions();
+  QAction* actionFor(Command command) const;
   void createMenus();
   void createToolbar();
   void createControls();
@@ -75,18 +77,31 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
                   QRect box_rect, bool right_aligned, qreal point_size);
   void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
   void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
-  void showControl(std::string_view name, ControlKind kind);
 
+  // The commands, from the menus, the toolbar and the buttons.
+  void newFile();
+  void open();
+  void save();
+  void quit();
+  void findFileName();
+  void findFileNameFromToolbar();
+  void makeFileNames();
+  void overview();
+  void exportingOverview();
+  void helpContents();
+  void about();
   // Every command runs through here: to its end, then the figure windows follow their models.
   // An Overview run marks the window busy from its start to its end.
-  void runCommand(const std::function<void()>& command, bool overview = false);
+  void run(Command command);
   void beginRun();
   void endRun();
   void syncFigureWindows();
   void exitApplication();
 
   // MainWindowListener
-  void ControlChanged(std::string_view name, ControlKind kind) override;
+  void TextBoxChanged(TextBox box) override;
+  void CheckBoxChanged(CheckBox box) override;
+  void OptionButtonChanged(OptionButton button) override;
   void StatusMessage(std::string_view message) override;
   // Platform
   std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;
@@ -107,6 +122,19 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
   ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
+  QMenu* fileMenu = nullptr;
+  QMenu* findMenu = nullptr;
+  QMenu* helpMenu = nullptr;
+  QAction* newAct = nullptr;
+  QAction* openAct = nullptr;
+  QAction* saveAct = nullptr;
+  QAction* exitAct = nullptr;
+  QAction* findAct = nullptr;
+  QAction* findToolbarAct = nullptr;
+  QAction* makeAct = nullptr;
+  QAction* overviewAct = nullptr;
+  QAction* contentsAct = nullptr;
+  QAction* aboutAct = nullptr;
   std::array<QLineEdit*, kTextBoxCount> text_boxes_{};
   std::array<QCheckBox*, kCheckBoxCount> check_boxes_{};
   std::array<QRadioButton*, kOptionButtonCount> options_{};

@@ -21,6 +21,20 @@ TEST(NumberTest, EmptyReadsAsZero) {
   EXPECT_EQ(NumberToLabelText(n), "61");
 }
 
+TEST(NumberTest, LabelTextShowsAtMostSevenSignificantDigits) {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {{49.021836581942324, "49.02184"}, {0.1 + 0.2, "0.3"},       {61, "61"},
+               {-1234567.89, "-1234568"},       {9999999.5, "10000000"},  {4.7123456789e-14, "4.712346E-14"},
+               {1.25e20, "1.25E+20"},           {0, "0"},                 {1.7976931348623157e308, "1.797693E+308"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(NumberToLabelText(c.in), c.out);
+  }
+  EXPECT_EQ(NumberToText(49.021836581942324), "49.021836581942324");  // files keep every digit
+}
+
 TEST(NumberTest, Int16RoundsHalfToEvenAndDetectsOverflow) {
   struct Case {
     double in;

@@ -222,7 +222,12 @@ TEST(FieldFileTest, UnreadableFilesAreNamed) {
     std::string fragment;
   } cases[] = {
       {"missing", folder.PathOf("none.ex"),
-       "Cannot open the field data file \"" + folder.PathOf("none.ex") + "\": No such file or directory"},
+       "Cannot open the field data file \"" + folder.PathOf("none.ex") +
+           "\": No such file or directory (looked for in the folder \"" + folder.path().string() + "\")"},
+      {"missing folder", folder.PathOf("gone/none.ex"),
+       "No such file or directory (the folder \"" + folder.PathOf("gone") + "\" does not exist)"},
+      {"missing, relative to the working folder", "no-such-field.ex",
+       "(looked for in the folder \"" + std::filesystem::current_path().string() + "\")"},
       {"folder", folder.PathOf(""), "is a folder, not a file"},
       {"device", "/dev/null", "\"/dev/null\" is not a regular file"},
       {"empty name", "", "the box \"Input File Name (*.ex etc.)\" is empty"},

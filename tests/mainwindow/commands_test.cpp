@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "fake_platform.h"
 #include "support/test_files.h"
@@ -38,64 +39,59 @@ class CommandsTest : public ::testing::Test {
   ScratchFolder dir;
 };
 
-TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsAndPictures) {
-  const ToolbarButton& make = kToolbar2Buttons[2];
-  EXPECT_EQ(make.key, "Make");
-  EXPECT_EQ(make.tooltip, "MakeFileName");
-  EXPECT_EQ(make.image, 7);
-  int placeholders = 0;
-  for (const ToolbarButton& b : kToolbar2Buttons) placeholders += b.placeholder ? 1 : 0;
-  EXPECT_EQ(placeholders, 2);
-  EXPECT_TRUE(kToolbar2Buttons[4].placeholder && kToolbar2Buttons[7].placeholder);
+TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsPicturesAndCommands) {
+  const struct {
+    std::string_view key, tooltip;
+    int image;
+    Command command;
+  } expected[] = {{"New", "New", 1, Command::kNew},
+                  {"Open", "Open", 2, Command::kOpen},
+                  {"Make", "MakeFileName", 7, Command::kMakeFileNames},
+                  {"Save", "Save", 3, Command::kSave},
+                  {"", "", 0, Command::kNew},
+                  {"FindFileName", "FindFileName", 9, Command::kFindFileNameToolbar},
+                  {"Overview", "Overview", 4, Command::kOverview},
+                  {"", "", 0, Command::kNew},
+                  {"Help", "Help", 6, Command::kHelpContents}};
+  for (std::size_t n = 0; n < kToolbar2Buttons.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    const ToolbarButton& b = kToolbar2Buttons[n];
+    EXPECT_EQ(b.placeholder, expected[n].key.empty());
+    EXPECT_EQ(b.key, expected[n].key);
+    EXPECT_EQ(b.tooltip, expected[n].tooltip);
+    EXPECT_EQ(b.image, expected[n].image);
+    if (!b.placeholder) EXPECT_EQ(b.command, expected[n].command);
+  }
 }
 
-TEST_F(CommandsTest, ToolbarDispatchesByExactKey) {
+TEST_F(CommandsTest, ToolbarCommandsDoWhatTheirButtonsSay) {
   // "Make" runs MakeFileNames.
   model.SetText(TextBox::txtSubName, "_a");
-  commands.ToolbarButtonClick("Make");
+  commands.Run(Command::kMakeFileNames);
   EXPECT_EQ(model.text(TextBox::txtOutputFileName), "_a");
 
   // "Help" asks for the help contents.
-  commands.ToolbarButtonClick("Help");
+  commands.Run(Command::kHelpContents);
   EXPECT_EQ(platform.help, (std::vector<std::string>{"qbem.hlp"}));
 
   // "Open" and "FindFileName" show the dialog, each with its filter; the toolbar form sets no title.
-  commands.ToolbarButtonClick("Open");
-  commands.ToolbarButtonClick("FindFileName");
+  commands.Run(Command::kOpen);
+  commands.Run(Command::kFindFileNameToolbar);
   ASSERT_EQ(platform.dialogs.size(), 2u);
   EXPECT_EQ(platform.dialogs[0].Filter, kParameterFileFilter);
   EXPECT_EQ(platform.dialogs[1].Filter, kFieldFileFilter);
   EXPECT_EQ(platform.dialogs[1].DialogTitle, "Parameter File Open");
+  commands.Run(Command::kFindFileName);
+  EXPECT_EQ(platform.dialogs.back().DialogTitle, kFieldFileDialogTitle);
 
   // "Save" writes the parameter file named in the window.
   model.SetText(TextBox::txtParameterFileName, dir / "run.plc");
-  commands.ToolbarButtonClick("Save");
+  commands.Run(Command::kSave);
   EXPECT_TRUE(std::filesystem::exists(dir / "run.plc"));
 
   // "New" clears the window, as File > New does.
-  commands.ToolbarButtonClick("New");
+  commands.Run(Command::kNew);
   EXPECT_EQ(model.text(TextBox::txtStepXY), "");
-
-  // Keys are compared exactly; a tooltip or another case runs nothing.
-  const Controls before = model.controls();
-  for (const char* key : {"MakeFileName", "new", "NEW", "", "Help "}) {
-    SCOPED_TRACE(key);
-    commands.ToolbarButtonClick(key);
-  }
-  EXPECT_EQ(model.controls(), before);
-  EXPECT_EQ(platform.help.size(), 1u);
-  EXPECT_EQ(platform.dialogs.size(), 2u);
-}
-
-TEST_F(CommandsTest, MenuAndToolbarGiveTheSameNew) {
-  Session other_session;
-  MainWindowModel other(other_session, PathCase::kKeep);
-  other.Load();
-  MainWindowCommands other_commands(other, figures, platform);
-  for (MainWindowModel* m : {&model, &other}) m->SetText(TextBox::txtDataXY, "61");
-  commands.NewParameterFile();
-  other_commands.ToolbarButtonClick("New");
-  EXPECT_EQ(model.controls(), other.controls());
 }
 
 TEST_F(CommandsTest, OverviewDisplayModeFromTheToolbarWritesNothing) {
@@ -104,7 +100,7 @@ TEST_F(CommandsTest, OverviewDisplayModeFromTheToolbarWritesNothing) {
   model.SetText(TextBox::txtDataXY, "9");
   model.SetText(TextBox::txtOutputFileName, dir / "bump");
   model.ClickCheck(CheckBox::Check10);
-  commands.ToolbarButtonClick("Overview");
+  commands.Run(Command::kOverview);
   ASSERT_TRUE(platform.boxes.empty()) << platform.boxes.front();
   EXPECT_TRUE(figures.DoubleFigs.visible());
   EXPECT_FALSE(figures.DoubleFigs.picture_view(1).segments().empty());

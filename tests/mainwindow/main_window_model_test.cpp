@@ -14,10 +14,10 @@ namespace {
 // Records what a view would hear.
 class RecordingListener : public MainWindowListener {
  public:
-  void ControlChanged(std::string_view name, ControlKind kind) override {
-    changes.push_back(std::string(name) + (kind == ControlKind::kTextBox    ? ":text"
-                                           : kind == ControlKind::kCheckBox ? ":check"
-                                                                            : ":option"));
+  void TextBoxChanged(TextBox box) override { changes.push_back(std::string(ControlName(box)) + ":text"); }
+  void CheckBoxChanged(CheckBox box) override { changes.push_back(std::string(ControlName(box)) + ":check"); }
+  void OptionButtonChanged(OptionButton button) override {
+    changes.push_back(std::string(ControlName(button)) + ":option");
   }
   void StatusMessage(std::string_view message) override { messages.emplace_back(message); }
   std::vector<std::string> changes, messages;
@@ -115,17 +115,15 @@ TEST_F(MainWindowModelTest, StepRoundsHalfToEvenAlongXOnly) {
   EXPECT_TRUE(listener.messages.empty());
 }
 
-TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepAndSaysSo) {
+TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepQuietly) {
+  // Typing is not checked keystroke by keystroke: the commands that use the step refuse it.
   model.SetText(TextBox::txtStepXY, "3");
   for (const char* text : {"32767.5", "-40000", "1E999"}) {
     SCOPED_TRACE(text);
-    listener.messages.clear();
     model.SetText(TextBox::txtStepXY, text);
     EXPECT_EQ(model.text(TextBox::txtStepXY), text);  // the box keeps what was typed
     EXPECT_EQ(session.StepX, 3);
-    ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_NE(listener.messages[0].find("Step X,Y"), std::string::npos) << listener.messages[0];
-    EXPECT_NE(listener.messages[0].find("stays 3"), std::string::npos) << listener.messages[0];
+    EXPECT_TRUE(listener.messages.empty());
   }
   model.SetText(TextBox::txtStepXY, "32767.4");
   EXPECT_EQ(session.StepX, 32767);

@@ -221,7 +221,7 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
       {"a device", Path([](InventoryRun&) { return std::string("/dev/zero"); }), before,
        "\"/dev/zero\" is not a regular file"},
       {"no file name", Path([](InventoryRun&) { return std::string(); }), before,
-       "No field data file: the box \"Input File Name (*.ex etc.)\" is empty"},
+       "No field data file is chosen: choose one with Find File Name (Ctrl+U)"},
   });
 }
 
@@ -241,19 +241,20 @@ TEST(HostileInputInventoryTest, Settings) {
   const auto normalised_db = Check(CheckBox::chkDBTransformation, 1);  // normalisation is on after Load
   RunCases({
       {"grid size 0", Box(TextBox::txtDataXY, "0"), before, "The grid size (Data X,Y) is \"0\": it must be"},
-      {"grid size empty", Box(TextBox::txtDataXY, ""), before, "The grid size (Data X,Y) is \"0\""},
+      {"grid size empty", Box(TextBox::txtDataXY, ""), before, "The grid size (Data X,Y) is empty"},
       {"grid size negative", Box(TextBox::txtDataXY, "-5"), before, "(Data X,Y) is \"-5\""},
       {"grid size 2.5", Box(TextBox::txtDataXY, "2.5"), before,
        "\"Data X,Y\" is \"2.5\": the grid size must be a whole number of points from 1 to 32767"},
       {"grid size 40000", Box(TextBox::txtDataXY, "40000"), before, "(Data X,Y) is \"40000\""},
-      {"grid size 1e9", Box(TextBox::txtDataXY, "1e9"), before, "(Data X,Y) is \"1000000000\""},
-      {"grid size 1E999", Box(TextBox::txtDataXY, "1E999"), before, "(Data X,Y) is \"Infinity\""},
+      {"grid size 1e9", Box(TextBox::txtDataXY, "1e9"), before, "(Data X,Y) \"1e9\" reads as 1000000000"},
+      {"grid size 1E999", Box(TextBox::txtDataXY, "1E999"), before, "(Data X,Y) \"1E999\" reads as Infinity"},
       {"grid size 32767, far beyond the file", Box(TextBox::txtDataXY, "32767"), before, "needs 1073676289"},
       {"step 0", Box(TextBox::txtStepXY, "0"), before, "The step (Step X,Y) is \"0\": it must be at least 1"},
+      {"step abc", Box(TextBox::txtStepXY, "abc"), before, "The step (Step X,Y) \"abc\" reads as 0: it must be"},
       {"step 0.4 rounds to 0", Box(TextBox::txtStepXY, "0.4"), before, "\"0.4\", which rounds to 0"},
       {"step -1", Box(TextBox::txtStepXY, "-1"), before, "(Step X,Y) is \"-1\""},
       {"step 40000", Box(TextBox::txtStepXY, "40000"), before, "(Step X,Y) is \"40000\""},
-      {"step 1E999", Box(TextBox::txtStepXY, "1E999"), before, "(Step X,Y) is \"Infinity\""},
+      {"step 1E999", Box(TextBox::txtStepXY, "1E999"), before, "(Step X,Y) \"1E999\" reads as Infinity"},
       {"step larger than the grid", Box(TextBox::txtStepXY, "20"), Outcome::kAccepted, ""},
       {"contour interval 0", Box(TextBox::txtContour, "0"), before,
        "\"Contour Interval (Lin/db)\" is \"0\": the contour interval must not be 0"},

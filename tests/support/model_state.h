@@ -12,18 +12,9 @@ namespace qbem::testing {
 inline std::string ControlsAndSettings(const MainWindowModel& model) {
   const Controls& c = model.controls();
   std::string out;
-  for (const std::string* t :
-       {&c.txtInputFileName, &c.txtOutputFileName, &c.txtParameterFileName, &c.txtSubName, &c.txtDataXY,
-        &c.txtStepXY, &c.txtLowerCutoff, &c.txtAzimuthal, &c.txtElevation, &c.txtHeightFactor, &c.txtContour,
-        &c.txtLegendY, &c.txtLegendX, &c.txtReducedRateY, &c.txtReducedRateX, &c.txtRealValueY,
-        &c.txtRealValueX}) {
-    out += *t + "|";
-  }
-  for (int v : {c.chkNormalization, c.chkDBTransformation, c.chkHiddenLine, c.Check10, int{c.Option1},
-                int{c.Option2}, int{c.Option3}, int{c.Option4}, int{c.Option5}, int{c.Option6}, int{c.Option7},
-                int{c.Option8}, int{c.Option9}}) {
-    out += std::to_string(v) + ",";
-  }
+  for (TextBox box : kAllTextBoxes) out += c.text(box) + "|";
+  for (CheckBox box : kAllCheckBoxes) out += std::to_string(c.check(box)) + ",";
+  for (OptionButton button : kAllOptionButtons) out += std::to_string(int{c.option(button)}) + ",";
   const Session& s = model.session();
   for (double v : {static_cast<double>(s.DataX), static_cast<double>(s.DataY), static_cast<double>(s.StepX),
                    static_cast<double>(s.StepY), static_cast<double>(s.Normalization),

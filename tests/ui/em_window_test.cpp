@@ -255,8 +255,15 @@ TEST_F(EMTest, TheToolbarHasNineItemsWithKeysTooltipsAndPictures) {
     EXPECT_EQ(actions[n]->data().toString(), keys[n]);
     if (*keys[n] == '\0') continue;  // a gap
     EXPECT_EQ(actions[n]->toolTip(), tips[n]);
-    EXPECT_TRUE(actions[n]->text().isEmpty());
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(actions[n]));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);  // the picture, no caption
     EXPECT_FALSE(actions[n]->icon().isNull());
+  }
+  // A command on both the menu and the toolbar is one action: the same shortcut, the same state.
+  for (const auto& [index, item] : {std::pair{0, "miNewFile"}, {1, "miOpenFile"}, {3, "miSave"},
+                                    {6, "miOverview"}, {8, "miContents"}}) {
+    EXPECT_EQ(actions[index], child<QAction>(item)) << item;
   }
 }
 

@@ -1,0 +1,50 @@
+// The command line of qbem-batch as one table: each option's name, the argument it takes, its help
+// line and what it sets. Parsing, the usage line and --help all read the table, so an option is one
+// row in batch_options.cpp and, where it keeps a value, one field of BatchOptions.
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qbem::batch {
+
+// What the command line asked for; the defaults are a plain run of the parameter file.
+struct BatchOptions {
+  std::string input;    // the parameter file to run
+  std::string png_dir;  // pictures of the shown figure windows as PNG, when not empty
+  std::string svg_dir;  // ... as SVG
+  int threads = 0;      // threads of the hidden-line test; 0 = as many as the grid keeps busy
+  bool help = false;    // print the options and stop
+  bool version = false; // print the version and stop
+};
+
+// A command line the program cannot run; the message is written for the user.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Option {
+  std::string_view name;      // "--png"
+  std::string_view argument;  // what follows it in the help ("DIR"); empty for a switch
+  std::string_view help;      // one line
+  // Sets what the option stands for; `value` is empty for a switch. Throws UsageError on a bad value.
+  void (*apply)(BatchOptions& options, std::string_view value);
+};
+
+std::span<const Option> OptionTable();
+
+// "usage: qbem-batch RUN.plc [options]"
+std::string_view UsageLine();
+
+// The usage line and one line per option, for --help.
+std::string HelpText();
+
+// Reads argv[1..argc-1]: options take their argument as the next word or after "=" ("--png=DIR").
+// Throws UsageError naming the word that is wrong; a missing input is an error unless --help or
+// --version was given.
+BatchOptions ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace qbem::batch

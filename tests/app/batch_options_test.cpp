@@ -1,0 +1,65 @@
+// The command line of qbem-batch: both forms of an option's value, and the words it refuses.
+
+#include "app/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qbem::batch {
+namespace {
+
+BatchOptions Parse(std::initializer_list<const char*> words) {
+  std::vector<const char*> argv{"qbem-batch"};
+  argv.insert(argv.end(), words);
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(BatchOptionsTest, ValuesFollowAsTheNextWordOrAfterEquals) {
+  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3"});
+  EXPECT_EQ(o.input, "run.plc");
+  EXPECT_EQ(o.png_dir, "p");
+  EXPECT_EQ(o.svg_dir, "s");
+  EXPECT_EQ(o.threads, 3);
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_TRUE(Parse({"-h"}).help);
+}
+
+TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
+  struct Case {
+    const char* name;
+    std::initializer_list<const char*> words;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no input", {"--png", "p"}, "no parameter file given"},
+      {"two inputs", {"a.plc", "b.plc"}, "unexpected argument \"b.plc\""},
+      {"unknown option", {"a.plc", "--bogus"}, "unexpected argument \"--bogus\""},
+      {"value missing at the end", {"a.plc", "--png"}, "--png needs a value (DIR)"},
+      {"value given to a switch", {"a.plc", "--help=yes"}, "--help takes no value"},
+      {"threads out of range", {"a.plc", "--threads", "2000"}, "--threads needs a whole number from 0 to 1024"},
+      {"threads not whole", {"a.plc", "--threads=1.5"}, "not \"1.5\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Parse(c.words);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(BatchOptionsTest, HelpListsEveryOption) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind(std::string(UsageLine()), 0), 0u);
+  for (const Option& option : OptionTable()) {
+    EXPECT_NE(help.find("  " + std::string(option.name)), std::string::npos) << option.name;
+  }
+}
+
+}  // namespace
+}  // namespace qbem::batch
