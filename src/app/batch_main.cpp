@@ -25,6 +25,7 @@
 
 #ifdef QBEM_WITH_RENDER
 #include "render/figure_export.h"
+#include "render/view_options.h"
 #endif
 
 namespace {
@@ -50,12 +51,24 @@ class BatchListener : public qbem::MainWindowListener {
   }
 };
 
-// The pictures of the figure windows the run showed.
-void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir) {
+// The view options of --view, checked before the run; a word that is not one is a wrong command line.
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, png_dir, svg_dir);
+qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
+  try {
+    return qbem::ui::parseViewOptions(list);
+  } catch (const qbem::Error& e) {
+    throw qbem::batch::UsageError(std::string("--view: ") + e.what());
+  }
+}
+#endif
+
+// The pictures of the figure windows the run showed, with the view options of --view.
+void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir,
+                   const std::string& view) {
+#ifdef QBEM_WITH_RENDER
+  qbem::ui::writeShownFigures(figures, png_dir, svg_dir, ViewOptionsOf(view));
 #else
-  (void)figures, (void)png_dir, (void)svg_dir;
+  (void)figures, (void)png_dir, (void)svg_dir, (void)view;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
 }
@@ -75,6 +88,9 @@ int main(int argc, char** argv) {
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);
+#ifdef QBEM_WITH_RENDER
+    ViewOptionsOf(options.view);
+#endif
   } catch (const qbem::batch::UsageError& e) {
     return Fail(std::string(e.what()) + "; " + std::string(qbem::batch::UsageLine()), 2);
   }
@@ -105,7 +121,7 @@ int main(int argc, char** argv) {
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + plc + " failed: " + e.what());
     }
-    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir);
+    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir, options.view);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

@@ -15,6 +15,7 @@ struct BatchOptions {
   std::string input;    // the parameter file to run
   std::string png_dir;  // pictures of the shown figure windows as PNG, when not empty
   std::string svg_dir;  // ... as SVG
+  std::string view;     // the pictures' view options, comma-separated (render/view_options.h)
   int threads = 0;      // threads of the hidden-line test; 0 = as many as the grid keeps busy
   bool help = false;    // print the options and stop
   bool version = false; // print the version and stop

@@ -25,6 +25,9 @@ constexpr double kTickLength = 4;          // pixels
 constexpr double kBarWidth = 8;            // pixels
 constexpr double kGap = 3;                 // pixels between a mark and its text
 constexpr int kMostLabelsPerLine = 3;
+constexpr double kShortestLabelledLine = 3;  // label lengths a line needs for a label
+constexpr double kLabelSpacing = 8;          // label lengths between labels of one line
+constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
 constexpr double kEndpointResolution = 64;  // endpoints closer than 1/64 pixel are one point
 
@@ -171,9 +174,16 @@ std::optional<QLineF> straightPart(const Line& line, double s0, double s1) {
   return QLineF(a, b);
 }
 
-bool overlapsAny(const QPolygonF& box, const std::vector<LevelLabel>& labels) {
+// Whether a label of `size` at `centre`, widened by the clearance, meets a label placed before.
+bool overlapsAny(const QPointF& centre, double angle, QSizeF size,
+                 const std::vector<LevelLabel>& labels) {
+  QTransform place;
+  place.translate(centre.x(), centre.y());
+  place.rotate(angle);
+  const double w = size.width() + 2 * kLabelClearance, h = size.height() + 2 * kLabelClearance;
+  const QPolygonF wide = place.map(QPolygonF(QRectF(-w / 2, -h / 2, w, h)));
   for (const LevelLabel& other : labels) {
-    if (box.boundingRect().intersects(other.box.boundingRect()) && box.intersects(other.box)) return true;
+    if (wide.boundingRect().intersects(other.box.boundingRect()) && wide.intersects(other.box)) return true;
   }
   return false;
 }
@@ -276,8 +286,8 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
     const double length = line.along.back();
     const QString text = levelText(map, static_cast<double>(line.level) * map.step);
     const double w = metrics.horizontalAdvance(text) + 4, h = metrics.height();
-    if (length < 1.6 * w) continue;
-    const int count = std::clamp(static_cast<int>(length / (5 * w)), 1, kMostLabelsPerLine);
+    if (length < kShortestLabelledLine * w) continue;
+    const int count = std::clamp(static_cast<int>(length / (kLabelSpacing * w)), 1, kMostLabelsPerLine);
     const double spacing = length / count;
     for (int n = 0; n < count; ++n) {
       // From the middle of its share of the line outward, in quarters of the label's length.
@@ -296,7 +306,7 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
           place.translate(at.x(), at.y());
           place.rotate(angle);
           const QPolygonF box = place.map(QPolygonF(QRectF(-w / 2, -h / 2, w, h)));
-          if (!bounds.contains(box.boundingRect()) || overlapsAny(box, labels)) continue;
+          if (!bounds.contains(box.boundingRect()) || overlapsAny(at, angle, QSizeF(w, h), labels)) continue;
           labels.push_back({at, angle, text, box});
           placed = true;
           break;
