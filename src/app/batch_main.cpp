@@ -1,5 +1,7 @@
-// qbem-batch RUN.plc [options]  (the options are the table in batch_options.cpp; --help lists them)
+// qbem-batch RUN.plc|FIELD [options]  (the options are the table in batch_options.cpp; --help lists them)
 //
+// A field data file FIELD in place of RUN.plc is taken as Find File Name on it would take it, with
+// the start-up values and "Write" checked; options set the controls (batch_input.cpp).
 // Does headless what a user does in the main window: the window loads, File > Open restores the
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
 // and plotting-program parameter files that the settings ask for ("Write" checked, one or two
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/batch_input.h"
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
@@ -66,7 +69,7 @@ qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
 void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir,
                    const std::string& view) {
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, png_dir, svg_dir, ViewOptionsOf(view));
+  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{png_dir, svg_dir, {}, 0, 0, ViewOptionsOf(view)});
 #else
   (void)figures, (void)png_dir, (void)svg_dir, (void)view;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     std::cout << "qbem-batch " QBEM_VERSION "\n";
     return 0;
   }
-  const std::string& plc = options.input;
+  const std::string& input = options.input;
   const std::string& png_dir = options.png_dir;
   const std::string& svg_dir = options.svg_dir;
   const int threads = options.threads;
@@ -114,18 +117,20 @@ int main(int argc, char** argv) {
     BatchListener listener;
     model.set_listener(&listener);
     model.Load();
-    qbem::RestoreParameterFile(model, plc);
+    qbem::batch::LoadInput(model, options);
+    if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     try {
       BatchHooks hooks(threads);
       qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
-      throw qbem::Error("Overview of " + plc + " failed: " + e.what());
+      throw qbem::Error("Overview of " + input + " failed: " + e.what());
     }
+    if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
     if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir, options.view);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {
-    return Fail(plc + ": " + e.what());
+    return Fail(input + ": " + e.what());
   }
   return 0;
 }

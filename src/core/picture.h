@@ -57,6 +57,16 @@ class Picture {
                          static_cast<float>(y2), colour});
     ++revision_;
   }
+  // Takes the scale and the display list of `drawn` (a picture a run drew apart from this one),
+  // leaving `drawn` empty; the revision moves on, so a view that follows it repaints.
+  void TakeFrom(Picture& drawn) {
+    scale_ = drawn.scale_;
+    segments_.swap(drawn.segments_);
+    drawn.segments_.clear();
+    map_ = std::move(drawn.map_);
+    drawn.map_.reset();
+    ++revision_;
+  }
   const UserScale& scale() const { return scale_; }
   const std::vector<Segment>& segments() const { return segments_; }
   uint64_t revision() const { return revision_; }

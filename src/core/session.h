@@ -72,6 +72,7 @@ struct Session {
   std::string AxisRangeLine;   // first header line of the XY data file
   std::string LegendXLine, LegendYLine;  // legends with full-width characters narrowed
   Number LineCount;            // lines written to the open XY data file after its header
+  std::string FieldReadKey;    // the file (size, time) and reading settings of the field held now
 
   // --- view transformation (ProjectGrid) -----------------------------------------------------------
   Number BaseZ;                // height origin; 0

@@ -15,6 +15,11 @@
 //      x1/x5/x10, contour step x1/x2/x4, nothing written);
 //   6. default pointer; the labels of both the one- and the two-figure window.
 //
+// The stages draw into pictures of the run's own (RunPictures), each starting from the scale its
+// window's picture holds (or the window's load scale when it is not loaded); only when the run
+// completes do they go into the windows, which are then shown, and the labels get their values.
+// A run that fails or is refused thus leaves every window as the last good run left it.
+//
 // Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
 // file is created under a temporary name, gets its three header lines, receives the segment
 // records of the drawing, and is renamed into place before its parameter file is written. A
@@ -24,6 +29,8 @@
 #include "overview/overview.h"
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -195,12 +202,82 @@ class ExportFile {
   std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
 };
 
+// ---- pictures of the run -------------------------------------------------------------------------
+
+// The pictures one run draws into, put into the figure windows by Commit. A picture starts with
+// the scale its window's picture has and no segments: a run clears every picture it draws into.
+class RunPictures final : public PictureTargets {
+ public:
+  explicit RunPictures(Figures& figures) : figures_(figures) {}
+
+  Picture& Get(FigureWindow& window, int n) {
+    auto [it, fresh] = drawn_.try_emplace(std::pair{&window, n});
+    if (fresh) {
+      const UserScale& scale = window.loaded() ? window.picture_view(n).scale() : window.load_scale();
+      it->second.Scale(scale.left, scale.top, scale.right, scale.bottom);
+    }
+    return it->second;
+  }
+  Picture& WireframePicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.WireframeSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+  Picture& ContourPicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.ContourSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+
+  // Puts every picture drawn into its window (loading the window first if needed).
+  void Commit() {
+    for (auto& [slot, picture] : drawn_) slot.first->picture(slot.second).TakeFrom(picture);
+    drawn_.clear();
+  }
+
+ private:
+  Figures& figures_;
+  std::map<std::pair<FigureWindow*, int>, Picture> drawn_;
+};
+
+// ---- keeping the field read ---------------------------------------------------------------------
+
+// What the field held in the session depends on: the file with its size and modification time,
+// and every box, check box and option the reading takes besides the view angles. Empty when the
+// file cannot be looked at (the read then says why).
+std::string FieldReadKey(const Session& s, const Controls& c) {
+  std::error_code error;
+  const std::filesystem::path path(c.txtInputFileName);
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  std::string key = c.txtInputFileName;
+  for (const std::string* text : {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
+    key += '\n';
+    key += *text;
+  }
+  key += '\n' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
+  key += ' ' + NumberToText(s.Normalization) + ' ' + NumberToText(s.DBTransformation);
+  for (bool option : {c.Option3, c.Option4, c.Option5, c.Option6}) key += option ? '1' : '0';
+  return key;
+}
+
+// The field of the last read, with the view angles of the boxes: what ReadFieldData would leave
+// for an unchanged file and unchanged reading settings. False when an angle is not a finite number,
+// so that the read runs and says so.
+bool KeepField(Session& s, const Controls& c) {
+  const double azimuthal = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
+  if (!std::isfinite(azimuthal) || !std::isfinite(elevation)) return false;
+  s.Azimuthal = azimuthal;
+  s.Elevation = elevation;
+  return true;
+}
+
 // ---- the run ------------------------------------------------------------------------------------
 
 class Run {
  public:
   // base_step: the contour map's base step, or nullopt when no map is drawn.
-  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages,
+  Run(Session& s, const Controls& c, RunPictures& f, OverviewHooks& hooks, int stages,
       std::optional<double> base_step)
       : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
@@ -249,7 +326,7 @@ class Run {
   std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps
   Session& s_;
   const Controls& c_;
-  Figures& f_;
+  RunPictures& f_;
   OverviewHooks& hooks_;
   int stages_;
   int done_ = 0;
@@ -282,9 +359,9 @@ bool LargeGridScale(const Controls& c) {
   return points > 64 && points < 129;
 }
 
-void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
+void OneFigure(Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run, ExportFile& out) {
   out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
-  Picture& picture = f.SingleFig.picture(1);
+  Picture& picture = p.Get(f.SingleFig, 1);
   if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
   picture.Cls();
   run.ContourPass(1, 1, out.get());
@@ -292,17 +369,17 @@ void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& 
   run.WireframePass(1, out.get());
   s.HeightFactor = s.SavedHeightFactor;
   out.Close(".gpb");
-  f.SingleFig.Show();
 }
 
-void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
+void TwoFigures(Session& s, const Controls& c, Figures& f, RunPictures& p, OverviewMode mode, Run& run,
+                ExportFile& out) {
   const bool contour_only = c.Option8;  // "2D Contour"
   out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
   for (int n = 1; n <= 2; ++n) {
-    if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
+    if (LargeGridScale(c)) p.Get(f.DoubleFigs, n).Scale(-100, -100, 100, 100);
   }
-  f.DoubleFigs.picture(1).Cls();
-  f.DoubleFigs.picture(2).Cls();
+  p.Get(f.DoubleFigs, 1).Cls();
+  p.Get(f.DoubleFigs, 2).Cls();
   run.ContourPass(1, 1, out.get());
   out.Close(".gpc");
   const bool wireframe = TwoFigureWireframe(mode, c);
@@ -312,15 +389,14 @@ void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Ru
     run.WireframePass(1, out.get());
     s.HeightFactor = s.SavedHeightFactor;
   }
-  f.DoubleFigs.Show();
   out.Close(".gpa");
 }
 
-void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
+void SixFigures(Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run) {
   for (int n = 1; n <= 6; ++n) {
-    if (LargeGridScale(c)) f.SixFigs.picture(n).Scale(-100, -100, 100, 100);
+    if (LargeGridScale(c)) p.Get(f.SixFigs, n).Scale(-100, -100, 100, 100);
   }
-  for (int n = 1; n <= 6; ++n) f.SixFigs.picture(n).Cls();
+  for (int n = 1; n <= 6; ++n) p.Get(f.SixFigs, n).Cls();
   run.SaveHeightFactor();
   run.WireframePass(1, nullptr);
   s.HeightFactor = 5 * s.SavedHeightFactor;
@@ -331,8 +407,6 @@ void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
   run.ContourPass(5, 2, nullptr);
   run.ContourPass(6, 4, nullptr);
   s.HeightFactor = s.SavedHeightFactor;
-  f.SixFigs.SetBusyPointer(false);
-  f.SixFigs.Show();
 }
 
 // Reading, then one stage per contour pass and per wireframe pass the run will draw.
@@ -411,9 +485,16 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   if (writes && figure_mode == FigureMode::kTwo && c.Option8) CheckLegends(s);
 
   h.SetBusyPointer(true);
+  RunPictures pictures(figures);
   std::optional<Run> run;
   try {
-    ReadFieldData(s, c);
+    const std::string field_key = FieldReadKey(s, c);
+    const bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    if (!keep) {
+      s.FieldReadKey.clear();
+      ReadFieldData(s, c);
+      s.FieldReadKey = field_key;
+    }
     s.BisectionSteps = 1;
     s.RemainderX = remainder_x;
     s.RemainderY = remainder_y;
@@ -424,19 +505,19 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
       for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
     }
     for (double multiple : HeightMultiples(figure_mode, mode, c)) CheckHeightFactor(s, multiple, c.txtHeightFactor);
-    run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
+    run.emplace(s, c, pictures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
     run->Stage();
 
     ExportFile out(s, writes, c.txtOutputFileName);
     switch (figure_mode) {
       case FigureMode::kOne:
-        OneFigure(s, c, figures, *run, out);
+        OneFigure(s, c, figures, pictures, *run, out);
         break;
       case FigureMode::kTwo:
-        TwoFigures(s, c, figures, mode, *run, out);
+        TwoFigures(s, c, figures, pictures, mode, *run, out);
         break;
       case FigureMode::kSix:
-        SixFigures(s, c, figures, *run);
+        SixFigures(s, c, figures, pictures, *run);
         break;
       case FigureMode::kNone:
         break;
@@ -447,6 +528,21 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     throw;
   }
   h.SetBusyPointer(false);
+  pictures.Commit();
+  switch (figure_mode) {
+    case FigureMode::kOne:
+      figures.SingleFig.Show();
+      break;
+    case FigureMode::kTwo:
+      figures.DoubleFigs.Show();
+      break;
+    case FigureMode::kSix:
+      figures.SixFigs.SetBusyPointer(false);
+      figures.SixFigs.Show();
+      break;
+    case FigureMode::kNone:
+      break;
+  }
   FillLabels(s, c, figures);
 }
 

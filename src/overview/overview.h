@@ -24,6 +24,10 @@ class OverviewHooks {
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
+  // True for a run that may keep the field the last run read, when the field data file (its size
+  // and modification time) and every setting the reading depends on are unchanged: only the view
+  // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
+  virtual bool ReuseReadField() const { return false; }
 };
 
 // What a run that completed left undrawn by design, as one line for the status bar: no option of
@@ -31,8 +35,10 @@ class OverviewHooks {
 // single contour line (a negative interval, a constant field). Empty when the run drew all.
 std::string OverviewNotice(const Session& session, const Controls& controls);
 
-// Throws Error on any failure after restoring HeightFactor and the pointer; export files that
-// were not completed are never left in place of earlier ones.
+// The run draws into pictures of its own and puts them, with the labels, into the figure windows
+// only when it completes. Throws Error on any failure after restoring HeightFactor and the
+// pointer, with every picture and label as the last good run left them; export files that were
+// not completed are never left in place of earlier ones.
 void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
               OverviewHooks* hooks = nullptr);
 

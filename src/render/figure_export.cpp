@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 #include <sstream>
 
 #include "core/error.h"
@@ -31,13 +32,30 @@ QString folderFor(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
-                                           const std::string& svg_dir) {
-  return writeShownFigures(figures, png_dir, svg_dir, ViewOptions{});
+std::optional<std::pair<int, int>> parsePictureSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX*");
+  if (cross == std::string_view::npos) return std::nullopt;
+  auto side = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxPictureSide) return std::nullopt;
+    return value;
+  };
+  const std::optional<int> width = side(text.substr(0, cross)), height = side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return std::pair{*width, *height};
 }
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
-                                           const std::string& svg_dir, const ViewOptions& options) {
+                                           const std::string& svg_dir) {
+  return writeShownFigures(figures, PictureFolders{png_dir, svg_dir, {}, 0, 0});
+}
+
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders) {
   // Fonts and images need a Gui application; a batch run has none, so one lives for this call.
   static int argc = 1;
   static char arg0[] = "qbem";
@@ -57,14 +75,16 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
 
   std::vector<std::string> written;
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
-  for (const std::string* dir : {&png_dir, &svg_dir}) {
+  const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
+  const std::pair<const std::string*, const char*> formats[] = {
+      {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
+  for (const auto& [dir, suffix] : formats) {
     if (dir->empty()) continue;
     const QString folder = folderFor(*dir);
-    const QString suffix = dir == &png_dir ? QStringLiteral(".png") : QStringLiteral(".svg");
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
-      const QString path = QDir(folder).filePath(windowName(*window) + suffix);
-      saveFigureWindowFile(*window, path, options);
+      const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
+      saveFigureWindowFile(*window, path, size, folders.view);
       written.push_back(path.toStdString());
     }
   }

@@ -2,12 +2,23 @@
 // Headless export of the figure windows as pictures, for the batch runner and the screenshots.
 // This header needs no Qt: a caller links the library qbem_render and includes only this.
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
+
+// The largest width or height of a picture file, in pixels.
+inline constexpr int kMaxPictureSide = 16384;
+
+// "800x600" (also "800X600", "800*600") as width and height, each 1 to kMaxPictureSide; nullopt
+// for anything else.
+std::optional<std::pair<int, int>> parsePictureSize(std::string_view text);
 
 // Writes every shown figure window, as the window paints it, into `png_dir` as <name>.png and into
 // `svg_dir` as <name>.svg, <name> being SingleFig, DoubleFigs or SixFigs. An empty folder name
@@ -17,9 +28,14 @@ namespace qbem::ui {
 // Starts a headless Qt Gui application for the call when none runs yet.
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir);
-// The same with the view options of render/view_options.h.
-struct ViewOptions;
-std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
-                                           const std::string& svg_dir, const ViewOptions& options);
+
+// The same with PDF beside PNG and SVG (<name>.pdf in `pdf`), every window painted at `width` x
+// `height` logical pixels (or points) when both are above 0, else at its designed size.
+struct PictureFolders {
+  std::string png, svg, pdf;
+  int width = 0, height = 0;
+  ViewOptions view;  // the view options of the pictures (render/view_options.h)
+};
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 
 }  // namespace qbem::ui

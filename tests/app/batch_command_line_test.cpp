@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/batch_run.h"
 #include "support/test_files.h"
@@ -68,6 +69,63 @@ TEST(BatchCommandLineTest, RelativePathsStartAtTheParameterFilesFolder) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(top / "elsewhere"));
   }
+}
+
+// Every control the options set, and where the settings are kept: beside the field, and in another
+// folder (whose parameter file then names the field and the stem from there).
+TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSaved) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir / "plans");
+  std::filesystem::create_directories(dir / "elsewhere");
+  dir.Write("f.ex", SmallField(9));
+  const std::string controls =
+      "--quantity intensity --no-normalize --db -30 --azimuth 200 --elevation 30 --height 4 "
+      "--interval 5 --hidden --step 2 --legend-x 'x (mm)' --legend-y y --output out";
+  struct Case {
+    const char* name;
+    std::string options;
+    const char* plc;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"one figure", "--figures 1", "run.plc", {"out.xyb", "out.gpb"}},
+      {"2D Contour", "--contour-only", "plans/run.plc", {"out.xy", "out.gpc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun first = RunBatchIn(dir.path(), "f.ex " + controls + " " + c.options + " --save-plc " + c.plc);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    std::vector<std::string> expected;
+    for (const std::string& name : c.files) {
+      expected.push_back(ReadAll(dir / name));
+      ASSERT_FALSE(expected.back().empty()) << name;
+      std::filesystem::remove(dir / name);
+    }
+    const std::string saved = dir / c.plc;
+    const BatchRun again = RunBatchIn(dir / "elsewhere", saved);
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      EXPECT_TRUE(ReadAll(dir / c.files[k]) == expected[k]) << c.files[k];
+    }
+  }
+  // The saved settings are those the options named, as the main window's Save writes them.
+  const std::vector<std::string> fields = testing::CrLfLines(ReadAll(dir / "run.plc"));
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0],
+            "0,0,0,0,0,1,\"f.ex\",\"out\",\"run.plc\",\"\",9,9,2,2,0,1,-30,4,200,30,5,\"1\",\"y\",\"x (mm)\","
+            "1,1,0,0,1,0,1,1");
+  EXPECT_NE(ReadAll(dir / "plans/run.plc").find("\"../f.ex\",\"../out\",\"run.plc\""), std::string::npos);
+}
+
+TEST(BatchCommandLineTest, AFieldAloneRunsWithTheStartUpValues) {
+  ScratchFolder dir;
+  dir.Write("te.hz", SmallField(7));
+  const BatchRun run = RunBatchIn(dir.path(), "te.hz");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // Two figures, 3D View, Write checked: the wireframe and the contour map of the stem "tehz".
+  for (const char* name : {"tehz.xyc", "tehz.gpc", "tehz.xya", "tehz.gpa"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "tehz.plc"));
 }
 
 }  // namespace

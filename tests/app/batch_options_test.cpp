@@ -34,13 +34,16 @@ TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"no input", {"--png", "p"}, "no parameter file given"},
+      {"no input", {"--png", "p"}, "no parameter file or field data file given"},
       {"two inputs", {"a.plc", "b.plc"}, "unexpected argument \"b.plc\""},
       {"unknown option", {"a.plc", "--bogus"}, "unexpected argument \"--bogus\""},
       {"value missing at the end", {"a.plc", "--png"}, "--png needs a value (DIR)"},
       {"value given to a switch", {"a.plc", "--help=yes"}, "--help takes no value"},
       {"threads out of range", {"a.plc", "--threads", "2000"}, "--threads needs a whole number from 0 to 1024"},
       {"threads not whole", {"a.plc", "--threads=1.5"}, "not \"1.5\""},
+      {"unknown quantity", {"f.ex", "--quantity", "phase"}, "--quantity needs one of amplitude|real|imaginary|intensity"},
+      {"figure count", {"f.ex", "--figures=3"}, "--figures needs one of 1|2|6, not \"3\""},
+      {"angle not a number", {"f.ex", "--azimuth", "north"}, "--azimuth needs a number, not \"north\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

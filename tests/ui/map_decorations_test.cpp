@@ -18,6 +18,7 @@
 #include "render/colour_map.h"
 #include "render/figure_render.h"
 #include "render/map_decorations.h"
+#include "render/picture_mapping.h"
 #include "render/view_options.h"
 #include "support/test_files.h"
 #include "ui/view_settings.h"
@@ -89,7 +90,7 @@ std::pair<double, double> Bumps(double x, double y) {
 }
 
 QImage Render(const Picture& picture, const ViewOptions& options = {}) {
-  return renderPicture(picture, QSize(267, 251), 1.0, options);
+  return renderPicture(picture, QSize(267, 251), 1.0, {}, options);
 }
 
 TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
@@ -226,15 +227,14 @@ TEST_F(MapDecorationsTest, AxisTicksArePaintedAtTheirGridPoints) {
   const MapDescription& description = *map().map();
   EXPECT_TRUE(description.x_axis.physical);
   const QSize size(800, 800);
-  const QImage image = renderPicture(map(), size, 1.0, ViewOptions{false, false, false, false, true});
+  const QImage image = renderPicture(map(), size, 1.0, {}, ViewOptions{false, false, false, false, true});
   const QImage plain = renderPicture(map(), size);
-  const UserScale& scale = map().scale();
+  const std::optional<PictureMapping> mapping = viewMapping(map(), QRectF(QPointF(0, 0), QSizeF(size)), {});
+  ASSERT_TRUE(mapping);
   // The top view: grid x to the right, the x axis along the frame's lower side, ticks below it.
   const auto surface = [&](double gx, double gy) {
     const auto& t = description.to_picture;
-    const double u = t[0] * gx + t[1] * gy + t[2], v = t[3] * gx + t[4] * gy + t[5];
-    return QPointF((u - scale.left) / (scale.right - scale.left) * size.width(),
-                   (v - scale.top) / (scale.bottom - scale.top) * size.height());
+    return mapping->map(t[0] * gx + t[1] * gy + t[2], t[3] * gx + t[4] * gy + t[5]);
   };
   for (double value : {-10.0, -5.0, 0.0, 5.0, 10.0}) {
     SCOPED_TRACE(value);
@@ -256,9 +256,9 @@ TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
   Run(61, Bumps);
   const MapDescription& description = *map().map();
   const QRectF bounds(0, 0, 500, 500);
-  const UserScale& s = map().scale();
-  const QTransform to_surface(500 / (s.right - s.left), 0, 0, 500 / (s.bottom - s.top),
-                              -s.left * 500 / (s.right - s.left), -s.top * 500 / (s.bottom - s.top));
+  const std::optional<PictureMapping> m = viewMapping(map(), bounds, {});
+  ASSERT_TRUE(m);
+  const QTransform to_surface(m->kx, 0, 0, m->ky, m->ox, m->oy);
   const std::vector<double> levels = segmentLevels(map(), description);
   const std::vector<LevelLabel> labels =
       levelLabels(map(), description, levels, to_surface, bounds, decorationFont(), true);
