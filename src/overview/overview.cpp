@@ -53,6 +53,7 @@
 #include "fielddata/read_field_data.h"
 #include "io/atomic_file.h"
 #include "io/stem_lock.h"
+#include "overview/map_description.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
@@ -279,7 +280,12 @@ class Run {
     if (!base_step_) return;
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
+    Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
+    const std::size_t first_segment = picture.segments().size();
     DrawContours(s_, c_, f_, xy);
+    // What the figure windows' view options need of the map; nothing of it is drawn or written.
+    if (!map_field_) map_field_ = ShareMapField(s_);
+    DescribeMap(s_, c_, map_field_, picture, first_segment);
     Stage();
   }
 
@@ -310,6 +316,7 @@ class Run {
 
  private:
   std::optional<double> base_step_;
+  std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps
   Session& s_;
   const Controls& c_;
   RunPictures& f_;
