@@ -29,6 +29,7 @@
 
 #ifdef QBEM_WITH_RENDER
 #include "render/figure_export.h"
+#include "render/view_options.h"
 #endif
 
 namespace {
@@ -54,11 +55,23 @@ class BatchListener : public qbem::MainWindowListener {
   }
 };
 
-// The pictures of the figure windows the run showed.
+// The view options of --view, checked before the run; a word that is not one is a wrong command line.
+#ifdef QBEM_WITH_RENDER
+qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
+  try {
+    return qbem::ui::parseViewOptions(list);
+  } catch (const qbem::Error& e) {
+    throw qbem::batch::UsageError(std::string("--view: ") + e.what());
+  }
+}
+#endif
+
+// The pictures of the figure windows the run showed, at --size, with the view options of --view.
 void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options) {
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, {options.png_dir, options.svg_dir, options.pdf_dir, options.picture_width,
-                                        options.picture_height});
+  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
+                                                                options.picture_width, options.picture_height,
+                                                                ViewOptionsOf(options.view)});
 #else
   (void)figures, (void)options;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
@@ -80,6 +93,9 @@ int main(int argc, char** argv) {
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);
+#ifdef QBEM_WITH_RENDER
+    ViewOptionsOf(options.view);
+#endif
   } catch (const qbem::batch::UsageError& e) {
     return Fail(std::string(e.what()) + "; " + std::string(qbem::batch::UsageLine()), 2);
   }
