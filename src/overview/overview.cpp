@@ -10,9 +10,9 @@
 //   4. every contour step and height factor the figure mode will use and the export names are
 //      checked, and the first export file is created, before a picture is cleared, so a refused
 //      run leaves the last pictures and files as they were;
-//   5. the figure mode: one figure (map above, wireframe below, one ".xyb"), two figures
-//      (wireframe left, map right; ".xy" or ".xyc", then ".xya"), six figures (height factor
-//      x1/x5/x10, contour step x1/x2/x4, nothing written);
+//   5. the steps of the run plan (overview/run_plan.h) for the figure mode: one figure (map above,
+//      wireframe below, one ".xyb"), two figures (wireframe left, map right; ".xy" or ".xyc", then
+//      ".xya"), six figures (height factor x1/x5/x10, contour step x1/x2/x4, nothing written);
 //   6. default pointer; the labels of both the one- and the two-figure window.
 //
 // The stages draw into pictures of the run's own (RunPictures), each starting from the scale its
@@ -34,6 +34,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,16 +51,6 @@
 #include "view3d/wireframe.h"
 
 namespace qbem {
-
-std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
-  switch (mode) {
-    case OverviewMode::kExporting:
-      return os << "exporting";
-    case OverviewMode::kDisplay:
-      return os << "display";
-  }
-  return os << "OverviewMode(" << static_cast<int>(mode) << ")";
-}
 
 namespace {
 
@@ -109,38 +100,7 @@ void CheckGridAndStep(const Session& s, const Controls& c) {
   }
 }
 
-// ---- contour steps ----------------------------------------------------------------------------
-
-// The base step of the contour map from the two check boxes; nullopt when the map is not drawn
-// (a DB-Transformation state other than 0 or 1).
-std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
-  if (c.chkDBTransformation != 0 && c.chkDBTransformation != 1) return std::nullopt;
-  if (c.chkDBTransformation == 1 && c.chkNormalization == 1) {
-    return std::abs(s.ContourInterval / s.LowerCutoff);
-  }
-  return static_cast<double>(s.ContourInterval);
-}
-
-// The factors of the base step that the figure mode draws with.
-std::vector<int> ContourFactors(FigureMode mode) {
-  switch (mode) {
-    case FigureMode::kOne:
-    case FigureMode::kTwo:
-      return {1};
-    case FigureMode::kSix:
-      return {1, 2, 4};
-    case FigureMode::kNone:
-      break;
-  }
-  return {};
-}
-
 // ---- export files -------------------------------------------------------------------------------
-
-bool Writes(OverviewMode mode, const Controls& c, FigureMode figures) {
-  return mode == OverviewMode::kExporting && c.Check10 == 1 &&
-         (figures == FigureMode::kOne || figures == FigureMode::kTwo);
-}
 
 void CheckOutputStem(const std::string& stem) {
   if (stem.empty()) {
@@ -171,9 +131,9 @@ class ExportFile {
 
   // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
   // empty lines. LineCount starts after the header.
-  void Open(const char* suffix, bool legends) {
+  void Open(std::string_view suffix, bool legends) {
     if (!writes_) return;
-    s_.XYFilePath = stem_ + suffix;
+    s_.XYFilePath = stem_ + std::string(suffix);
     xy_.emplace(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
@@ -185,11 +145,11 @@ class ExportFile {
   }
 
   // Renames the finished XY data file into place, then writes the parameter file naming it.
-  void Close(const char* parameter_suffix) {
+  void Close(std::string_view parameter_suffix) {
     if (!xy_) return;
     xy_->Close();
     xy_.reset();
-    s_.PlotParamFilePath = stem_ + parameter_suffix;
+    s_.PlotParamFilePath = stem_ + std::string(parameter_suffix);
     WriteGraphPParameters(s_);
   }
 
@@ -281,7 +241,7 @@ class Run {
 
   void Stage() { hooks_.Progress(static_cast<double>(++done_) / stages_); }
 
-  void ContourPass(int figure, int factor, XYDataFile* xy) {
+  void ContourPass(int figure, double factor, XYDataFile* xy) {
     if (!base_step_) return;
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
@@ -325,96 +285,54 @@ class Run {
   bool height_saved_ = false;
 };
 
-// The two-figure wireframe: the exporting mode follows the Dimension choice ("3D View"), the
-// display mode always shows both pictures.
-bool TwoFigureWireframe(OverviewMode mode, const Controls& c) {
-  return mode == OverviewMode::kDisplay || c.Option7;
-}
-
-// The multiples of HeightFactor that the wireframes of the figure mode are drawn with.
-std::vector<double> HeightMultiples(FigureMode figures, OverviewMode mode, const Controls& c) {
-  switch (figures) {
-    case FigureMode::kOne:
-      return {1};
-    case FigureMode::kTwo:
-      return TwoFigureWireframe(mode, c) ? std::vector<double>{1} : std::vector<double>{};
-    case FigureMode::kSix:
-      return {1, 5, 10};
-    case FigureMode::kNone:
-      break;
-  }
-  return {};
-}
-
 bool LargeGridScale(const Controls& c) {
   const double points = TextToNumber(c.txtDataXY);
   return points > 64 && points < 129;
 }
 
-void OneFigure(Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run, ExportFile& out) {
-  out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
-  Picture& picture = p.Get(f.SingleFig, 1);
-  if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
-  picture.Cls();
-  run.ContourPass(1, 1, out.get());
-  run.SaveHeightFactor();
-  run.WireframePass(1, out.get());
-  s.HeightFactor = s.SavedHeightFactor;
-  out.Close(".gpb");
-}
-
-void TwoFigures(Session& s, const Controls& c, Figures& f, RunPictures& p, OverviewMode mode, Run& run,
-                ExportFile& out) {
-  const bool contour_only = c.Option8;  // "2D Contour"
-  out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
-  for (int n = 1; n <= 2; ++n) {
-    if (LargeGridScale(c)) p.Get(f.DoubleFigs, n).Scale(-100, -100, 100, 100);
-  }
-  p.Get(f.DoubleFigs, 1).Cls();
-  p.Get(f.DoubleFigs, 2).Cls();
-  run.ContourPass(1, 1, out.get());
-  out.Close(".gpc");
-  const bool wireframe = TwoFigureWireframe(mode, c);
-  if (wireframe) {
-    out.Open(".xya", false);
-    run.SaveHeightFactor();
-    run.WireframePass(1, out.get());
-    s.HeightFactor = s.SavedHeightFactor;
-  }
-  out.Close(".gpa");
-}
-
-void SixFigures(Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run) {
-  for (int n = 1; n <= 6; ++n) {
-    if (LargeGridScale(c)) p.Get(f.SixFigs, n).Scale(-100, -100, 100, 100);
-  }
-  for (int n = 1; n <= 6; ++n) p.Get(f.SixFigs, n).Cls();
-  run.SaveHeightFactor();
-  run.WireframePass(1, nullptr);
-  s.HeightFactor = 5 * s.SavedHeightFactor;
-  run.WireframePass(2, nullptr);
-  s.HeightFactor = 10 * s.SavedHeightFactor;
-  run.WireframePass(3, nullptr);
-  run.ContourPass(4, 1, nullptr);
-  run.ContourPass(5, 2, nullptr);
-  run.ContourPass(6, 4, nullptr);
-  s.HeightFactor = s.SavedHeightFactor;
-}
-
-// Reading, then one stage per contour pass and per wireframe pass the run will draw.
-int StageCount(FigureMode figures, OverviewMode mode, const Controls& c, bool contours) {
-  const int map = contours ? 1 : 0;
+FigureWindow* WindowOf(Figures& f, FigureMode figures) {
   switch (figures) {
-    case FigureMode::kOne:
-      return 1 + map + 1;
-    case FigureMode::kTwo:
-      return 1 + map + (TwoFigureWireframe(mode, c) ? 1 : 0);
-    case FigureMode::kSix:
-      return 1 + 3 * map + 3;
-    case FigureMode::kNone:
-      break;
+    case FigureMode::kOne: return &f.SingleFig;
+    case FigureMode::kTwo: return &f.DoubleFigs;
+    case FigureMode::kSix: return &f.SixFigs;
+    case FigureMode::kNone: break;
   }
-  return 1;
+  return nullptr;
+}
+
+// The steps of the plan, in order.
+void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
+              ExportFile& out) {
+  FigureWindow* window = WindowOf(f, plan.figures);
+  for (const RunStep& step : plan.steps) {
+    switch (step.kind) {
+      case StepKind::kOpenFile:
+        out.Open(step.suffix, step.legends);
+        break;
+      case StepKind::kPreparePictures:
+        for (int n = 1; n <= window->picture_count(); ++n) {
+          if (LargeGridScale(c)) p.Get(*window, n).Scale(-100, -100, 100, 100);
+        }
+        for (int n = 1; n <= window->picture_count(); ++n) p.Get(*window, n).Cls();
+        break;
+      case StepKind::kContour:
+        run.ContourPass(step.figure, step.factor, out.get());
+        break;
+      case StepKind::kSaveHeight:
+        run.SaveHeightFactor();
+        break;
+      case StepKind::kWireframe:
+        if (step.factor != 1) s.HeightFactor = step.factor * s.SavedHeightFactor;
+        run.WireframePass(step.figure, out.get());
+        break;
+      case StepKind::kRestoreHeight:
+        s.HeightFactor = s.SavedHeightFactor;
+        break;
+      case StepKind::kCloseFile:
+        out.Close(step.suffix);
+        break;
+    }
+  }
 }
 
 void FillLabels(const Session& s, const Controls& c, Figures& f) {
@@ -429,6 +347,15 @@ void FillLabels(const Session& s, const Controls& c, Figures& f) {
 }
 
 }  // namespace
+
+void CheckRunSettings(const Session& s, const Controls& c, const RunPlan& plan) {
+  CheckGridAndStep(s, c);
+  if (!plan.writes) return;
+  CheckOutputStem(c.txtOutputFileName);
+  for (const RunStep& step : plan.steps) {
+    if (step.kind == StepKind::kOpenFile && step.legends) CheckLegends(s);
+  }
+}
 
 std::string OverviewNotice(const Session& session, const Controls& controls) {
   const Session& s = session;
@@ -468,13 +395,10 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   OverviewHooks no_hooks;
   OverviewHooks& h = hooks ? *hooks : no_hooks;
 
-  CheckGridAndStep(s, c);
+  const RunPlan plan = PlanRun(c, mode);
+  CheckRunSettings(s, c, plan);
   const double remainder_x = Mod(s.DataX - 1, s.StepX);
   const int16_t remainder_y = ToInt16(Mod(s.DataY - 1, s.StepY), "The remainder of the grid");
-  const FigureMode figure_mode = SelectedFigureMode(c);
-  const bool writes = Writes(mode, c, figure_mode);
-  if (writes) CheckOutputStem(c.txtOutputFileName);
-  if (writes && figure_mode == FigureMode::kTwo && c.Option8) CheckLegends(s);
 
   h.SetBusyPointer(true);
   RunPictures pictures(figures);
@@ -494,26 +418,14 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
 
     const std::optional<double> base_step = BaseContourStep(s, c);
     if (base_step) {
-      for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
+      for (double factor : plan.ContourFactors()) CheckContourStep(s, factor * *base_step);
     }
-    for (double multiple : HeightMultiples(figure_mode, mode, c)) CheckHeightFactor(s, multiple, c.txtHeightFactor);
-    run.emplace(s, c, pictures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
+    for (double multiple : plan.HeightMultiples()) CheckHeightFactor(s, multiple, c.txtHeightFactor);
+    run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
     run->Stage();
 
-    ExportFile out(s, writes, c.txtOutputFileName);
-    switch (figure_mode) {
-      case FigureMode::kOne:
-        OneFigure(s, c, figures, pictures, *run, out);
-        break;
-      case FigureMode::kTwo:
-        TwoFigures(s, c, figures, pictures, mode, *run, out);
-        break;
-      case FigureMode::kSix:
-        SixFigures(s, c, figures, pictures, *run);
-        break;
-      case FigureMode::kNone:
-        break;
-    }
+    ExportFile out(s, plan.writes, c.txtOutputFileName);
+    RunSteps(plan, s, c, figures, pictures, *run, out);
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);
@@ -521,19 +433,9 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   }
   h.SetBusyPointer(false);
   pictures.Commit();
-  switch (figure_mode) {
-    case FigureMode::kOne:
-      figures.SingleFig.Show();
-      break;
-    case FigureMode::kTwo:
-      figures.DoubleFigs.Show();
-      break;
-    case FigureMode::kSix:
-      figures.SixFigs.SetBusyPointer(false);
-      figures.SixFigs.Show();
-      break;
-    case FigureMode::kNone:
-      break;
+  if (FigureWindow* window = WindowOf(figures, plan.figures)) {
+    if (plan.figures == FigureMode::kSix) window->SetBusyPointer(false);
+    window->Show();
   }
   FillLabels(s, c, figures);
 }

@@ -8,11 +8,9 @@
 #include "core/controls.h"
 #include "core/session.h"
 #include "overview/figures.h"
+#include "overview/run_plan.h"
 
 namespace qbem {
-
-enum class OverviewMode { kExporting, kDisplay };
-std::ostream& operator<<(std::ostream& os, OverviewMode mode);
 
 // What a run asks of the platform: the main window's pointer, a sign of progress between stages
 // that a view may use to keep its windows painted, and how many cores it may use.
@@ -29,6 +27,11 @@ class OverviewHooks {
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
 };
+
+// The checks a run makes before it reads anything: the grid size and the step as the session
+// holds them (the remainders divide by the step), and, when the plan writes files, the output
+// stem and the legends of a ".xy" header. Throws the Error the run would throw.
+void CheckRunSettings(const Session& session, const Controls& controls, const RunPlan& plan);
 
 // What a run that completed left undrawn by design, as one line for the status bar: no option of
 // "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "core/view_transform.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {
@@ -57,7 +58,7 @@ class SightlineSearch {
   Stretch Judge(int level, int k, int step, double ta, int cell_a, double along, double across_start,
                 double z, const Gaps& gaps, int& end) const;
 
-  double Height(int i, int j) const { return base_z_ + (z_[i * stride_ + j] - base_z_) * height_factor_; }
+  double Height(int i, int j) const { return view_.ScaleHeight(z_[i * stride_ + j]); }
   // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
   template <bool kColumns>
   bool SearchHides(double along, double across, double z, int hint, Gaps& gaps) const;
@@ -65,8 +66,9 @@ class SightlineSearch {
   Axis x_, y_;
   const double* z_;
   std::size_t stride_;
+  ViewTransform view_;  // row 3 of the matrix is the line of sight
   double m31_, m32_, m33_;
-  double base_z_, height_factor_, epsilon_;
+  double epsilon_;
   bool column_search_, row_search_;  // the searches that run at all
   // Height of the line of sight at and beyond which every crossing of a search lies more than
   // epsilon above the surface; infinity when that cannot be shown for this grid and view.

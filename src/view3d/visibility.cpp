@@ -130,11 +130,10 @@ Walk WalkFrom(const double* lines, int n, bool in_order, double direction, doubl
 SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights)
     : z_(session.ZData.data()),
       stride_(session.ZData.stride()),
-      m31_(session.ViewM31),
-      m32_(session.ViewM32),
-      m33_(session.ViewM33),
-      base_z_(session.BaseZ),
-      height_factor_(session.HeightFactor),
+      view_(session, session.HeightFactor),
+      m31_(view_.m31),
+      m32_(view_.m32),
+      m33_(view_.m33),
       epsilon_((session.ZMax - session.ZMin) * session.HeightFactor / kHeightFraction) {
   const auto make_axis = [](const double* lines, int points, double origin, double end, double step) {
     Axis a;
@@ -425,7 +424,7 @@ void ComputeVisibility(Session& session, int thread_count) {
   const SightlineSearch search(session, grid, true);
   const double* grid_x = session.GridX.data();
   const double* grid_y = session.GridY.data();
-  const double base_z = session.BaseZ, height_factor = session.HeightFactor;
+  const ViewTransform view(session, session.HeightFactor);
   const Grid2D<double>& z_data = session.ZData;
   Grid2D<double>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
@@ -434,7 +433,7 @@ void ComputeVisibility(Session& session, int thread_count) {
     const double* z_column = &z_data(i, 0);
     double* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
-      const double z = base_z + (z_column[j] - base_z) * height_factor;
+      const double z = view.ScaleHeight(z_column[j]);
       out[j] = local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1;
     }
   };
