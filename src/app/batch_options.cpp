@@ -120,6 +120,8 @@ const std::array kOptions = {
     // What else the run writes.
     Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
            [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
+    Option{"--data", "DIR", "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
+           [](BatchOptions& o, std::string_view v) { o.data_dir = v; }},
     Option{"--png", "DIR", "write the shown figure windows as PNG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
     Option{"--svg", "DIR", "write the shown figure windows as SVG pictures into DIR",

@@ -33,6 +33,7 @@
 #include "contour/contour.h"
 #include "core/box_path.h"
 #include "core/error.h"
+#include "export/gnuplot_script.h"
 #include "core/number.h"
 #include "export/code_page.h"
 #include "export/graphp.h"
@@ -158,14 +159,20 @@ void CheckLegends(const Session& s) {
 // The XY data file being written, if any, and the session fields that describe it.
 class ExportFile {
  public:
-  ExportFile(Session& s, bool writes, std::string stem) : s_(s), writes_(writes), stem_(std::move(stem)) {}
+  ExportFile(Session& s, bool writes, std::string stem, bool scripts)
+      : s_(s), writes_(writes), scripts_(scripts), stem_(std::move(stem)) {}
 
   XYDataFile* get() { return xy_ ? &*xy_ : nullptr; }
 
   // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
-  // empty lines. LineCount starts after the header.
-  void Open(const char* suffix, bool legends) {
+  // empty lines. LineCount starts after the header. `shown` is the picture that shows what the
+  // file holds, for its gnuplot script.
+  void Open(const char* suffix, bool legends, FigureWindow& window, int picture) {
     if (!writes_) return;
+    window_ = &window;
+    picture_ = picture;
+    suffix_ = suffix;
+    map_lines_ = -1;
     s_.XYFilePath = stem_ + suffix;
     xy_.emplace(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
@@ -177,20 +184,52 @@ class ExportFile {
     s_.LineCount = 0;
   }
 
-  // Renames the finished XY data file into place, then writes the parameter file naming it.
+  // In a file of both, the contour map ends here and the wireframe follows.
+  void MarkMapEnd() { map_lines_ = s_.LineCount; }
+
+  // Renames the finished XY data file into place, then writes the parameter file naming it and
+  // the gnuplot script beside it.
   void Close(const char* parameter_suffix) {
     if (!xy_) return;
     xy_->Close();
     xy_.reset();
     s_.PlotParamFilePath = stem_ + parameter_suffix;
     WriteGraphPParameters(s_);
+    if (scripts_) WriteGnuplotScript(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder), View(), Parts());
   }
 
  private:
   Session& s_;
   bool writes_;
+  bool scripts_;
   std::string stem_;
   std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
+  FigureWindow* window_ = nullptr;
+  int picture_ = 1;
+  std::string suffix_;
+  double map_lines_ = -1;  // LineCount where the contour map ended; -1 before MarkMapEnd
+
+  GnuplotView View() const {
+    const TwipRect& place = window_->picture_place(picture_);
+    return GnuplotView{window_->picture(picture_).scale(), static_cast<double>(place.width),
+                       static_cast<double>(place.height)};
+  }
+  // ".xyb": frame and map up to the mark, the wireframe after it; ".xyc": frame and map; ".xy":
+  // the map alone (the contour-only file leaves the frame out); ".xya": the wireframe.
+  XYFileParts Parts() const {
+    const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
+    XYFileParts parts;
+    const std::size_t all = records(s_.LineCount);
+    if (suffix_ == ".xya") {
+      parts.wireframe = all;
+      return parts;
+    }
+    const std::size_t map = suffix_ == ".xyb" && map_lines_ >= 0 ? records(map_lines_) : all;
+    if (suffix_ != ".xy" && map >= 4) parts.frame = 4;
+    parts.map = map - parts.frame;
+    parts.wireframe = all - map;
+    return parts;
+  }
 };
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -275,11 +314,12 @@ bool LargeGridScale(const Controls& c) {
 }
 
 void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
-  out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
+  out.Open(".xyb", false, f.SingleFig, 1);  // first, so a place that takes no file leaves the picture as it was
   Picture& picture = f.SingleFig.picture(1);
   if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
   picture.Cls();
   run.ContourPass(1, 1, out.get());
+  out.MarkMapEnd();
   run.SaveHeightFactor();
   run.WireframePass(1, out.get());
   s.HeightFactor = s.SavedHeightFactor;
@@ -289,7 +329,7 @@ void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& 
 
 void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
   const bool contour_only = c.Option8;  // "2D Contour"
-  out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
+  out.Open(contour_only ? ".xy" : ".xyc", contour_only, f.DoubleFigs, 2);  // before the pictures are touched
   for (int n = 1; n <= 2; ++n) {
     if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
   }
@@ -299,7 +339,7 @@ void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Ru
   out.Close(".gpc");
   const bool wireframe = TwoFigureWireframe(mode, c);
   if (wireframe) {
-    out.Open(".xya", false);
+    out.Open(".xya", false, f.DoubleFigs, 1);
     run.SaveHeightFactor();
     run.WireframePass(1, out.get());
     s.HeightFactor = s.SavedHeightFactor;
@@ -419,7 +459,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
     run->Stage();
 
-    ExportFile out(s, writes, c.txtOutputFileName);
+    ExportFile out(s, writes, c.txtOutputFileName, h.WritesGnuplotScripts());
     switch (figure_mode) {
       case FigureMode::kOne:
         OneFigure(s, c, figures, *run, out);

@@ -24,6 +24,9 @@ class OverviewHooks {
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
+  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
+  // viewer and qbem-batch write them; a bare run writes the system's own files alone.
+  virtual bool WritesGnuplotScripts() const { return false; }
 };
 
 // What a run that completed left undrawn by design, as one line for the status bar: no option of
