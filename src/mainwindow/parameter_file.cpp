@@ -186,9 +186,9 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
     }
     if (kind == FieldKind::kInteger) {
       const double rounded = RoundHalfEven(value);
-      if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-        throw Error(FieldPlace(line, f) + ": " + QuoteForMessage(token) +
-                    " does not fit a 16-bit integer (-32768 to 32767)");
+      if (!FitsInt16(rounded)) {
+        throw Error(FieldPlace(line, f) + ": " + QuoteForMessage(token) + " does not fit " +
+                    std::string(kInt16Range));
       }
       value = rounded;
     }
@@ -268,9 +268,9 @@ std::array<StoredField, kParameterFieldCount> StoreFields(const MainWindowModel&
   // The step goes into a 16-bit field: say so before anything else is looked at.
   const double step = TextToNumber(c.txtStepXY);
   const double step_rounded = std::isfinite(step) ? RoundHalfEven(step) : step;
-  if (!(step_rounded >= -32768.0 && step_rounded <= 32767.0)) {
-    throw Error("Step X,Y " + QuoteForMessage(c.txtStepXY) +
-                " does not fit a 16-bit integer (-32768 to 32767); the parameter file needs a step that does");
+  if (!FitsInt16(step_rounded)) {
+    throw Error("Step X,Y " + QuoteForMessage(c.txtStepXY) + " does not fit " + std::string(kInt16Range) +
+                "; the parameter file needs a step that does");
   }
   std::array<StoredField, kParameterFieldCount> stored;
   for (int k = 0; k < kParameterFieldCount; ++k) stored[k] = Store(model, kParameterFields[k]);

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +28,8 @@
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
+#include "ui/picture_view.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 namespace {
@@ -96,6 +99,11 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
   figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
+  for (auto& view : figure_views_) connectFigureWindow(*view);
+  view_settings_ = new ViewSettings(this);
+  for (const auto& view : figure_views_) {
+    for (int n = 1; n <= view->model().picture_count(); ++n) view->pictureView(n)->setViewSettings(view_settings_);
+  }
 
   // The client area keeps its designed size; the status bar comes below it.
   const int menu_height = menuBar()->sizeHint().height();
@@ -133,6 +141,7 @@ void EM::createActions() {
       act->setShortcut(shortcut);
       act->setShortcutContext(Qt::WindowShortcut);
       menu_shortcuts_ << shortcut;
+      menu_actions_ << act;
     }
     connect(act, &QAction::triggered, this, slot);
     return act;
@@ -484,7 +493,12 @@ void EM::endRun() {
 }
 
 void EM::syncFigureWindows() {
-  for (auto& view : figure_views_) view->sync();
+  // Save Picture As proposes names from the output stem: te11ex-double-1.png.
+  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  for (auto& view : figure_views_) {
+    view->setPictureNames(stem);
+    view->sync();
+  }
 }
 
 void EM::exitApplication() {

@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolBar;
+class QPointF;
 
 namespace qbem::ui {
 
@@ -36,6 +37,7 @@ class AboutLC;
 class CaptionFrame;
 class CommonDialog;
 class FigureWindowView;
+class ViewSettings;
 class HelpViewer;
 class ImageList;
 
@@ -97,6 +99,13 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void syncFigureWindows();
   void exitApplication();
 
+  // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
+  // figure window, turning the view, the value readout on the status bar.
+  void connectFigureWindow(FigureWindowView& view);
+  void turnView(FigureKind kind, double d_azimuth, double d_elevation);
+  void drawTurnedView();
+  void showReadout(FigureKind kind, int picture, QPointF user_point, double reach);
+
   // MainWindowListener
   void TextBoxChanged(TextBox box) override;
   void CheckBoxChanged(CheckBox box) override;
@@ -120,6 +129,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<AboutLC> about_;
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
+  ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
   QMenu* fileMenu = nullptr;
   QMenu* findMenu = nullptr;
   QMenu* helpMenu = nullptr;
@@ -137,6 +147,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::array<QCheckBox*, kCheckBoxCount> check_boxes_{};
   std::array<QRadioButton*, kOptionButtonCount> options_{};
   QList<QKeySequence> menu_shortcuts_;
+  QList<QAction*> menu_actions_;
+  FigureKind turning_kind_ = FigureKind::kSingle;
+  bool turn_pending_ = false;
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
