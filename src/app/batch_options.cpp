@@ -68,7 +68,7 @@ constexpr Choice kFigures[] = {
 
 const std::array kOptions = {
     // The controls of the main window, for a field data file (or over a parameter file's settings).
-    Option{"--quantity", "amplitude|real|imaginary|intensity", "the quantity shown (frame \"View\"; amplitude)",
+    Option{"--quantity", "Q", "amplitude, real, imaginary or intensity (frame \"View\"; amplitude)",
            [](BatchOptions& o, std::string_view v) { Choose(o, "--quantity", v, kQuantities); }},
     Option{"--normalize", "", "divide by the largest value (\"Normalization\"; on)",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 1); }},
