@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "core/number.h"
-#include "io/atomic_file.h"
 
 namespace qbem {
 namespace {
@@ -70,13 +68,6 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
     crlf.push_back(c);
   }
   return crlf;
-}
-
-void WriteGnuplotScript(const std::string& xy_path, const GnuplotView& view, const XYFileParts& parts) {
-  const std::string name = std::filesystem::path(xy_path).filename().string();
-  AtomicFile file(xy_path + ".gp");
-  file.Write(GnuplotScript(name, view, parts));
-  file.Commit();
 }
 
 }  // namespace qbem

@@ -32,7 +32,4 @@ struct GnuplotView {
 // The script for the XY data file named `xy_name` (a file name, no folder: the script lives beside it).
 std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, const XYFileParts& parts);
 
-// Writes GnuplotScript to xy_path + ".gp" through AtomicFile; throws Error naming the file.
-void WriteGnuplotScript(const std::string& xy_path, const GnuplotView& view, const XYFileParts& parts);
-
 }  // namespace qbem
