@@ -28,6 +28,7 @@
 
 #ifdef QBEM_WITH_RENDER
 #include "render/figure_export.h"
+#include "render/view_options.h"
 #endif
 
 namespace {
@@ -53,12 +54,24 @@ class BatchListener : public qbem::MainWindowListener {
   }
 };
 
-// The pictures of the figure windows the run showed.
-void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir) {
+// The view options of --view, checked before the run; a word that is not one is a wrong command line.
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, png_dir, svg_dir);
+qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
+  try {
+    return qbem::ui::parseViewOptions(list);
+  } catch (const qbem::Error& e) {
+    throw qbem::batch::UsageError(std::string("--view: ") + e.what());
+  }
+}
+#endif
+
+// The pictures of the figure windows the run showed, with the view options of --view.
+void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir,
+                   const std::string& view) {
+#ifdef QBEM_WITH_RENDER
+  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{png_dir, svg_dir, {}, 0, 0, ViewOptionsOf(view)});
 #else
-  (void)figures, (void)png_dir, (void)svg_dir;
+  (void)figures, (void)png_dir, (void)svg_dir, (void)view;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
 }
@@ -78,6 +91,9 @@ int main(int argc, char** argv) {
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);
+#ifdef QBEM_WITH_RENDER
+    ViewOptionsOf(options.view);
+#endif
   } catch (const qbem::batch::UsageError& e) {
     return Fail(std::string(e.what()) + "; " + std::string(qbem::batch::UsageLine()), 2);
   }
@@ -110,7 +126,7 @@ int main(int argc, char** argv) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
     }
     if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
-    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir);
+    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir, options.view);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

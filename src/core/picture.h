@@ -7,9 +7,12 @@
 // the pictures; the Qt view paints them and follows their `revision` counters.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/controls.h"
+#include "core/map_description.h"
 
 namespace qbem {
 
@@ -42,6 +45,7 @@ class Picture {
   }
   void Cls() {
     segments_.clear();
+    map_.reset();
     ++revision_;
   }
   // Room for `count` more segments, so a drawing routine that knows how many it will draw grows
@@ -59,15 +63,25 @@ class Picture {
     scale_ = drawn.scale_;
     segments_.swap(drawn.segments_);
     drawn.segments_.clear();
+    map_ = std::move(drawn.map_);
+    drawn.map_.reset();
     ++revision_;
   }
   const UserScale& scale() const { return scale_; }
   const std::vector<Segment>& segments() const { return segments_; }
   uint64_t revision() const { return revision_; }
+  // The contour map drawn here, for the painter's view options; null until a run describes one,
+  // and again after Cls.
+  void DescribeMap(std::shared_ptr<const MapDescription> map) {
+    map_ = std::move(map);
+    ++revision_;
+  }
+  const MapDescription* map() const { return map_.get(); }
 
  private:
   UserScale scale_{0, 0, 1, 1};
   std::vector<Segment> segments_;
+  std::shared_ptr<const MapDescription> map_;
   uint64_t revision_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
 namespace {
@@ -83,7 +84,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
       const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
-      saveFigureWindowFile(*window, path, size);
+      saveFigureWindowFile(*window, path, size, folders.view);
       written.push_back(path.toStdString());
     }
   }

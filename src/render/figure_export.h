@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
 
@@ -33,6 +34,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
 struct PictureFolders {
   std::string png, svg, pdf;
   int width = 0, height = 0;
+  ViewOptions view;  // the view options of the pictures (render/view_options.h)
 };
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 
