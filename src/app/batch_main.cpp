@@ -15,6 +15,7 @@
 // the path of every file written, one a line, and nothing else.
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -26,6 +27,7 @@
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
+#include "mainwindow/data_exports.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
 #include "overview/figures.h"
@@ -112,6 +114,7 @@ class BatchHooks : public qbem::OverviewHooks {
   explicit BatchHooks(int threads) : threads_(threads) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
+  bool WritesGnuplotScripts() const override { return true; }
 
  private:
   int threads_;
@@ -156,6 +159,13 @@ int main(int argc, char** argv) {
       qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
+    }
+    if (!options.data_dir.empty()) {
+      std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
+      std::filesystem::create_directories(options.data_dir, ignored);
+      for (const std::string& path : qbem::WriteDataExports(session, model.controls(), options.data_dir)) {
+        ReportWritten(path);
+      }
     }
     if (!options.save_plc.empty()) {
       qbem::batch::SaveSettings(model);
