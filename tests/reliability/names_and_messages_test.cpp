@@ -61,8 +61,9 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
     const char* args;
     std::string out;
   } cases[] = {
-      {"one figure", "f.ex --figures 1 --output out", "out.xyb\nout.gpb\n"},
-      {"two figures", "f.ex --figures 2 --output two", "two.xyc\ntwo.gpc\ntwo.xya\ntwo.gpa\n"},
+      {"one figure", "f.ex --figures 1 --output out", "out.xyb\nout.gpb\nout.xyb.gp\n"},
+      {"two figures", "f.ex --figures 2 --output two",
+       "two.xyc\ntwo.gpc\ntwo.xyc.gp\ntwo.xya\ntwo.gpa\ntwo.xya.gp\n"},
       {"Write not checked", "f.ex --figures 1 --no-write", ""},
       {"six figures write nothing", "f.ex --figures 6", ""},
       {"pictures in a folder whose name is not UTF-8", "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"",
