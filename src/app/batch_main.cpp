@@ -6,7 +6,8 @@
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
 // and plotting-program parameter files that the settings ask for ("Write" checked, one or two
 // figures). Relative paths in the parameter file resolve against its own folder, as in the
-// viewer after File > Open. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
+// viewer after File > Open. With --png DIR, --svg DIR or --pdf DIR the shown figure windows are written as
+// pictures too (at --size WxH, else at their own size), where
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
 // code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the
@@ -28,6 +29,7 @@
 
 #ifdef QBEM_WITH_RENDER
 #include "render/figure_export.h"
+#include "render/view_options.h"
 #endif
 
 namespace {
@@ -53,12 +55,25 @@ class BatchListener : public qbem::MainWindowListener {
   }
 };
 
-// The pictures of the figure windows the run showed.
-void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir) {
+// The view options of --view, checked before the run; a word that is not one is a wrong command line.
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, png_dir, svg_dir);
+qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
+  try {
+    return qbem::ui::parseViewOptions(list);
+  } catch (const qbem::Error& e) {
+    throw qbem::batch::UsageError(std::string("--view: ") + e.what());
+  }
+}
+#endif
+
+// The pictures of the figure windows the run showed, at --size, with the view options of --view.
+void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options) {
+#ifdef QBEM_WITH_RENDER
+  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
+                                                                options.picture_width, options.picture_height,
+                                                                ViewOptionsOf(options.view)});
 #else
-  (void)figures, (void)png_dir, (void)svg_dir;
+  (void)figures, (void)options;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
 }
@@ -78,6 +93,9 @@ int main(int argc, char** argv) {
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);
+#ifdef QBEM_WITH_RENDER
+    ViewOptionsOf(options.view);
+#endif
   } catch (const qbem::batch::UsageError& e) {
     return Fail(std::string(e.what()) + "; " + std::string(qbem::batch::UsageLine()), 2);
   }
@@ -110,7 +128,7 @@ int main(int argc, char** argv) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
     }
     if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
-    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir);
+    if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) WritePictures(figures, options);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,6 +47,7 @@
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
+#include "overview/map_description.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
@@ -245,7 +247,12 @@ class Run {
     if (!base_step_) return;
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
+    Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
+    const std::size_t first_segment = picture.segments().size();
     DrawContours(s_, c_, f_, xy);
+    // What the figure windows' view options need of the map; nothing of it is drawn or written.
+    if (!map_field_) map_field_ = ShareMapField(s_);
+    DescribeMap(s_, c_, map_field_, picture, first_segment);
     Stage();
   }
 
@@ -276,6 +283,7 @@ class Run {
 
  private:
   std::optional<double> base_step_;
+  std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps
   Session& s_;
   const Controls& c_;
   RunPictures& f_;

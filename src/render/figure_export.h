@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
-
-// The largest width or height of a picture file, in pixels.
-inline constexpr int kMaxPictureSide = 16384;
-
-// "800x600" (also "800X600", "800*600") as width and height, each 1 to kMaxPictureSide; nullopt
-// for anything else.
-std::optional<std::pair<int, int>> parsePictureSize(std::string_view text);
 
 // Writes every shown figure window, as the window paints it, into `png_dir` as <name>.png and into
 // `svg_dir` as <name>.svg, <name> being SingleFig, DoubleFigs or SixFigs. An empty folder name
@@ -33,6 +27,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
 struct PictureFolders {
   std::string png, svg, pdf;
   int width = 0, height = 0;
+  ViewOptions view;  // the view options of the pictures (render/view_options.h)
 };
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 

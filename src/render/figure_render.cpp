@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextLayout>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
+#include "render/map_decorations.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
@@ -121,19 +123,23 @@ PictureFormat pictureFormatOf(const QString& path) {
   return PictureFormat::kPng;
 }
 
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom) {
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom,
+                  const ViewOptions& options) {
   const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
   if (!mapping) return;
   const double kx = mapping->kx, ky = mapping->ky, ox = mapping->ox, oy = mapping->oy;
   const std::vector<Segment>& segments = picture.segments();
   if (segments.empty()) return;
+  // The view options' additions to a map; nothing at all with every option off.
+  const MapPainter decorations(picture, options, QTransform(kx, 0, 0, ky, ox, oy), target);
+  decorations.paintUnder(painter);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
   std::vector<QLineF> lines;
   lines.reserve(std::min(segments.size(), kLinesPerCall));
-  Rgb colour = segments.front().colour;
+  Rgb colour = decorations.lineColour(0, segments.front().colour);
   auto flush = [&] {
     if (lines.empty()) return;
     painter.setPen(linePen(colour));
@@ -146,10 +152,12 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   constexpr double kReach = 4;
   const double left = target.left() - kReach, right = target.right() + kReach;
   const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  for (const Segment& seg : segments) {
-    if (!(seg.colour == colour) || lines.size() == kLinesPerCall) {
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const Segment& seg = segments[k];
+    const Rgb seg_colour = decorations.lineColour(k, seg.colour);
+    if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
       flush();
-      colour = seg.colour;
+      colour = seg_colour;
     }
     if (!finite(seg)) continue;
     const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
@@ -161,14 +169,15 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   }
   flush();
   painter.restore();
+  decorations.paintOver(painter);
 }
 
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const PictureZoom& zoom) {
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const PictureZoom& zoom, const ViewOptions& options) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::white);
   QPainter painter(&image);
-  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom);
+  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom, options);
   return image;
 }
 
@@ -252,27 +261,28 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
   painter.restore();
 }
 
-void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size) {
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size, const ViewOptions& options) {
   paintFigureChrome(painter, window, size);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.picture_view(n), figurePlace(window, window.picture_place(n), size));
+    paintPicture(painter, window.picture_view(n), figurePlace(window, window.picture_place(n), size), {}, options);
   }
 }
 
-void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom, qreal dpr) {
+void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom, qreal dpr,
+                     const ViewOptions& options) {
   saveDrawing(
       path, size, QStringLiteral("Quenby EM picture"),
       [&](QPainter& painter) {
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom);
+        paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom, options);
       },
       dpr);
 }
 
-void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size) {
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size, const ViewOptions& options) {
   if (size.isEmpty()) size = figureWindowSize(window);
   saveDrawing(path, size, QString::fromStdString(window.caption()),
-              [&](QPainter& painter) { paintFigureWindow(painter, window, size); });
+              [&](QPainter& painter) { paintFigureWindow(painter, window, size, options); });
 }
 
 }  // namespace qbem::ui

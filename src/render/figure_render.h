@@ -18,6 +18,7 @@
 
 #include "overview/figures.h"
 #include "render/picture_mapping.h"
+#include "render/view_options.h"
 
 class QPainter;
 
@@ -31,10 +32,13 @@ inline QColor toQColor(Rgb c) {
 inline constexpr QRgb kWindowGrey = 0xFFC0C0C0;
 
 // Draws every segment of `picture` into `target` (in the painter's coordinates), the whole drawing
-// fitted in and the zoom on top (render/picture_mapping.h).
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom = {});
+// fitted in and the zoom on top (render/picture_mapping.h), with what the view options add to a
+// contour map (render/map_decorations.h); every option off, the default, adds nothing.
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom = {},
+                  const ViewOptions& options = {});
 // The picture on a white image of `size` logical pixels at the device pixel ratio `dpr`.
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0, const PictureZoom& zoom = {});
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0, const PictureZoom& zoom = {},
+                     const ViewOptions& options = {});
 
 // The font of a figure window's label: 9.75 pt, the six captions of SixFigs 11.25 pt.
 QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label);
@@ -54,7 +58,7 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
 // designed places to it (the pictures and frames grow, the labels keep their font and move along).
 QSize figureWindowSize(const FigureWindow& window);
 void paintFigureChrome(QPainter& painter, const FigureWindow& window, QSize size = {});
-void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size = {});
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size = {}, const ViewOptions& options = {});
 // A designed place of the window stretched to a client area of `size` (empty: the designed size).
 QRect figurePlace(const FigureWindow& window, const TwipRect& place, QSize size = {});
 
@@ -67,7 +71,8 @@ PictureFormat pictureFormatOf(const QString& path);
 // of `size` points. Lines keep their one-pixel width whatever the size. Written under a temporary
 // name and renamed when complete; throws Error naming the file and the reason.
 void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom = {},
-                     qreal dpr = 1.0);
-void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size = {});
+                     qreal dpr = 1.0, const ViewOptions& options = {});
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size = {},
+                          const ViewOptions& options = {});
 
 }  // namespace qbem::ui

@@ -28,6 +28,8 @@
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
+#include "ui/picture_view.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 namespace {
@@ -98,6 +100,10 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
   for (auto& view : figure_views_) connectFigureWindow(*view);
+  view_settings_ = new ViewSettings(this);
+  for (const auto& view : figure_views_) {
+    for (int n = 1; n <= view->model().picture_count(); ++n) view->pictureView(n)->setViewSettings(view_settings_);
+  }
 
   // The client area keeps its designed size; the status bar comes below it.
   const int menu_height = menuBar()->sizeHint().height();

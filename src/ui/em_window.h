@@ -37,6 +37,7 @@ class AboutLC;
 class CaptionFrame;
 class CommonDialog;
 class FigureWindowView;
+class ViewSettings;
 class HelpViewer;
 class ImageList;
 
@@ -128,6 +129,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<AboutLC> about_;
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
+  ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
   QMenu* fileMenu = nullptr;
   QMenu* findMenu = nullptr;
   QMenu* helpMenu = nullptr;

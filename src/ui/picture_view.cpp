@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "core/error.h"
-#include "render/figure_export.h"
 #include "render/figure_render.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 namespace {
@@ -55,7 +55,7 @@ const QImage& PictureView::image() {
   const qreal dpr = devicePixelRatioF();
   if (!cache_valid_ || cached_revision_ != picture_->revision() || cache_.devicePixelRatio() != dpr ||
       cache_.deviceIndependentSize().toSize() != size() || !(cached_zoom_ == zoom_)) {
-    cache_ = renderPicture(*picture_, size(), dpr, zoom_);
+    cache_ = renderPicture(*picture_, size(), dpr, zoom_, viewOptions());
     cached_revision_ = picture_->revision();
     cached_zoom_ = zoom_;
     cache_valid_ = true;
@@ -161,11 +161,26 @@ void PictureView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(tr("Save Picture As..."), this, &PictureView::savePictureAs);
   menu.addAction(tr("Whole Drawing"), this, &PictureView::showWhole)->setEnabled(!zoom_.whole());
+  if (view_settings_ != nullptr) {
+    menu.addSeparator();
+    view_settings_->addActions(menu);
+  }
   menu.exec(event->globalPos());
 }
 
+void PictureView::setViewSettings(ViewSettings* settings) {
+  if (view_settings_ != nullptr) disconnect(view_settings_, nullptr, this, nullptr);
+  view_settings_ = settings;
+  if (settings != nullptr) connect(settings, &ViewSettings::changed, this, &PictureView::invalidate);
+  invalidate();
+}
+
+ViewOptions PictureView::viewOptions() const {
+  return view_settings_ != nullptr ? view_settings_->options() : ViewOptions{};
+}
+
 void PictureView::saveTo(const QString& path, QSize size, qreal dpr) const {
-  savePictureFile(*picture_, size.isEmpty() ? this->size() : size, path, zoom_, dpr);
+  savePictureFile(*picture_, size.isEmpty() ? this->size() : size, path, zoom_, dpr, viewOptions());
 }
 
 void PictureView::savePictureAs() {
@@ -196,7 +211,7 @@ void PictureView::savePictureAs() {
                                                QLineEdit::Normal,
                                                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), &ok);
     if (!ok) return;
-    const std::optional<std::pair<int, int>> chosen = parsePictureSize(text.toStdString());
+    const std::optional<PictureSize> chosen = ParsePictureSize(text.toStdString());
     if (!chosen) {
       QMessageBox::warning(this, tr("Save Picture As"),
                            tr("The size \"%1\" is not a width and a height like 800x600 (1 to %2 pixels each)")
@@ -204,7 +219,7 @@ void PictureView::savePictureAs() {
                                .arg(kMaxPictureSide));
       return;
     }
-    size = QSize(chosen->first, chosen->second);
+    size = QSize(chosen->width, chosen->height);
     dpr = 1;
   }
   try {

@@ -10,7 +10,8 @@
 //   left drag (turnable pictures) turn the view: horizontal motion the azimuth, vertical the
 //                                 elevation, kDegreesPerPixel per pixel (turnRequested)
 //   moving over it                pointerMoved with the user coordinates under the pointer
-// Its context menu saves the picture as PNG (screen size, twice it, or a chosen size), SVG or PDF.
+// Its context menu saves the picture as PNG (screen size, twice it, or a chosen size), SVG or PDF,
+// and turns the view options of the figure windows on and off (ui/view_settings.h).
 
 #include <QImage>
 #include <QPoint>
@@ -19,8 +20,13 @@
 
 #include "overview/figures.h"
 #include "render/picture_mapping.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
+
+class ViewSettings;
+
+class ViewSettings;
 
 class PictureView : public QWidget {
   Q_OBJECT
@@ -49,6 +55,9 @@ class PictureView : public QWidget {
   // The name that Save Picture As proposes, without suffix ("te11ex-double-1").
   void setSuggestedName(const QString& name) { suggested_name_ = name; }
   const QString& suggestedName() const { return suggested_name_; }
+
+  // The view options the picture shows and offers in its context menu; none when null.
+  void setViewSettings(ViewSettings* settings);
 
   const PictureZoom& zoom() const { return zoom_; }
   void setZoom(const PictureZoom& zoom);
@@ -79,7 +88,10 @@ class PictureView : public QWidget {
   enum class Drag { kNone, kPan, kTurn };
   void savePictureAs();
 
+  ViewOptions viewOptions() const;
+
   const Picture* picture_;
+  ViewSettings* view_settings_ = nullptr;
   QImage cache_;
   uint64_t cached_revision_ = 0;
   PictureZoom cached_zoom_;
