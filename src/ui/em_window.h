@@ -37,6 +37,7 @@ class CaptionFrame;
 class CommonDialog;
 class FigureWindowView;
 class HelpViewer;
+class StatusLine;
 class ImageList;
 
 class EM : public QMainWindow, private MainWindowListener, private Platform {
@@ -53,6 +54,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   HelpViewer* helpViewer() const { return help_.get(); }
   CommonDialog& commonDialog() const { return *dialog_; }
   QMessageBox* messageBox() const { return message_box_; }
+  StatusLine* statusLine() const { return status_line_; }
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
   // How long a run goes before the status bar shows its progress (half a second).
@@ -96,6 +98,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void endRun();
   void syncFigureWindows();
   void exitApplication();
+  void showStatusLine(const QString& message);
 
   // MainWindowListener
   void TextBoxChanged(TextBox box) override;
@@ -139,6 +142,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QList<QKeySequence> menu_shortcuts_;
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  StatusLine* status_line_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
   FigureWindowView* raise_after_run_ = nullptr;
   qint64 progress_delay_ms_ = 500;
