@@ -126,6 +126,25 @@ void BM_PlainVisibility(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVisibility)->ArgsProduct({{201, 401}, {10, 100}})->Unit(benchmark::kMillisecond);
 
+// ComputeVisibility on one thread across views: range(1) the elevation in tenths of a degree
+// (5 is 0.5, -450 is -45), range(2) the height factor. The CPU time per point shows how the cost
+// grows with the grid at each view (it stays near constant when the total grows as N^2).
+void BM_VisibilityAtElevation(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto s = MakeSession(n, static_cast<double>(state.range(2)));
+  s->Elevation = static_cast<double>(state.range(1)) / 10;
+  ProjectGrid(*s);
+  for (auto _ : state) {
+    ComputeVisibility(*s, 1);
+    benchmark::DoNotOptimize(s->VisibilityTable.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_VisibilityAtElevation)
+    ->ArgsProduct({{501, 1001, 2001}, {5, 100, 450, 899, -450}, {10}})
+    ->ArgsProduct({{501, 1001, 2001}, {450}, {1, 320}})
+    ->Unit(benchmark::kMillisecond);
+
 // range(1): 0 plain, 1 clipped (hidden line), 2 plain with an XY data file being written.
 void BM_DrawWireframe(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

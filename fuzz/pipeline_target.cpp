@@ -1,19 +1,20 @@
-// One run from the boxes to the pictures under fuzzing: ReadFieldData, ProjectGrid,
-// ComputeVisibility, DrawWireframe and DrawContours in the order and with the steps of an
-// Overview run, on fuzzed settings and a fuzzed field data file.
+// One Overview run under fuzzing: the real command, in its exporting mode, on fuzzed settings and
+// a fuzzed field data file, so every step, check and export file of a run is what a user gets.
 //
 // Input. Line 1: "DataXY;StepXY;LowerCutoff;Contour;HeightFactor;Azimuthal;Elevation;flags", the
 // texts of the boxes (a missing one keeps its default), flags one digit each for the quantity
 // (0..3: Amplitude, Real part, Imaginary part, Intensity), Normalization (0..2), DBTransformation
-// (0..2), the figure mode (0..2: one, two, six), Hidden Line (0..2) and Write (0/1). The rest is
-// the field data file. Its size (libFuzzer's -max_len) bounds the grid, as every pair needs bytes.
+// (0..2), the figure mode (0..2: one, two, six), Hidden Line (0..2), Write (0/1) and Dimension
+// (0: "3D View", 1: "2D Contour"). The rest is the field data file. Its size (libFuzzer's
+// -max_len) bounds the grid, as every pair needs bytes.
 //
-// Checks. A refused reading is an Error of bounded length that leaves the results of the run
-// before it (a fixed 3 x 3 field) as they were. An accepted one leaves finite sampled values,
-// extremes and levels and the sampled counts of its steps. Contour steps and height factors are
-// checked before drawing, as the Overview command checks them; whatever is then drawn has finite
-// ends, every contour segment lies in the frame of the map, and an XY data file holds exactly its
-// three header lines and LineCount lines, none of them "Infinity" or "NaN".
+// Checks. A run refused before or by the reading is an Error of bounded length that leaves the
+// results of the run before it (a fixed 3 x 3 field) as they were. An accepted reading leaves
+// finite sampled values, extremes and levels and the sampled counts of its steps. A run whose
+// contour steps and height factors pass the checks of its plan draws without an Error; whatever
+// it draws has finite ends, every contour segment lies in the frame of its map, and every XY data
+// file holds its three header lines and whole segment records, the last one LineCount lines, none
+// of them "Infinity" or "NaN".
 
 #include <unistd.h>
 
@@ -29,13 +30,11 @@
 #include "contour/contour.h"
 #include "core/error.h"
 #include "core/number.h"
-#include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
 #include "fuzz/targets.h"
 #include "overview/figures.h"
+#include "overview/overview.h"
 #include "view3d/projection.h"
-#include "view3d/visibility.h"
-#include "view3d/wireframe.h"
 
 namespace qbem::fuzz {
 namespace {
@@ -157,16 +156,35 @@ std::string CheckMapInFrame(const std::vector<Segment>& segments, std::size_t fi
   return {};
 }
 
-std::string CheckXYFile(const std::string& path, double line_count) {
+// Every XY data file holds its three header lines and whole records of three lines, no number
+// that is not finite, and the last one of a run exactly LineCount lines after its header.
+std::string CheckXYFile(const std::string& path, const double* line_count) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return "an XY data file of the plan is missing: " + path;
   std::stringstream bytes;
   bytes << in.rdbuf();
   const std::string text = bytes.str();
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-  if (static_cast<double>(lines) != 3 + line_count) return "the XY data file's lines do not match LineCount";
+  if (lines < 3 || (lines - 3) % 3 != 0) return "an XY data file holds a broken segment record";
+  if (line_count && static_cast<double>(lines) != 3 + *line_count) return "the XY data file's lines do not match LineCount";
   if (text.find("Infinity") != std::string::npos || text.find("NaN") != std::string::npos)
     return "the XY data file holds a number that is not finite";
+  return {};
+}
+
+std::string CheckReading(const Session& s) {
+  const double n = s.DataX;
+  const double points_x = s.PointsX, points_y = s.PointsY;
+  if (!(points_x >= 1 && points_x <= n && points_y >= 1 && points_y <= n)) return "sampled counts outside the grid";
+  if (points_x != std::floor((n - 1) / s.StepX) + 1) return "PointsX is not Int((DataX-1)/StepX)+1";
+  for (int i = 1; i <= points_x; ++i) {
+    for (int j = 1; j <= points_y; ++j) {
+      if (!std::isfinite(s.ZData(i, j))) return "a sampled value that is not finite";
+    }
+  }
+  if (!std::isfinite(s.ZMax) || !std::isfinite(s.ZMin) || !std::isfinite(s.LevelTop) || !std::isfinite(s.LevelBottom))
+    return "extremes or levels that are not finite";
   return {};
 }
 
@@ -177,7 +195,7 @@ std::string PipelineTarget(std::string_view data) {
   const std::string_view settings_line = data.substr(0, line_end);
   const std::string_view file_text = line_end == std::string_view::npos ? std::string_view() : data.substr(line_end + 1);
   std::vector<std::string> settings = Split(settings_line, ';');
-  const char* defaults[] = {"3", "1", "40", "0.1", "10", "225", "45", "000000"};
+  const char* defaults[] = {"3", "1", "40", "0.1", "10", "225", "45", "0000000"};
   for (std::size_t k = settings.size(); k < 8; ++k) settings.emplace_back(defaults[k]);
   const std::string& flags = settings[7];
 
@@ -197,8 +215,11 @@ std::string PipelineTarget(std::string_view data) {
   c.Option9 = figure_mode == 0, c.Option1 = figure_mode == 1, c.Option2 = figure_mode == 2;
   c.chkHiddenLine = Flag(flags, 4, 3);
   c.Check10 = Flag(flags, 5, 2);
+  c.Option8 = Flag(flags, 6, 2) == 1;
+  c.Option7 = !c.Option8;
+  c.txtOutputFileName = Files().PathOf("run");
 
-  // The run before: a good reading of a fixed field, whose results a refused reading must keep.
+  // The run before: a good reading of a fixed field, whose results a refused run must keep.
   Session s;
   Controls good;
   good.txtInputFileName = Files().good();
@@ -216,108 +237,85 @@ std::string PipelineTarget(std::string_view data) {
 
   c.txtInputFileName = Files().Write("field.ex", file_text);
   MirrorSettings(c, s);
-  try {
-    ReadFieldData(s, c);
-  } catch (const Error& e) {
-    if (std::string(e.what()).size() > kMaxMessageLength) return "a message longer than 600 characters";
-    s.DataX = 3, s.DataY = 3, s.StepY = 1;  // the mirrored settings are the user's edits
-    if (Results(s) != before) return std::string("a refused reading changed the results: ") + e.what();
-    return {};
-  } catch (const std::exception& e) {
-    return std::string("an exception other than Error from ReadFieldData: ") + e.what();
-  }
+  const RunPlan plan = PlanRun(c, OverviewMode::kExporting);
 
-  const double n = s.DataX;
-  const double points_x = s.PointsX, points_y = s.PointsY;
-  if (!(points_x >= 1 && points_x <= n && points_y >= 1 && points_y <= n)) return "sampled counts outside the grid";
-  if (points_x != std::floor((n - 1) / s.StepX) + 1) return "PointsX is not Int((DataX-1)/StepX)+1";
-  for (int i = 1; i <= points_x; ++i) {
-    for (int j = 1; j <= points_y; ++j) {
-      if (!std::isfinite(s.ZData(i, j))) return "a sampled value that is not finite";
+  // What the run will refuse, found on a copy: its settings, the reading, then the contour steps
+  // and height factors of its plan. Past these checks an Error means the run itself broke.
+  enum class Refusal { kNone, kBeforeReading, kAfterReading };
+  Refusal refusal = Refusal::kNone;
+  Session probe = s;
+  try {
+    CheckRunSettings(probe, c, plan);
+    ReadFieldData(probe, c);
+  } catch (const Error&) {
+    refusal = Refusal::kBeforeReading;
+  } catch (const std::exception& e) {
+    return std::string("an exception other than Error from the reading: ") + e.what();
+  }
+  if (refusal == Refusal::kNone) {
+    if (std::string problem = CheckReading(probe); !problem.empty()) return problem;
+    try {
+      const std::optional<double> base_step = BaseContourStep(probe, c);
+      for (double k : plan.ContourFactors()) {
+        CheckContourStep(probe, k * *base_step);
+        // More levels are checked but not drawn, to keep inputs fast.
+        if (ContourLevelCount(probe, k * *base_step) > kMaxLevelsDrawn) return {};
+      }
+      for (double k : plan.HeightMultiples()) CheckHeightFactor(probe, k, c.txtHeightFactor);
+    } catch (const Error&) {
+      refusal = Refusal::kAfterReading;
     }
   }
-  if (!std::isfinite(s.ZMax) || !std::isfinite(s.ZMin) || !std::isfinite(s.LevelTop) || !std::isfinite(s.LevelBottom))
-    return "extremes or levels that are not finite";
 
-  // Drawing, as the figure mode draws; every check comes before the first picture is touched.
   Figures figures;
-  bool checked = false;  // past the checks, an Error means the drawing broke
   try {
-    ProjectGrid(s);
-    const bool contours = c.chkDBTransformation == 0 || c.chkDBTransformation == 1;
-    const double base_step = c.chkDBTransformation == 1 && c.chkNormalization == 1
-                                 ? std::fabs(s.ContourInterval / s.LowerCutoff)
-                                 : static_cast<double>(s.ContourInterval);
-    const std::vector<double> multiples = figure_mode == 2 ? std::vector<double>{1, 2, 4} : std::vector<double>{1};
-    bool draw_contours = contours;
-    if (contours) {
-      for (double k : multiples) {
-        CheckContourStep(s, k * base_step);
-        draw_contours &= ContourLevelCount(s, k * base_step) <= kMaxLevelsDrawn;
-      }
-    }
-    const std::vector<double> heights = figure_mode == 2 ? std::vector<double>{1, 5, 10} : std::vector<double>{1};
-    for (double k : heights) CheckHeightFactor(s, k, c.txtHeightFactor);
-    checked = true;
-
-    const std::string xy_path = Files().PathOf("field.xyb");
-    std::remove(xy_path.c_str());
-    std::optional<XYDataFile> xy;
-    const bool writes = c.Check10 == 1 && figure_mode == 0;
-    if (writes) {
-      xy.emplace(xy_path);
-      xy->WriteTextLine("xmin=" + s.AxisMinText);
-      xy->WriteEmptyLine();
-      xy->WriteEmptyLine();
-      s.LineCount = 0;
-    }
-    XYDataFile* out = xy ? &*xy : nullptr;
-    const double saved_height = s.HeightFactor;
-    const auto wireframe = [&](int figure, double k) {
-      s.FigureNumber = static_cast<int16_t>(figure);
-      s.HeightFactor = k * saved_height;
-      if (c.chkHiddenLine != 1) ProjectGrid(s);
-      if (c.chkHiddenLine != 0) ComputeVisibility(s);
-      DrawWireframe(s, c, figures, out);
-    };
-    const auto contour = [&](int figure, double k) {
-      if (!draw_contours) return;
-      s.FigureNumber = static_cast<int16_t>(figure);
-      s.ContourStep = k * base_step;
-      DrawContours(s, c, figures, out);
-    };
-    if (figure_mode == 0) {
-      contour(1, 1);
-      const std::size_t map_end = figures.SingleFig.picture_view(1).segments().size();
-      wireframe(1, 1);
-      if (draw_contours) {
-        const std::string problem = CheckMapInFrame(figures.SingleFig.picture_view(1).segments(), 0, map_end);
-        if (!problem.empty()) return problem;
-      }
-    } else if (figure_mode == 1) {
-      contour(1, 1);
-      wireframe(1, 1);
-      if (draw_contours) {
-        const auto& map = figures.DoubleFigs.picture_view(2).segments();
-        const std::string problem = CheckMapInFrame(map, 0, map.size());
-        if (!problem.empty()) return problem;
-      }
-    } else {
-      for (int f = 1; f <= 3; ++f) wireframe(f, heights[static_cast<std::size_t>(f - 1)]);
-      for (int f = 4; f <= 6; ++f) contour(f, multiples[static_cast<std::size_t>(f - 4)]);
-    }
-    s.HeightFactor = saved_height;
-    if (xy) {
-      xy->Close();
-      const std::string problem = CheckXYFile(xy_path, s.LineCount);
-      if (!problem.empty()) return problem;
-    }
+    Overview(s, c, figures, OverviewMode::kExporting);
   } catch (const Error& e) {
-    if (checked) return std::string("the drawing failed after the checks: ") + e.what();
+    if (refusal == Refusal::kNone) return std::string("the run failed after its checks: ") + e.what();
     if (std::string(e.what()).size() > kMaxMessageLength) return "a message longer than 600 characters";
+    if (refusal == Refusal::kBeforeReading) {
+      s.DataX = 3, s.DataY = 3, s.StepY = 1;  // the mirrored settings are the user's edits
+      if (Results(s) != before) return std::string("a refused reading changed the results: ") + e.what();
+    }
     return {};
   } catch (const std::exception& e) {
-    return std::string("an exception other than Error while drawing: ") + e.what();
+    return std::string("an exception other than Error from the run: ") + e.what();
+  }
+  if (refusal != Refusal::kNone) return "the run drew what its checks refuse";
+
+  if (!plan.ContourFactors().empty()) {
+    std::string problem;
+    if (plan.figures == FigureMode::kOne) {
+      // The wireframe follows the map in the one picture, and only its lines are blue there.
+      const auto& segments = figures.SingleFig.picture_view(1).segments();
+      std::size_t map_end = 0;
+      while (map_end < segments.size() && !(segments[map_end].colour == kWireframeColour)) ++map_end;
+      problem = CheckMapInFrame(segments, 0, map_end);
+    } else if (plan.figures == FigureMode::kTwo) {
+      const auto& map = figures.DoubleFigs.picture_view(2).segments();
+      problem = CheckMapInFrame(map, 0, map.size());
+    } else if (plan.figures == FigureMode::kSix) {
+      for (int n = 4; n <= 6 && problem.empty(); ++n) {
+        const auto& map = figures.SixFigs.picture_view(n).segments();
+        problem = CheckMapInFrame(map, 0, map.size());
+      }
+    }
+    if (!problem.empty()) return problem;
+  }
+  const std::vector<std::string_view> files = plan.FileSuffixes();
+  std::string last_xy;
+  for (std::string_view suffix : files) {
+    if (suffix.substr(0, 3) == ".xy") last_xy = Files().PathOf("run" + std::string(suffix));
+  }
+  for (std::string_view suffix : files) {
+    const std::string path = Files().PathOf("run" + std::string(suffix));
+    if (suffix.substr(0, 3) == ".xy") {
+      const double line_count = s.LineCount;
+      const std::string problem = CheckXYFile(path, path == last_xy ? &line_count : nullptr);
+      if (!problem.empty()) return problem;
+    } else if (!std::filesystem::exists(path)) {
+      return "a parameter file of the plan is missing: " + path;
+    }
   }
   return CheckPictures(figures);
 }

@@ -20,10 +20,10 @@ std::string FieldFileTarget(std::string_view data);
 // NumberToSignedText of the first eight bytes as a double must read back to the same double.
 std::string TextToNumberTarget(std::string_view data);
 
-// One run from the boxes to the pictures: the first line holds the settings
-// "DataXY;StepXY;LowerCutoff;Contour;HeightFactor;Azimuthal;Elevation;flags" (flags: one digit
-// each for the quantity, normalisation, dB, figure mode, hidden line and Write), the rest is the
-// field data file. Grids above 16 points per side are skipped to keep each input fast.
+// One Overview run from the boxes to the pictures and export files: the first line holds the
+// settings "DataXY;StepXY;LowerCutoff;Contour;HeightFactor;Azimuthal;Elevation;flags" (flags: one
+// digit each for the quantity, normalisation, dB, figure mode, hidden line, Write and Dimension),
+// the rest is the field data file.
 std::string PipelineTarget(std::string_view data);
 
 // The parameter file reader: parsing, and restoring the main window from the parsed fields.

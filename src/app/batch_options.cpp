@@ -4,11 +4,13 @@
 #include <array>
 
 #include "core/number.h"
+#include "core/picture.h"
+#include "core/plain_number.h"
 
 namespace qbem::batch {
 namespace {
 
-constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc [options]";
+constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc|FIELD [options]";
 
 int WholeNumber(std::string_view option, std::string_view value, int low, int high) {
   const double n = TextToNumber(std::string(value));
@@ -19,11 +21,127 @@ int WholeNumber(std::string_view option, std::string_view value, int low, int hi
   return static_cast<int>(n);
 }
 
+// A number as the box would take it; anything but a plain decimal number is refused here, where
+// the box itself would quietly read its leading number.
+std::string NumberText(std::string_view option, std::string_view value) {
+  if (ParsePlainNumber(value).status != PlainNumberStatus::kOk) {
+    throw UsageError(std::string(option) + " needs a number, not " + QuoteForMessage(value));
+  }
+  return std::string(value);
+}
+
+template <typename Edit>
+void Add(BatchOptions& o, int stage, Edit edit) {
+  o.edits.push_back(ControlEdit{stage, std::move(edit)});
+}
+
+void SetText(BatchOptions& o, TextBox box, std::string text) {
+  Add(o, 1, [box, text = std::move(text)](MainWindowModel& m) { m.SetText(box, text); });
+}
+void SetCheck(BatchOptions& o, CheckBox box, int state) {
+  Add(o, 1, [box, state](MainWindowModel& m) { m.SetCheck(box, state); });
+}
+void Select(BatchOptions& o, OptionButton button) {
+  Add(o, 1, [button](MainWindowModel& m) { m.SelectOption(button); });
+}
+
+// One of a few words, each selecting one option button.
+struct Choice {
+  std::string_view word;
+  OptionButton button;
+};
+void Choose(BatchOptions& o, std::string_view option, std::string_view value, std::span<const Choice> choices) {
+  std::string words;
+  for (const Choice& c : choices) {
+    if (c.word == value) return Select(o, c.button);
+    words.append(words.empty() ? "" : "|").append(c.word);
+  }
+  throw UsageError(std::string(option) + " needs one of " + words + ", not " + QuoteForMessage(value));
+}
+
+constexpr Choice kQuantities[] = {{"amplitude", OptionButton::Option3},
+                                  {"real", OptionButton::Option4},
+                                  {"imaginary", OptionButton::Option5},
+                                  {"intensity", OptionButton::Option6}};
+constexpr Choice kFigures[] = {
+    {"1", OptionButton::Option9}, {"2", OptionButton::Option1}, {"6", OptionButton::Option2}};
+
 const std::array kOptions = {
+    // The controls of the main window, for a field data file (or over a parameter file's settings).
+    Option{"--quantity", "Q", "amplitude, real, imaginary or intensity (frame \"View\"; amplitude)",
+           [](BatchOptions& o, std::string_view v) { Choose(o, "--quantity", v, kQuantities); }},
+    Option{"--normalize", "", "divide by the largest value (\"Normalization\"; on)",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 1); }},
+    Option{"--no-normalize", "", "do not normalise",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 0); }},
+    Option{"--db", "CUTOFF", "convert to dB with this lower cutoff in dB (\"dB Transformation\"; off)",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtLowerCutoff, NumberText("--db", v));
+             SetCheck(o, CheckBox::chkDBTransformation, 1);
+           }},
+    Option{"--no-db", "", "no dB conversion",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkDBTransformation, 0); }},
+    Option{"--azimuth", "DEG", "view azimuth in degrees (225)",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtAzimuthal, NumberText("--azimuth", v)); }},
+    Option{"--elevation", "DEG", "view elevation in degrees (45)",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtElevation, NumberText("--elevation", v));
+           }},
+    Option{"--height", "FACTOR", "height factor of the wireframe (10)",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtHeightFactor, NumberText("--height", v));
+           }},
+    Option{"--interval", "STEP", "contour interval (0.1)",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtContour, NumberText("--interval", v)); }},
+    Option{"--hidden", "", "remove hidden lines from the wireframe (\"Hidden Line\"; off)",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 1); }},
+    Option{"--no-hidden", "", "draw every line of the wireframe",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
+    Option{"--figures", "1|2|6", "the figure windows drawn (frame \"Drawing\"; 2)",
+           [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); }},
+    Option{"--contour-only", "", "\"2D Contour\": view from above (180/90) with two figures, as the window does",
+           [](BatchOptions& o, std::string_view) {
+             Add(o, 0, [](MainWindowModel& m) {
+               m.SelectOption(OptionButton::Option8);
+               m.Frame8Pointer();
+             });
+           }},
+    Option{"--step", "N", "sampling step of the grid (1)",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtStepXY, NumberText("--step", v)); }},
+    Option{"--output", "STEM", "output stem of the export files (from FIELD as Find File Name makes it)",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtOutputFileName, std::string(v)); }},
+    Option{"--legend-x", "TEXT", "legend X of the two-figure contour map's XY data file",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtLegendX, std::string(v)); }},
+    Option{"--legend-y", "TEXT", "legend Y likewise",
+           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtLegendY, std::string(v)); }},
+    Option{"--write", "", "write the XY data and plotting-program files (\"Write\"; on for FIELD)",
+           [](BatchOptions& o, std::string_view) { o.write = true; }},
+    Option{"--no-write", "", "draw only: write no XY data files",
+           [](BatchOptions& o, std::string_view) { o.write = false; }},
+    // What else the run writes.
+    Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
+           [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
+    Option{"--data", "DIR", "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
+           [](BatchOptions& o, std::string_view v) { o.data_dir = v; }},
     Option{"--png", "DIR", "write the shown figure windows as PNG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
     Option{"--svg", "DIR", "write the shown figure windows as SVG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.svg_dir = v; }},
+    Option{"--pdf", "DIR", "write the shown figure windows as PDF pictures into DIR",
+           [](BatchOptions& o, std::string_view v) { o.pdf_dir = v; }},
+    Option{"--size", "WxH", "size of the pictures in pixels, e.g. 800x800 (the window's own size)",
+           [](BatchOptions& o, std::string_view v) {
+             const std::optional<PictureSize> size = ParsePictureSize(v);
+             if (!size) {
+               throw UsageError("--size needs a width and a height like 800x600, each 1 to " +
+                                std::to_string(kMaxPictureSide) + ", not \"" + std::string(v) + "\"");
+             }
+             o.picture_width = size->width;
+             o.picture_height = size->height;
+           }},
+    Option{"--view", "LIST",
+           "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes (or all)",
+           [](BatchOptions& o, std::string_view v) { o.view = v; }},
     Option{"--threads", "N", "threads of the hidden-line test (0, the default: as many as the grid keeps busy)",
            [](BatchOptions& o, std::string_view v) { o.threads = WholeNumber("--threads", v, 0, 1024); }},
     Option{"--help", "", "print this list and exit", [](BatchOptions& o, std::string_view) { o.help = true; }},
@@ -45,9 +163,28 @@ std::span<const Option> OptionTable() { return kOptions; }
 
 std::string_view UsageLine() { return kUsage; }
 
+bool IsParameterFileName(std::string_view input) {
+  if (input.size() < 4) return false;
+  std::string tail(input.substr(input.size() - 4));
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".plc";
+}
+
+void ApplyEdits(const BatchOptions& options, MainWindowModel& model) {
+  for (int stage : {0, 1}) {
+    for (const ControlEdit& edit : options.edits) {
+      if (edit.stage == stage) edit.apply(model);
+    }
+  }
+}
+
 std::string HelpText() {
-  std::string text = std::string(kUsage) + "\n\nRuns the parameter file RUN.plc as File > Open and the button "
-                     "\"Overview\" would, without windows.\n\noptions:\n";
+  std::string text = std::string(kUsage) + "\n\n"
+      "Runs the parameter file RUN.plc as File > Open and the button \"Overview\" would, without\n"
+      "windows; relative paths in it start at its own folder. Given a field data file FIELD (.ex,\n"
+      ".ey, .ez, .hx, .hy, .hz or a NumPy .npy array), runs it as Find File Name on it would, with\n"
+      "the main window's start-up values (in brackets below) and \"Write\" checked. The options\n"
+      "that set controls apply to a parameter file's settings too.\n\noptions:\n";
   std::size_t width = 0;
   for (const Option& option : kOptions) width = std::max(width, option.name.size() + 1 + option.argument.size());
   for (const Option& option : kOptions) {
@@ -83,7 +220,9 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     option->apply(options, value);
   }
-  if (options.input.empty() && !options.help && !options.version) throw UsageError("no parameter file given");
+  if (options.input.empty() && !options.help && !options.version) {
+    throw UsageError("no parameter file or field data file given");
+  }
   return options;
 }
 

@@ -3,19 +3,39 @@
 // row in batch_options.cpp and, where it keeps a value, one field of BatchOptions.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "mainwindow/main_window_model.h"
 
 namespace qbem::batch {
 
-// What the command line asked for; the defaults are a plain run of the parameter file.
+// One control set from the command line, as a user's edit of it would set it. Edits of the frame
+// "Dimension" come first (its presets of the angles would otherwise undo --azimuth), the others in
+// the order given.
+struct ControlEdit {
+  int stage;  // 0 for "Dimension", 1 for every other control
+  std::function<void(MainWindowModel&)> apply;
+};
+
+// What the command line asked for; the defaults are a plain run of the input.
 struct BatchOptions {
-  std::string input;    // the parameter file to run
+  std::string input;    // the parameter file to run, or a field data file to run with the start-up values
   std::string png_dir;  // pictures of the shown figure windows as PNG, when not empty
   std::string svg_dir;  // ... as SVG
+  std::string pdf_dir;  // ... as PDF
+  int picture_width = 0, picture_height = 0;  // size of the pictures (--size); 0: the windows' own
+  std::string view;     // the pictures' view options, comma-separated (render/view_options.h)
   int threads = 0;      // threads of the hidden-line test; 0 = as many as the grid keeps busy
+  std::vector<ControlEdit> edits;  // the controls the options set, applied after the input is loaded
+  std::optional<bool> write;       // "Write" (--write / --no-write); a field data file checks it unless told
+  std::string save_plc;            // write the run's settings as a parameter file, when not empty
+  std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
   bool help = false;    // print the options and stop
   bool version = false; // print the version and stop
 };
@@ -36,13 +56,20 @@ struct Option {
 
 std::span<const Option> OptionTable();
 
-// "usage: qbem-batch RUN.plc [options]"
+// Whether `input` names a parameter file (".plc", any letter case) rather than a field data file.
+bool IsParameterFileName(std::string_view input);
+
+// Applies the edits in their stages' order.
+void ApplyEdits(const BatchOptions& options, MainWindowModel& model);
+
+// "usage: qbem-batch RUN.plc|FIELD [options]"
 std::string_view UsageLine();
 
 // The usage line and one line per option, for --help.
 std::string HelpText();
 
-// Reads argv[1..argc-1]: options take their argument as the next word or after "=" ("--png=DIR").
+// Reads argv[1..argc-1]: options take their argument as the next word or after "=" ("--png=DIR"),
+// so a negative value ("--db -40") is taken as it stands.
 // Throws UsageError naming the word that is wrong; a missing input is an error unless --help or
 // --version was given.
 BatchOptions ParseCommandLine(int argc, const char* const* argv);

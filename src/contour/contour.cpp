@@ -71,6 +71,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/view_transform.h"
 #include "core/number.h"
 
 namespace qbem {
@@ -120,18 +121,13 @@ class SegmentSink {
         out_(out),
         records_(out == nullptr ? 0 : layout == Layout::kOne ? 1 : layout == Layout::kTwo ? 2 : 0),
         one_figure_(layout == Layout::kOne),
-        m11_(session.ViewM11),
-        m12_(session.ViewM12),
-        m21_(session.ViewM21),
-        m22_(session.ViewM22),
-        center_x_(session.CenterX),
-        center_y_(session.CenterY),
+        view_(session, session.HeightFactor),
         half_plot_min_(session.PlotMin / 2) {}
 
   // The layout's point, y upward, of the grid-plane point (x, y).
   void Place(double x, double y, double& px, double& py) const {
-    const double sx = m11_ * (x - center_x_) + m12_ * (y - center_y_);
-    const double sy = m21_ * (x - center_x_) + m22_ * (y - center_y_);
+    const double sx = view_.PictureX(x, y);
+    const double sy = view_.FlatY(x, y);
     if (one_figure_) {
       px = sx / 2;
       py = sy / 2 - half_plot_min_;
@@ -164,7 +160,8 @@ class SegmentSink {
   XYDataFile* out_;
   int records_;
   bool one_figure_;
-  double m11_, m12_, m21_, m22_, center_x_, center_y_, half_plot_min_;
+  ViewTransform view_;  // its first two rows and the centre turn and tilt the map
+  double half_plot_min_;
 };
 
 // The frame sides in their order; written once where the layout writes the frame.

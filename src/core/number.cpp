@@ -22,9 +22,8 @@ double RoundHalfEven(double value) {
 
 int16_t ToInt16(double value, std::string_view what) {
   const double rounded = std::isfinite(value) ? RoundHalfEven(value) : value;
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-    throw Error(std::string(what) + " " + NumberToText(value) +
-                " does not fit a 16-bit integer (-32768 to 32767)");
+  if (!FitsInt16(rounded)) {
+    throw Error(std::string(what) + " " + NumberToText(value) + " does not fit " + std::string(kInt16Range));
   }
   return static_cast<int16_t>(rounded);
 }
@@ -55,19 +54,16 @@ double TextToNumber(std::string_view text) {
   bool negative = false;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
   std::string digits;  // mantissa as from_chars reads it, without the sign
-  int int_digits = 0, frac_digits = 0, leading_frac_zeros = 0;
+  int int_digits = 0, frac_digits = 0;
   bool seen_point = false, seen_nonzero = false;
-  int int_significant = 0;
   for (; p < s.size(); ++p) {
     const char c = s[p];
     if (c >= '0' && c <= '9') {
       digits.push_back(c);
       if (seen_point) {
         ++frac_digits;
-        if (!seen_nonzero && c == '0') ++leading_frac_zeros;
       } else {
         ++int_digits;
-        if (seen_nonzero || c != '0') ++int_significant;
       }
       if (c != '0') seen_nonzero = true;
     } else if (c == '.' && !seen_point) {
@@ -78,7 +74,6 @@ double TextToNumber(std::string_view text) {
     }
   }
   if (int_digits + frac_digits == 0) return 0;
-  long long exponent = 0;
   if (p < s.size() && (s[p] == 'E' || s[p] == 'e')) {
     std::size_t q = p + 1;
     bool exp_negative = false;
@@ -89,24 +84,62 @@ double TextToNumber(std::string_view text) {
       digits.push_back('e');
       if (exp_negative) digits.push_back('-');
       digits.append(s, exp_start, q - exp_start);
-      long long e = 0;
-      for (std::size_t k = exp_start; k < q && e < 100000; ++k) e = e * 10 + (s[k] - '0');
-      exponent = exp_negative ? -e : e;
     }
   }
   if (!seen_nonzero) return negative ? -0.0 : 0.0;
   double value = 0;
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  const auto result = DecimalFromChars(digits.data(), digits.data() + digits.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value untouched here: decide overflow or underflow from the decimal
-    // magnitude of the text instead.
-    const long long magnitude =
-        (int_significant > 0 ? int_significant : -leading_frac_zeros) + exponent;
-    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    value = std::numeric_limits<double>::infinity();
   } else if (result.ec != std::errc()) {
     return 0;
   }
   return negative ? -value : value;
+}
+
+namespace {
+
+// True when the decimal text [p, end) of a number beyond the double range lies below it (so it is
+// 0) rather than above it: the decimal exponent of its first significant digit decides.
+bool IsBelowDoubleRange(const char* p, const char* end) {
+  if (p < end && *p == '-') ++p;
+  long long int_significant = 0, leading_frac_zeros = 0;
+  bool seen_point = false, seen_nonzero = false;
+  for (; p < end && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
+    if (*p == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!seen_point) {
+      if (seen_nonzero || *p != '0') ++int_significant;
+    } else if (!seen_nonzero && *p == '0') {
+      ++leading_frac_zeros;
+    }
+    if (*p != '0') seen_nonzero = true;
+  }
+  long long exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  const long long magnitude = (int_significant > 0 ? int_significant : -leading_frac_zeros) + exponent;
+  return !seen_nonzero || magnitude <= 0;
+}
+
+}  // namespace
+
+std::from_chars_result DecimalFromChars(const char* first, const char* last, double& value) {
+  std::from_chars_result result = std::from_chars(first, last, value);
+  if (result.ec == std::errc::result_out_of_range && IsBelowDoubleRange(first, result.ptr)) {
+    value = first != last && *first == '-' ? -0.0 : 0.0;
+    result.ec = std::errc();
+  }
+  return result;
 }
 
 namespace {

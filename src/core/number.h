@@ -10,6 +10,7 @@
 // NumberToText / NumberToSignedText  the general decimal form with "." whatever the locale,
 //             without / with the blank that stands for the sign of a non-negative value.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,12 +30,24 @@ class Number {
   bool set_ = false;
 };
 
+// Whether a whole number lies within the 16-bit range (false for NaN and the infinities), and
+// how messages name that range.
+constexpr bool FitsInt16(double whole) { return whole >= -32768.0 && whole <= 32767.0; }
+inline constexpr std::string_view kInt16Range = "a 16-bit integer (-32768 to 32767)";
+
 // Rounds half to even; throws Error naming `what` when the result does not fit in int16.
 int16_t ToInt16(double value, std::string_view what = "value");
 // The same rounding into a wider range, for array indices and bounds.
 double RoundHalfEven(double value);
 
 double TextToNumber(std::string_view text);
+
+// std::from_chars of a decimal number in general format (an optional "-", digits with at most one
+// ".", an optional exponent), with the one case it leaves open settled: a text beyond the double
+// range, for which from_chars leaves the value untouched. Below the range (1e-999) the value is 0
+// of the text's sign and the read succeeds; above it (1e999) ec is result_out_of_range and the
+// value stays untouched. Every reader of numbers in a file or a box goes through here.
+std::from_chars_result DecimalFromChars(const char* first, const char* last, double& value);
 
 // General decimal form: shortest round-trip digits, fixed notation for 1E-04 <= |v| < 1E+15,
 // otherwise the exponent form "1.5E+20"; no leading blank.

@@ -7,9 +7,14 @@
 // the pictures; the Qt view paints them and follows their `revision` counters.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/controls.h"
+#include "core/map_description.h"
 
 namespace qbem {
 
@@ -27,6 +32,7 @@ inline constexpr Rgb kLevelBelowSixColour{0, 0, 255};
 struct Segment {
   float x1, y1, x2, y2;  // user coordinates of the picture (y downward)
   Rgb colour;
+  friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 struct UserScale {
@@ -42,6 +48,7 @@ class Picture {
   }
   void Cls() {
     segments_.clear();
+    map_.reset();
     ++revision_;
   }
   // Room for `count` more segments, so a drawing routine that knows how many it will draw grows
@@ -53,13 +60,31 @@ class Picture {
                          static_cast<float>(y2), colour});
     ++revision_;
   }
+  // Takes the scale and the display list of `drawn` (a picture a run drew apart from this one),
+  // leaving `drawn` empty; the revision moves on, so a view that follows it repaints.
+  void TakeFrom(Picture& drawn) {
+    scale_ = drawn.scale_;
+    segments_.swap(drawn.segments_);
+    drawn.segments_.clear();
+    map_ = std::move(drawn.map_);
+    drawn.map_.reset();
+    ++revision_;
+  }
   const UserScale& scale() const { return scale_; }
   const std::vector<Segment>& segments() const { return segments_; }
   uint64_t revision() const { return revision_; }
+  // The contour map drawn here, for the painter's view options; null until a run describes one,
+  // and again after Cls.
+  void DescribeMap(std::shared_ptr<const MapDescription> map) {
+    map_ = std::move(map);
+    ++revision_;
+  }
+  const MapDescription* map() const { return map_.get(); }
 
  private:
   UserScale scale_{0, 0, 1, 1};
   std::vector<Segment> segments_;
+  std::shared_ptr<const MapDescription> map_;
   uint64_t revision_ = 0;
 };
 
@@ -76,5 +101,29 @@ class PictureTargets {
  protected:
   ~PictureTargets() = default;
 };
+
+// The size of a picture file: "800x600" (also "800X600") as width and height, each 1 to
+// kMaxPictureSide pixels; nullopt for anything else.
+struct PictureSize {
+  int width = 0, height = 0;
+};
+inline constexpr int kMaxPictureSide = 16384;
+inline std::optional<PictureSize> ParsePictureSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return std::nullopt;
+  auto side = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxPictureSide) return std::nullopt;
+    return value;
+  };
+  const std::optional<int> width = side(text.substr(0, cross)), height = side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return PictureSize{*width, *height};
+}
 
 }  // namespace qbem

@@ -1,8 +1,9 @@
 #include "core/plain_number.h"
 
-#include <charconv>
 #include <cmath>
 #include <ostream>
+
+#include "core/number.h"
 
 namespace qbem {
 
@@ -41,34 +42,7 @@ PlainNumber ParsePlainNumber(std::string_view token) {
   // from_chars takes no "+" and reads the mantissa from its first digit or point.
   const bool negative = token[0] == '-';
   double value = 0;
-  const auto result = std::from_chars(token.data() + mantissa, token.data() + n, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small rounds to zero; too large cannot be held. Tell them apart by the decimal
-    // magnitude: the position of the first significant digit plus the exponent.
-    long long magnitude = 0, exponent = 0;
-    bool significant = false, after_point = false;
-    std::size_t k = mantissa;
-    for (; k < n && token[k] != 'E' && token[k] != 'e'; ++k) {
-      if (token[k] == '.') {
-        after_point = true;
-      } else if (!significant) {
-        significant = token[k] != '0';
-        if (!after_point && significant) magnitude = 1;
-        else if (after_point && !significant) --magnitude;
-      } else if (!after_point) {
-        ++magnitude;
-      }
-    }
-    if (k < n) {
-      std::size_t q = k + 1;
-      const bool negative_exponent = token[q] == '-';
-      if (token[q] == '+' || token[q] == '-') ++q;
-      for (; q < n && exponent < 1000000; ++q) exponent = exponent * 10 + (token[q] - '0');
-      if (negative_exponent) exponent = -exponent;
-    }
-    if (!significant || magnitude + exponent <= 0) return {PlainNumberStatus::kOk, negative ? -0.0 : 0.0};
-    return {PlainNumberStatus::kOutOfRange, 0};
-  }
+  const auto result = DecimalFromChars(token.data() + mantissa, token.data() + n, value);
   if (result.ec != std::errc() || result.ptr != token.data() + n || !std::isfinite(value)) {
     return {PlainNumberStatus::kOutOfRange, 0};
   }

@@ -9,10 +9,11 @@
 
 #include "core/grid.h"
 #include "core/number.h"
+#include "core/view_transform.h"
 
 namespace qbem {
 
-struct Session {
+struct Session : ViewState {
   // --- settings mirrored from the main window --------------------------------------------------
   std::string InputFileName;      // path of the field data file
   std::string OutputFileName;     // output stem, without extension
@@ -41,8 +42,6 @@ struct Session {
   Grid2D<double> FullData;     // the selected quantity on the full grid (ReadFieldData only)
   Grid2D<double> RealPart;     // real parts, Amplitude and Intensity only (ReadFieldData only)
   Grid2D<float> ImagPart;      // imaginary parts as float32, likewise
-  Grid2D<double> ProjectedX;   // projected picture x of every sampled point (ProjectGrid)
-  Grid2D<double> ProjectedY;   // projected picture y (ProjectGrid)
   Grid2D<double> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
 
   // --- results of the field data (ReadFieldData) ---------------------------------------------------
@@ -72,13 +71,9 @@ struct Session {
   std::string AxisRangeLine;   // first header line of the XY data file
   std::string LegendXLine, LegendYLine;  // legends with full-width characters narrowed
   Number LineCount;            // lines written to the open XY data file after its header
+  std::string FieldReadKey;    // the file (size, time) and reading settings of the field held now
 
-  // --- view transformation (ProjectGrid) -----------------------------------------------------------
-  Number BaseZ;                // height origin; 0
-  Number CenterX, CenterY;     // centre of rotation
-  Number SinAzimuth, CosAzimuth, SinElevation, CosElevation;
-  Number ViewM11, ViewM12, ViewM21, ViewM22, ViewM23, ViewM31, ViewM32;
-  double ViewM33 = 0;
+  // --- view transformation (ProjectGrid): ViewState, core/view_transform.h ---------------------
 
   // --- loop counters shared by the grid loops ------------------------------------------------------
   Number IndexI;   // sampled column; also the character position in Find File Name's scan
@@ -88,6 +83,7 @@ struct Session {
 
   // --- file names (Find File Name / Make File Name) -----------------------------------------------
   std::string BaseFileName;  // the output stem that Find File Name leaves
+  std::string BaseFolder;    // folder of the parameter file last opened: relative box paths start there
 };
 
 }  // namespace qbem

@@ -48,6 +48,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "io/bounded_read.h"
 
 namespace qbem {
 
@@ -167,38 +168,6 @@ ItemPlace Locate(const char* begin, const char* end, const char* at) {
   return place;
 }
 
-// True when the decimal text of an out-of-range item lies below the double range (so it is 0)
-// rather than above it: the decimal exponent of its first significant digit decides.
-bool IsBelowRange(const char* p, const char* end) {
-  if (p < end && *p == '-') ++p;
-  long long int_significant = 0, leading_frac_zeros = 0;
-  bool seen_point = false, seen_nonzero = false;
-  for (; p < end && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
-    if (*p == '.') {
-      seen_point = true;
-      continue;
-    }
-    if (!seen_point) {
-      if (seen_nonzero || *p != '0') ++int_significant;
-    } else if (!seen_nonzero && *p == '0') {
-      ++leading_frac_zeros;
-    }
-    if (*p != '0') seen_nonzero = true;
-  }
-  long long exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-      if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  const long long magnitude = (int_significant > 0 ? int_significant : -leading_frac_zeros) + exponent;
-  return magnitude <= 0;
-}
-
 // The short decimals that make up nearly every field data file ("-102.1675", "3.1E-03", "0") in
 // one pass: [-]digits[.digits][(e|E)[+|-]digits] with at most 19 digits, whose digits as an
 // integer m fit in 2^53 and whose decimal exponent e lies within +-22. Then m and 10^|e| are
@@ -271,12 +240,10 @@ class ItemReader {
     }
     const char* stop = nullptr;
     if (!ParseShortDecimal(first, end_, value, stop)) {
-      const auto result = std::from_chars(first, end_, value);
+      const auto result = DecimalFromChars(first, end_, value);
       if (result.ec != std::errc()) {
         if (result.ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
-        // from_chars leaves the value untouched here: decide from the text.
-        if (!IsBelowRange(first, result.ptr)) FailAt(item_, "is too large for a number (beyond 1.7E+308)");
-        value = *first == '-' ? -0.0 : 0.0;
+        FailAt(item_, "is too large for a number (beyond 1.7E+308)");
       }
       if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
       stop = result.ptr;
@@ -413,17 +380,12 @@ std::string ReadFieldFileText(const std::string& path) {
     throw Error("The field data file " + Quoted(path) + " is too large to read (" +
                 std::to_string(info.st_size) + " bytes)");
   }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Error("Cannot read the field data file " + Quoted(path) + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;  // the file shrank since it was opened: take what is there
-    done += static_cast<std::size_t>(n);
+  // A file that shrank since it was opened gives what is there.
+  try {
+    text.resize(ReadUpTo(fd, text.data(), text.size()));
+  } catch (const Error& e) {
+    throw Error("Cannot read the field data file " + Quoted(path) + ": " + e.what());
   }
-  text.resize(done);
   return text;
 }
 

@@ -11,6 +11,20 @@
 
 namespace qbem {
 
+std::size_t ReadUpTo(int fd, char* out, std::size_t size) {
+  std::size_t used = 0;
+  while (used < size) {
+    const ssize_t n = ::read(fd, out + used, size - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(std::strerror(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  return used;
+}
+
 FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
   if (path.empty()) throw Error("no file name is given");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -24,16 +38,11 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
   FilePrefix prefix;
   prefix.bytes.resize(limit + 1);  // one byte more tells whether the file goes on
   std::size_t used = 0;
-  while (used < prefix.bytes.size()) {
-    const ssize_t n = ::read(fd, prefix.bytes.data() + used, prefix.bytes.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw Error(std::strerror(e));
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+  try {
+    used = ReadUpTo(fd, prefix.bytes.data(), prefix.bytes.size());
+  } catch (const Error&) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
   prefix.truncated = used > limit;

@@ -53,7 +53,7 @@ void MainWindowModel::TextChanged(TextBox box) {
       // A step beyond 16 bits keeps the last StepX that fit. It is not reported here, on every
       // keystroke (typing 40000 passes through 4000): the Overview and Save that use the step
       // refuse it, quoting the whole text.
-      if (rounded >= -32768.0 && rounded <= 32767.0) s.StepX = static_cast<int16_t>(rounded);
+      if (FitsInt16(rounded)) s.StepX = static_cast<int16_t>(rounded);
       break;
     }
     case TextBox::txtAzimuthal: s.Azimuthal = TextToNumber(t); break;

@@ -8,17 +8,13 @@
 // kParameterFileReadLimit bytes are read: a file whose 32 fields do not end within them is refused
 // rather than read without bound.
 //
-// Field kinds: 7-10 and 22-24 are texts (in quotes or not); 14 and 32 are integers (a plain
-// number rounded half to even, within 16 bits); the others are plain numbers. An empty number
-// field reads 0. A text in quotes where a number is expected, or a number that is not plain
-// decimal, is refused with the field and its line.
+// What each field holds, how it is written and how it is restored: kParameterFields.
 
 #include "mainwindow/parameter_file.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 
+#include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
 #include "core/plain_number.h"
@@ -29,14 +25,43 @@
 namespace qbem {
 namespace {
 
-enum class FieldKind { kText, kNumber, kInteger };
-
-FieldKind KindOf(int field) {
-  switch (field) {
-    case 7: case 8: case 9: case 10: case 22: case 23: case 24: return FieldKind::kText;
-    case 14: case 32: return FieldKind::kInteger;
-    default: return FieldKind::kNumber;
+// The table is whole: every field in its place, every place in the restore order taken once, and
+// a copy right after the field whose box it copies.
+constexpr bool IsWholeTable(const std::array<ParameterField, kParameterFieldCount>& fields) {
+  std::array<bool, kParameterFieldCount + 1> restored{};
+  for (int k = 0; k < kParameterFieldCount; ++k) {
+    const ParameterField& f = fields[k];
+    if (f.index != k + 1 || f.restore < 1 || f.restore > kParameterFieldCount || restored[f.restore]) return false;
+    restored[f.restore] = true;
+    if (f.holds == FieldHolds::kNumberCopy &&
+        (k == 0 || fields[k - 1].control != f.control || fields[k - 1].restore + 1 != f.restore)) {
+      return false;
+    }
   }
+  return true;
+}
+static_assert(IsWholeTable(kParameterFields));
+
+// The fields in the order Open restores them.
+constexpr std::array<const ParameterField*, kParameterFieldCount> RestoreOrder() {
+  std::array<const ParameterField*, kParameterFieldCount> order{};
+  for (const ParameterField& f : kParameterFields) order[f.restore - 1] = &f;
+  return order;
+}
+
+// Sets a Session variable to a field's value: its text, or its number in the variable's type.
+void SetVariable(Session& s, const SessionVariable& variable, const std::string& text, double value) {
+  struct {
+    Session& s;
+    const std::string& text;
+    double value;
+    void operator()(std::monostate) const {}
+    void operator()(std::string Session::*v) const { s.*v = text; }
+    void operator()(Number Session::*v) const { s.*v = value; }
+    void operator()(int16_t Session::*v) const { s.*v = static_cast<int16_t>(value); }
+    void operator()(double Session::*v) const { s.*v = value; }
+  } set{s, text, value};
+  std::visit(set, variable);
 }
 
 std::string FieldPlace(int line, int field) {
@@ -138,7 +163,7 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
     if (token.find('\0') != std::string_view::npos) {
       throw Error(FieldPlace(line, f) + " holds a zero byte (the file is not a parameter file)");
     }
-    const FieldKind kind = KindOf(f);
+    const FieldKind kind = kParameterFields[f - 1].kind;
     if (kind == FieldKind::kText) {
       fields.text[f] = std::string(token);
       continue;
@@ -159,9 +184,9 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
     }
     if (kind == FieldKind::kInteger) {
       const double rounded = RoundHalfEven(value);
-      if (!(rounded >= -32768.0 && rounded <= 32767.0)) {
-        throw Error(FieldPlace(line, f) + ": " + QuoteForMessage(token) +
-                    " does not fit a 16-bit integer (-32768 to 32767)");
+      if (!FitsInt16(rounded)) {
+        throw Error(FieldPlace(line, f) + ": " + QuoteForMessage(token) + " does not fit " +
+                    std::string(kInt16Range));
       }
       value = rounded;
     }
@@ -171,10 +196,9 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
 }
 
 // The number a box's text stands for, as Save writes it.
-std::string NumberField(const MainWindowModel& model, TextBox box, std::string_view label) {
-  const double value = TextToNumber(model.text(box));
+std::string NumberField(double value, std::string_view box_text, std::string_view label) {
   if (!std::isfinite(value)) {
-    throw Error(std::string(label) + " " + QuoteForMessage(model.text(box)) +
+    throw Error(std::string(label) + " " + QuoteForMessage(box_text) +
                 " is too large to be stored in the parameter file");
   }
   return NumberToText(value);
@@ -195,7 +219,71 @@ std::string PathText(const MainWindowModel& model, TextBox box) {
   return model.path_case() == PathCase::kFold ? LowerCase(model.text(box)) : model.text(box);
 }
 
-std::string Flag(bool selected) { return selected ? "1" : "0"; }
+// One field as Save stores it: the text in the line, and the text or number the Session keeps.
+struct StoredField {
+  std::string field;
+  std::string text;
+  double value = 0;
+};
+
+StoredField Store(const MainWindowModel& model, const ParameterField& f) {
+  const Controls& c = model.controls();
+  StoredField stored;
+  switch (f.holds) {
+    case FieldHolds::kOptionState:
+      stored.value = c.option(std::get<OptionButton>(f.control)) ? 1 : 0;
+      stored.field = NumberToText(stored.value);
+      return stored;
+    case FieldHolds::kPathText:
+    case FieldHolds::kLowerText: {
+      const TextBox box = std::get<TextBox>(f.control);
+      stored.text = f.holds == FieldHolds::kPathText ? PathText(model, box) : LowerCase(c.text(box));
+      stored.field = TextField(stored.text, f.label);
+      return stored;
+    }
+    case FieldHolds::kBoxNumber:
+    case FieldHolds::kNumberCopy: {
+      const std::string& box_text = c.text(std::get<TextBox>(f.control));
+      stored.value = TextToNumber(box_text);
+      if (f.kind == FieldKind::kInteger) stored.value = RoundHalfEven(stored.value);
+      stored.field = NumberField(stored.value, box_text, f.label);
+      return stored;
+    }
+    case FieldHolds::kCheckState:
+      stored.value = c.check(std::get<CheckBox>(f.control));
+      stored.field = NumberToText(stored.value);
+      return stored;
+    case FieldHolds::kCheckStateText:
+      stored.text = std::to_string(c.check(std::get<CheckBox>(f.control)));
+      stored.field = TextField(stored.text, f.label);
+      return stored;
+  }
+  return stored;
+}
+
+std::array<StoredField, kParameterFieldCount> StoreFields(const MainWindowModel& model) {
+  const Controls& c = model.controls();
+  // The step goes into a 16-bit field: say so before anything else is looked at.
+  const double step = TextToNumber(c.txtStepXY);
+  const double step_rounded = std::isfinite(step) ? RoundHalfEven(step) : step;
+  if (!FitsInt16(step_rounded)) {
+    throw Error("Step X,Y " + QuoteForMessage(c.txtStepXY) + " does not fit " + std::string(kInt16Range) +
+                "; the parameter file needs a step that does");
+  }
+  std::array<StoredField, kParameterFieldCount> stored;
+  for (int k = 0; k < kParameterFieldCount; ++k) stored[k] = Store(model, kParameterFields[k]);
+  return stored;
+}
+
+std::string JoinFields(const std::array<StoredField, kParameterFieldCount>& stored) {
+  std::string line;
+  for (int k = 0; k < kParameterFieldCount; ++k) {
+    if (k > 0) line.push_back(',');
+    line += stored[k].field;
+  }
+  line += "\r\n";
+  return line;
+}
 
 // A check box state from a parameter file field; 0, 1 and 2 are the states a box takes.
 int CheckState(double value, int line, int field, std::string_view token) {
@@ -211,56 +299,7 @@ int CheckState(double value, int line, int field, std::string_view token) {
 
 ParameterFields ParseParameterFields(std::string_view contents) { return ParseFields(contents, false); }
 
-std::string FormatParameterLine(const MainWindowModel& model) {
-  const Controls& c = model.controls();
-  const double step = TextToNumber(c.txtStepXY);
-  const double step_rounded = std::isfinite(step) ? RoundHalfEven(step) : step;
-  if (!(step_rounded >= -32768.0 && step_rounded <= 32767.0)) {
-    throw Error("Step X,Y " + QuoteForMessage(c.txtStepXY) +
-                " does not fit a 16-bit integer (-32768 to 32767); the parameter file needs a step that does");
-  }
-  const std::string fields[kParameterFieldCount] = {
-      Flag(c.Option1),
-      Flag(c.Option2),
-      Flag(c.Option3),
-      Flag(c.Option4),
-      Flag(c.Option5),
-      Flag(c.Option6),
-      TextField(PathText(model, TextBox::txtInputFileName), "Input File Name"),
-      TextField(PathText(model, TextBox::txtOutputFileName), "Output File Name"),
-      TextField(PathText(model, TextBox::txtParameterFileName), "Parameter File Name"),
-      TextField(LowerCase(c.txtSubName), "SubName"),
-      NumberField(model, TextBox::txtDataXY, "Data X,Y"),
-      NumberField(model, TextBox::txtDataXY, "Data X,Y"),
-      NumberToText(step),
-      NumberToText(step_rounded),
-      std::to_string(c.chkNormalization),
-      std::to_string(c.chkDBTransformation),
-      NumberField(model, TextBox::txtLowerCutoff, "Lower Cutoff"),
-      NumberField(model, TextBox::txtHeightFactor, "Height Factor"),
-      NumberField(model, TextBox::txtAzimuthal, "Azimuthal"),
-      NumberField(model, TextBox::txtElevation, "Elevation"),
-      NumberField(model, TextBox::txtContour, "Contour Interval"),
-      TextField(std::to_string(c.chkHiddenLine), "Hidden Line"),
-      TextField(LowerCase(c.txtLegendY), "Legend Y"),
-      TextField(LowerCase(c.txtLegendX), "Legend X"),
-      NumberField(model, TextBox::txtReducedRateY, "Scale Y"),
-      NumberField(model, TextBox::txtReducedRateX, "Scale X"),
-      NumberField(model, TextBox::txtRealValueY, "Real Value Y(0)"),
-      NumberField(model, TextBox::txtRealValueX, "Real Value X(0)"),
-      Flag(c.Option7),
-      Flag(c.Option8),
-      Flag(c.Option9),
-      std::to_string(c.Check10),
-  };
-  std::string line;
-  for (int f = 0; f < kParameterFieldCount; ++f) {
-    if (f > 0) line.push_back(',');
-    line += fields[f];
-  }
-  line += "\r\n";
-  return line;
-}
+std::string FormatParameterLine(const MainWindowModel& model) { return JoinFields(StoreFields(model)); }
 
 void NewParameterFile(MainWindowModel& model) {
   for (TextBox box : {TextBox::txtOutputFileName, TextBox::txtInputFileName, TextBox::txtParameterFileName,
@@ -284,48 +323,25 @@ void NewParameterFile(MainWindowModel& model) {
 }
 
 void WriteParameterFile(MainWindowModel& model) {
-  const std::string& path = model.text(TextBox::txtParameterFileName);
+  const std::string path = ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
   if (path.empty()) throw Error("Could not save the parameter file: the Parameter File Name box is empty");
-  std::string line;
+  std::array<StoredField, kParameterFieldCount> stored;
   try {
-    line = FormatParameterLine(model);
+    stored = StoreFields(model);
   } catch (const Error& e) {
     throw Error("Could not save " + path + ": " + e.what());
   }
   // The new file takes the old one's place by a rename, which a read-only file would not stop:
   // keep the protection the user asked for (no write permission for anyone).
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) {
-    throw Error("Could not save " + path + ": the file is read-only");
-  }
+  if (IsReadOnlyFile(path)) throw Error("Could not save " + path + ": the file is read-only");
   AtomicFile file(path);
-  file.Write(line);
+  file.Write(JoinFields(stored));
   file.Commit();
 
   Session& s = model.session();
-  const Controls& c = model.controls();
-  s.InputFileName = PathText(model, TextBox::txtInputFileName);
-  s.OutputFileName = PathText(model, TextBox::txtOutputFileName);
-  s.ParameterFileName = PathText(model, TextBox::txtParameterFileName);
-  s.SubName = LowerCase(c.txtSubName);
-  s.LegendY = LowerCase(c.txtLegendY);
-  s.LegendX = LowerCase(c.txtLegendX);
-  s.DataY = TextToNumber(c.txtDataXY);
-  s.DataX = s.DataY;
-  s.StepY = TextToNumber(c.txtStepXY);
-  s.StepX = ToInt16(s.StepY, "Step X,Y");
-  s.Normalization = c.chkNormalization;
-  s.DBTransformation = c.chkDBTransformation;
-  s.LowerCutoff = TextToNumber(c.txtLowerCutoff);
-  s.HeightFactor = TextToNumber(c.txtHeightFactor);
-  s.Azimuthal = TextToNumber(c.txtAzimuthal);
-  s.Elevation = TextToNumber(c.txtElevation);
-  s.ContourInterval = TextToNumber(c.txtContour);
-  s.ReducedRateY = TextToNumber(c.txtReducedRateY);
-  s.ReducedRateX = TextToNumber(c.txtReducedRateX);
-  s.RealValueY = TextToNumber(c.txtRealValueY);
-  s.RealValueX = TextToNumber(c.txtRealValueX);
-  s.HiddenLine = std::to_string(c.chkHiddenLine);
+  for (int k = 0; k < kParameterFieldCount; ++k) {
+    SetVariable(s, kParameterFields[k].variable, stored[k].text, stored[k].value);
+  }
 }
 
 bool SaveParameterFile(MainWindowModel& model, Platform& platform) {
@@ -348,89 +364,46 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
   }
 
   Session& s = model.session();
+  s.BaseFolder = BaseFolderOf(path);
   int field = 0;  // the field being restored, for the message of a failure
   try {
-    field = 8;
-    model.SetText(TextBox::txtOutputFileName, f.text[8]);
-    s.OutputFileName = f.text[8];
-    field = 7;
-    model.SetText(TextBox::txtInputFileName, f.text[7]);
-    s.InputFileName = f.text[7];
-    field = 9;
-    model.SetText(TextBox::txtParameterFileName, f.text[9]);
-    s.ParameterFileName = f.text[9];
-    field = 10;
-    model.SetText(TextBox::txtSubName, f.text[10]);
-    s.SubName = f.text[10];
-    field = 11;
-    model.SetText(TextBox::txtDataXY, NumberToSignedText(f.value[11]));
-    s.DataY = f.value[11];
-    s.DataX = f.value[12];
-    field = 13;
-    model.SetText(TextBox::txtStepXY, NumberToSignedText(f.value[13]));
-    s.StepY = f.value[13];
-    s.StepX = static_cast<int16_t>(f.value[14]);
-    field = 15;
-    model.SetCheck(CheckBox::chkNormalization, CheckState(f.value[15], f.line[15], 15, NumberToText(f.value[15])));
-    s.Normalization = f.value[15];
-    field = 16;
-    model.SetCheck(CheckBox::chkDBTransformation,
-                   CheckState(f.value[16], f.line[16], 16, NumberToText(f.value[16])));
-    s.DBTransformation = f.value[16];
-    const struct {
-      TextBox box;
-      Number Session::*variable;
-    } numbers[] = {{TextBox::txtLowerCutoff, &Session::LowerCutoff},
-                   {TextBox::txtHeightFactor, &Session::HeightFactor},
-                   {TextBox::txtAzimuthal, &Session::Azimuthal},
-                   {TextBox::txtElevation, &Session::Elevation},
-                   {TextBox::txtContour, &Session::ContourInterval}};
-    for (int k = 0; k < 5; ++k) {
-      field = 17 + k;
-      model.SetText(numbers[k].box, NumberToSignedText(f.value[17 + k]));
-      s.*(numbers[k].variable) = f.value[17 + k];
+    for (const ParameterField* p : RestoreOrder()) {
+      const int n = field = p->index;
+      switch (p->holds) {
+        case FieldHolds::kOptionState:
+          model.SetOption(std::get<OptionButton>(p->control), f.value[n] != 0);
+          break;
+        case FieldHolds::kPathText:
+        case FieldHolds::kLowerText:
+          model.SetText(std::get<TextBox>(p->control), f.text[n]);
+          break;
+        case FieldHolds::kBoxNumber:
+          model.SetText(std::get<TextBox>(p->control), NumberToSignedText(f.value[n]));
+          break;
+        case FieldHolds::kNumberCopy:
+          break;  // the box shows the field before
+        case FieldHolds::kCheckState:
+          model.SetCheck(std::get<CheckBox>(p->control), CheckState(f.value[n], f.line[n], n, NumberToText(f.value[n])));
+          break;
+        case FieldHolds::kCheckStateText: {
+          std::string_view state_text = f.text[n];
+          while (!state_text.empty() && (state_text.front() == ' ' || state_text.front() == '\t')) {
+            state_text.remove_prefix(1);
+          }
+          while (!state_text.empty() && (state_text.back() == ' ' || state_text.back() == '\t')) {
+            state_text.remove_suffix(1);
+          }
+          const PlainNumber state = ParsePlainNumber(state_text);
+          if (state.status != PlainNumberStatus::kOk) {
+            throw Error(FieldPlace(f.line[n], n) + ": " + QuoteForMessage(f.text[n]) +
+                        " is not a check box state (0, 1 or 2)");
+          }
+          model.SetCheck(std::get<CheckBox>(p->control), CheckState(state.value, f.line[n], n, f.text[n]));
+          break;
+        }
+      }
+      SetVariable(s, p->variable, f.text[n], f.value[n]);
     }
-    field = 22;
-    std::string_view hidden_text = f.text[22];
-    while (!hidden_text.empty() && (hidden_text.front() == ' ' || hidden_text.front() == '\t')) hidden_text.remove_prefix(1);
-    while (!hidden_text.empty() && (hidden_text.back() == ' ' || hidden_text.back() == '\t')) hidden_text.remove_suffix(1);
-    const PlainNumber hidden = ParsePlainNumber(hidden_text);
-    if (hidden.status != PlainNumberStatus::kOk) {
-      throw Error(FieldPlace(f.line[22], 22) + ": " + QuoteForMessage(f.text[22]) +
-                  " is not a check box state (0, 1 or 2)");
-    }
-    model.SetCheck(CheckBox::chkHiddenLine, CheckState(hidden.value, f.line[22], 22, f.text[22]));
-    s.HiddenLine = f.text[22];
-    field = 23;
-    model.SetText(TextBox::txtLegendY, f.text[23]);
-    s.LegendY = f.text[23];
-    field = 24;
-    model.SetText(TextBox::txtLegendX, f.text[24]);
-    s.LegendX = f.text[24];
-    field = 25;
-    model.SetText(TextBox::txtReducedRateY, NumberToSignedText(f.value[25]));
-    s.ReducedRateY = f.value[25];
-    field = 26;
-    model.SetText(TextBox::txtReducedRateX, NumberToSignedText(f.value[26]));
-    s.ReducedRateX = f.value[26];
-    field = 27;
-    model.SetText(TextBox::txtRealValueY, NumberToSignedText(f.value[27]));
-    s.RealValueY = f.value[27];
-    field = 28;
-    model.SetText(TextBox::txtRealValueX, NumberToSignedText(f.value[28]));
-    s.RealValueX = f.value[28];
-    const struct {
-      OptionButton button;
-      int field;
-    } options[] = {{OptionButton::Option1, 1},  {OptionButton::Option2, 2},  {OptionButton::Option3, 3},
-                   {OptionButton::Option4, 4},  {OptionButton::Option5, 5},  {OptionButton::Option6, 6},
-                   {OptionButton::Option7, 29}, {OptionButton::Option8, 30}, {OptionButton::Option9, 31}};
-    for (const auto& o : options) {
-      field = o.field;
-      model.SetOption(o.button, f.value[o.field] != 0);
-    }
-    field = 32;
-    model.SetCheck(CheckBox::Check10, CheckState(f.value[32], f.line[32], 32, NumberToText(f.value[32])));
   } catch (const Error& e) {
     const std::string what = e.what();
     const std::string place = what.rfind("line ", 0) == 0 ? what : FieldPlace(f.line[field], field) + ": " + what;

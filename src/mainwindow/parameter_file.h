@@ -1,22 +1,19 @@
 #pragma once
 // The parameter file (".plc"): one line of 32 comma-separated fields holding one complete set of
-// the main window's settings.
-//
-//   1..6   "2 Figures", "6 Figures", "Amplitude", "Real part", "Imaginary part", "Intensity"
-//   7..10  input file, output stem, parameter file, sub name                (texts, in quotes)
-//   11,12  grid points Y, X       13,14  step Y (as entered), step X (rounded, integer)
-//   15,16  normalisation, dB      17..21 lower cutoff, height factor, azimuth, elevation, interval
-//   22     hidden line "0"/"1"    23,24  legend Y, legend X                  (texts, in quotes)
-//   25..28 scale Y, X per point, real value Y, X at point 0
-//   29..31 "3D View", "2D Contour", "1 Figure"     32  Write (integer)
+// the main window's settings. kParameterFields below lists them, in the order of the line: what
+// each holds, which control it comes from and goes back to, the Session variable it fills, and
+// its place in the order in which Open restores them. Save, Open and this description all come
+// from that one table.
 //
 // Reading accepts blanks before a field and line breaks in place of commas; the first 32 fields
 // count and anything after them is ignored. A text in quotes runs to the next quote (nothing is
 // escaped), so Save refuses a text that holds a double quote.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/platform.h"
@@ -24,6 +21,81 @@
 namespace qbem {
 
 inline constexpr int kParameterFieldCount = 32;
+
+// How a field is read: a text (in quotes or not), a plain number (an empty field reads 0), or an
+// integer (a plain number rounded half to even, within 16 bits).
+enum class FieldKind : uint8_t { kText, kNumber, kInteger };
+
+// What a field holds, which decides how Save writes it and how Open restores it.
+enum class FieldHolds : uint8_t {
+  kOptionState,     // an option button: 1 selected, 0 not; Open selects or clears it
+  kPathText,        // a path box's text in quotes, lower-cased where file names ignore case
+  kLowerText,       // a box's text in quotes, lower-cased (the sub name, the legends)
+  kBoxNumber,       // the number of a box's text; Open shows it with its sign's blank (" 61")
+  kNumberCopy,      // the number of the box the field before came from, as this field's kind
+                    // stores it; Open fills only the Session variable
+  kCheckState,      // a check box's state (0, 1 or 2)
+  kCheckStateText,  // a check box's state as a text in quotes ("0", "1" or "2")
+};
+
+using ParameterControl = std::variant<TextBox, CheckBox, OptionButton>;
+using SessionVariable = std::variant<std::monostate, std::string Session::*, Number Session::*,
+                                     int16_t Session::*, double Session::*>;
+
+struct ParameterField {
+  int index;                 // 1..32, its place in the line
+  FieldKind kind;
+  FieldHolds holds;
+  ParameterControl control;  // the control it is saved from and restored to
+  SessionVariable variable;  // the Session variable Save and Open set from it, if any
+  int restore;               // 1..32, its place in the order in which Open restores the fields
+  std::string_view label;    // the control's caption, as messages name it
+};
+
+// The table, with the enumerators spelt out once here instead of on every row.
+constexpr std::array<ParameterField, kParameterFieldCount> ParameterFieldTable() {
+  using enum FieldKind;
+  using enum FieldHolds;
+  using enum TextBox;
+  using enum CheckBox;
+  using enum OptionButton;
+  return {{
+      {1, kNumber, kOptionState, Option1, {}, 23, "2 Figures"},
+      {2, kNumber, kOptionState, Option2, {}, 24, "6 Figures"},
+      {3, kNumber, kOptionState, Option3, {}, 25, "Amplitude"},
+      {4, kNumber, kOptionState, Option4, {}, 26, "Real part"},
+      {5, kNumber, kOptionState, Option5, {}, 27, "Imaginary part"},
+      {6, kNumber, kOptionState, Option6, {}, 28, "Intensity"},
+      {7, kText, kPathText, txtInputFileName, &Session::InputFileName, 2, "Input File Name"},
+      {8, kText, kPathText, txtOutputFileName, &Session::OutputFileName, 1, "Output File Name"},
+      {9, kText, kPathText, txtParameterFileName, &Session::ParameterFileName, 3, "Parameter File Name"},
+      {10, kText, kLowerText, txtSubName, &Session::SubName, 4, "SubName"},
+      {11, kNumber, kBoxNumber, txtDataXY, &Session::DataY, 5, "Data X,Y"},
+      {12, kNumber, kNumberCopy, txtDataXY, &Session::DataX, 6, "Data X,Y"},
+      {13, kNumber, kBoxNumber, txtStepXY, &Session::StepY, 7, "Step X,Y"},
+      {14, kInteger, kNumberCopy, txtStepXY, &Session::StepX, 8, "Step X,Y"},
+      {15, kNumber, kCheckState, chkNormalization, &Session::Normalization, 9, "Normalization"},
+      {16, kNumber, kCheckState, chkDBTransformation, &Session::DBTransformation, 10, "DB-Transformation"},
+      {17, kNumber, kBoxNumber, txtLowerCutoff, &Session::LowerCutoff, 11, "Lower Cutoff"},
+      {18, kNumber, kBoxNumber, txtHeightFactor, &Session::HeightFactor, 12, "Height Factor"},
+      {19, kNumber, kBoxNumber, txtAzimuthal, &Session::Azimuthal, 13, "Azimuthal"},
+      {20, kNumber, kBoxNumber, txtElevation, &Session::Elevation, 14, "Elevation"},
+      {21, kNumber, kBoxNumber, txtContour, &Session::ContourInterval, 15, "Contour Interval"},
+      {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line"},
+      {23, kText, kLowerText, txtLegendY, &Session::LegendY, 17, "Legend Y"},
+      {24, kText, kLowerText, txtLegendX, &Session::LegendX, 18, "Legend X"},
+      {25, kNumber, kBoxNumber, txtReducedRateY, &Session::ReducedRateY, 19, "Scale Y"},
+      {26, kNumber, kBoxNumber, txtReducedRateX, &Session::ReducedRateX, 20, "Scale X"},
+      {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)"},
+      {28, kNumber, kBoxNumber, txtRealValueX, &Session::RealValueX, 22, "Real Value X(0)"},
+      {29, kNumber, kOptionState, Option7, {}, 29, "3D View"},
+      {30, kNumber, kOptionState, Option8, {}, 30, "2D Contour"},
+      {31, kNumber, kOptionState, Option9, {}, 31, "1 Figure"},
+      {32, kInteger, kCheckState, Check10, {}, 32, "Write"},
+  }};
+}
+inline constexpr std::array<ParameterField, kParameterFieldCount> kParameterFields = ParameterFieldTable();
+
 inline constexpr std::string_view kParameterFileFilter =
     "All Files (*.*)|*.*|Parameter Files (*.plc)|*.plc|";
 

@@ -122,16 +122,26 @@ void FigureWindow::Unload() {
   ++revision_;
 }
 
+Figures::Slot Figures::WireframeSlot(FigureMode mode, int figure_number) {
+  if (mode == FigureMode::kOne) return {&SingleFig, 1};
+  if (mode == FigureMode::kTwo) return {&DoubleFigs, 1};
+  return {&SixFigs, figure_number};
+}
+
+Figures::Slot Figures::ContourSlot(FigureMode mode, int figure_number) {
+  if (mode == FigureMode::kOne) return {&SingleFig, 1};
+  if (mode == FigureMode::kTwo) return {&DoubleFigs, 2};
+  return {&SixFigs, figure_number};
+}
+
 Picture& Figures::WireframePicture(FigureMode mode, int figure_number) {
-  if (mode == FigureMode::kOne) return SingleFig.picture(1);
-  if (mode == FigureMode::kTwo) return DoubleFigs.picture(1);
-  return SixFigs.picture(figure_number);
+  const Slot slot = WireframeSlot(mode, figure_number);
+  return slot.window->picture(slot.picture);
 }
 
 Picture& Figures::ContourPicture(FigureMode mode, int figure_number) {
-  if (mode == FigureMode::kOne) return SingleFig.picture(1);
-  if (mode == FigureMode::kTwo) return DoubleFigs.picture(2);
-  return SixFigs.picture(figure_number);
+  const Slot slot = ContourSlot(mode, figure_number);
+  return slot.window->picture(slot.picture);
 }
 
 }  // namespace qbem

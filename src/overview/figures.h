@@ -41,6 +41,8 @@ class FigureWindow {
   const std::string& caption() const { return caption_; }
   const TwipRect& place() const { return place_; }
   bool loaded() const { return loaded_; }
+  // The scale every picture gets when the window loads.
+  const UserScale& load_scale() const { return load_scale_; }
   bool visible() const { return visible_; }
   bool busy_pointer() const { return busy_pointer_; }
   int picture_count() const { return static_cast<int>(pictures_.size()); }
@@ -84,6 +86,14 @@ struct Figures final : PictureTargets {
   // loads its window.
   Picture& WireframePicture(FigureMode mode, int figure_number) override;
   Picture& ContourPicture(FigureMode mode, int figure_number) override;
+
+  // Which window and picture number those are, without loading the window.
+  struct Slot {
+    FigureWindow* window;
+    int picture;
+  };
+  Slot WireframeSlot(FigureMode mode, int figure_number);
+  Slot ContourSlot(FigureMode mode, int figure_number);
 };
 
 }  // namespace qbem

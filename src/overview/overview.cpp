@@ -10,48 +10,56 @@
 //   4. every contour step and height factor the figure mode will use and the export names are
 //      checked, and the first export file is created, before a picture is cleared, so a refused
 //      run leaves the last pictures and files as they were;
-//   5. the figure mode: one figure (map above, wireframe below, one ".xyb"), two figures
-//      (wireframe left, map right; ".xy" or ".xyc", then ".xya"), six figures (height factor
-//      x1/x5/x10, contour step x1/x2/x4, nothing written);
+//   5. the steps of the run plan (overview/run_plan.h) for the figure mode: one figure (map above,
+//      wireframe below, one ".xyb"), two figures (wireframe left, map right; ".xy" or ".xyc", then
+//      ".xya"), six figures (height factor x1/x5/x10, contour step x1/x2/x4, nothing written);
 //   6. default pointer; the labels of both the one- and the two-figure window.
 //
-// Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
-// file is created under a temporary name, gets its three header lines, receives the segment
-// records of the drawing, and is renamed into place before its parameter file is written. A
-// failure anywhere stops the run with one Error naming the file and the reason; the pointer and
-// HeightFactor are restored and no half-written file replaces a complete one.
+// The stages draw into pictures of the run's own (RunPictures), each starting from the scale its
+// window's picture holds (or the window's load scale when it is not loaded); only when the run
+// completes do they go into the windows, which are then shown, and the labels get their values.
+// A run that fails or is refused thus leaves every window as the last good run left it.
+//
+// Export files exist only in the exporting mode with "Write" checked. The output stem is locked for
+// the whole export; each XY data file and its parameter file are created under temporaries, the
+// XY data file gets its three header lines and the segment records of the drawing, its parameter
+// file follows, and only when every file of the run is complete and on the disk do they go into
+// place, each XY data file before its parameter file (".xyb", ".gpb"; ".xyc" or ".xy", ".gpc",
+// ".xya", ".gpa"). A failure anywhere stops the run with one Error naming the file and the
+// reason; the pointer and HeightFactor are restored and every old file stays as it was.
 
 #include "overview/overview.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "contour/contour.h"
+#include "core/box_path.h"
 #include "core/error.h"
+#include "export/gnuplot_script.h"
 #include "core/number.h"
 #include "export/code_page.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
+#include "io/atomic_file.h"
+#include "io/stem_lock.h"
+#include "overview/map_description.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
 
 namespace qbem {
-
-std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
-  switch (mode) {
-    case OverviewMode::kExporting:
-      return os << "exporting";
-    case OverviewMode::kDisplay:
-      return os << "display";
-  }
-  return os << "OverviewMode(" << static_cast<int>(mode) << ")";
-}
 
 namespace {
 
@@ -101,38 +109,7 @@ void CheckGridAndStep(const Session& s, const Controls& c) {
   }
 }
 
-// ---- contour steps ----------------------------------------------------------------------------
-
-// The base step of the contour map from the two check boxes; nullopt when the map is not drawn
-// (a DB-Transformation state other than 0 or 1).
-std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
-  if (c.chkDBTransformation != 0 && c.chkDBTransformation != 1) return std::nullopt;
-  if (c.chkDBTransformation == 1 && c.chkNormalization == 1) {
-    return std::abs(s.ContourInterval / s.LowerCutoff);
-  }
-  return static_cast<double>(s.ContourInterval);
-}
-
-// The factors of the base step that the figure mode draws with.
-std::vector<int> ContourFactors(FigureMode mode) {
-  switch (mode) {
-    case FigureMode::kOne:
-    case FigureMode::kTwo:
-      return {1};
-    case FigureMode::kSix:
-      return {1, 2, 4};
-    case FigureMode::kNone:
-      break;
-  }
-  return {};
-}
-
 // ---- export files -------------------------------------------------------------------------------
-
-bool Writes(OverviewMode mode, const Controls& c, FigureMode figures) {
-  return mode == OverviewMode::kExporting && c.Check10 == 1 &&
-         (figures == FigureMode::kOne || figures == FigureMode::kTwo);
-}
 
 void CheckOutputStem(const std::string& stem) {
   if (stem.empty()) {
@@ -154,19 +131,31 @@ void CheckLegends(const Session& s) {
   }
 }
 
-// The XY data file being written, if any, and the session fields that describe it.
+// The export files of a run and the session fields that describe them. Each XY data file and its
+// parameter file are created together, both under temporaries, when the XY data file is opened;
+// Close finishes the pair without putting it into place, and Commit puts every pair of the run
+// into place at once, each XY data file before its parameter file. A run that fails before Commit
+// leaves every old file as it was. The output stem stays locked from the first file to the last.
 class ExportFile {
  public:
-  ExportFile(Session& s, bool writes, std::string stem) : s_(s), writes_(writes), stem_(std::move(stem)) {}
+  ExportFile(Session& s, bool writes, std::string stem, OverviewHooks& hooks)
+      : s_(s), writes_(writes), stem_(std::move(stem)), hooks_(hooks) {
+    if (writes_) lock_.emplace(ResolveBoxPath(stem_, s_.BaseFolder), hooks_.ExportLockWait());
+  }
 
-  XYDataFile* get() { return xy_ ? &*xy_ : nullptr; }
+  XYDataFile* get() { return xy_.get(); }
 
-  // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
-  // empty lines. LineCount starts after the header.
-  void Open(const char* suffix, bool legends) {
+  // Creates stem + suffix and the parameter file stem + parameter_suffix, and writes the XY data
+  // file's header: the axis range, then the legends (".xy") or two empty lines. LineCount starts
+  // after the header.
+  void Open(std::string_view suffix, std::string_view parameter_suffix, bool legends) {
     if (!writes_) return;
-    s_.XYFilePath = stem_ + suffix;
-    xy_.emplace(s_.XYFilePath);
+    suffix_ = suffix;
+    map_lines_ = 0;
+    s_.XYFilePath = stem_ + std::string(suffix);
+    xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
+    parameter_path_ = stem_ + std::string(parameter_suffix);
+    parameters_ = std::make_unique<AtomicFile>(ResolveBoxPath(parameter_path_, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
@@ -176,38 +165,158 @@ class ExportFile {
     s_.LineCount = 0;
   }
 
-  // Renames the finished XY data file into place, then writes the parameter file naming it.
-  void Close(const char* parameter_suffix) {
+  // A contour pass ended: what the open file holds so far is the map (and its frame).
+  void ContourDone() { map_lines_ = s_.LineCount; }
+
+  // The picture of its window that shows what the open file holds: the two-figure contour map
+  // is the right one.
+  int ShownPicture() const { return suffix_ == ".xyc" || suffix_ == ".xy" ? 2 : 1; }
+
+  // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
+  // for it, the gnuplot script that draws it in `view`; none goes into place yet.
+  void Close(const GnuplotView& view) {
     if (!xy_) return;
-    xy_->Close();
-    xy_.reset();
-    s_.PlotParamFilePath = stem_ + parameter_suffix;
-    WriteGraphPParameters(s_);
+    xy_->Finish();
+    s_.PlotParamFilePath = parameter_path_;
+    WriteGraphPParameters(s_, *parameters_);
+    done_.push_back(std::move(xy_));
+    done_.push_back(std::move(parameters_));
+    if (hooks_.WritesGnuplotScripts()) {
+      const std::string xy_path = ResolveBoxPath(s_.XYFilePath, s_.BaseFolder);
+      auto script = std::make_unique<AtomicFile>(xy_path + ".gp");
+      script->Write(GnuplotScript(std::filesystem::path(xy_path).filename().string(), view, Parts()));
+      done_.push_back(std::move(script));
+    }
+  }
+
+  void Commit() {
+    std::vector<AtomicFile*> files;
+    for (const auto& file : done_) files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
+    CommitTogether(files);
+    for (AtomicFile* file : files) hooks_.Wrote(file->path());
+    done_.clear();
   }
 
  private:
+  static AtomicFile& File(XYDataFile& xy) { return xy.file(); }
+  static AtomicFile& File(AtomicFile& file) { return file; }
+
   Session& s_;
   bool writes_;
   std::string stem_;
-  std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
+  OverviewHooks& hooks_;
+  std::optional<StemLock> lock_;
+  std::unique_ptr<XYDataFile> xy_;  // removed unfinished when the run fails
+  std::unique_ptr<AtomicFile> parameters_;
+  std::string parameter_path_;  // as the session names it
+  std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
+  std::string_view suffix_;  // of the open XY data file
+  double map_lines_ = 0;     // LineCount when the last contour pass into it ended
+
+  // The records in file order: the map's frame (its first four records, but in the contour-only
+  // ".xy", which leaves the frame out), the levels, then the wireframe.
+  XYFileParts Parts() const {
+    const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
+    XYFileParts parts;
+    const std::size_t map = records(map_lines_);
+    if (suffix_ != ".xy" && map >= 4) parts.frame = 4;
+    parts.map = map - parts.frame;
+    parts.wireframe = records(s_.LineCount) - map;
+    return parts;
+  }
 };
+
+// ---- pictures of the run -------------------------------------------------------------------------
+
+// The pictures one run draws into, put into the figure windows by Commit. A picture starts with
+// the scale its window's picture has and no segments: a run clears every picture it draws into.
+class RunPictures final : public PictureTargets {
+ public:
+  explicit RunPictures(Figures& figures) : figures_(figures) {}
+
+  Picture& Get(FigureWindow& window, int n) {
+    auto [it, fresh] = drawn_.try_emplace(std::pair{&window, n});
+    if (fresh) {
+      const UserScale& scale = window.loaded() ? window.picture_view(n).scale() : window.load_scale();
+      it->second.Scale(scale.left, scale.top, scale.right, scale.bottom);
+    }
+    return it->second;
+  }
+  Picture& WireframePicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.WireframeSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+  Picture& ContourPicture(FigureMode mode, int figure_number) override {
+    const Figures::Slot slot = figures_.ContourSlot(mode, figure_number);
+    return Get(*slot.window, slot.picture);
+  }
+
+  // Puts every picture drawn into its window (loading the window first if needed).
+  void Commit() {
+    for (auto& [slot, picture] : drawn_) slot.first->picture(slot.second).TakeFrom(picture);
+    drawn_.clear();
+  }
+
+ private:
+  Figures& figures_;
+  std::map<std::pair<FigureWindow*, int>, Picture> drawn_;
+};
+
+// ---- keeping the field read ---------------------------------------------------------------------
+
+// What the field held in the session depends on: the file with its size and modification time,
+// and every box, check box and option the reading takes besides the view angles. Empty when the
+// file cannot be looked at (the read then says why).
+std::string FieldReadKey(const Session& s, const Controls& c) {
+  std::error_code error;
+  const std::filesystem::path path(c.txtInputFileName);
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  std::string key = c.txtInputFileName;
+  for (const std::string* text : {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
+    key += '\n';
+    key += *text;
+  }
+  key += '\n' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
+  key += ' ' + NumberToText(s.Normalization) + ' ' + NumberToText(s.DBTransformation);
+  for (bool option : {c.Option3, c.Option4, c.Option5, c.Option6}) key += option ? '1' : '0';
+  return key;
+}
+
+// The field of the last read, with the view angles of the boxes: what ReadFieldData would leave
+// for an unchanged file and unchanged reading settings. False when an angle is not a finite number,
+// so that the read runs and says so.
+bool KeepField(Session& s, const Controls& c) {
+  const double azimuthal = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
+  if (!std::isfinite(azimuthal) || !std::isfinite(elevation)) return false;
+  s.Azimuthal = azimuthal;
+  s.Elevation = elevation;
+  return true;
+}
 
 // ---- the run ------------------------------------------------------------------------------------
 
 class Run {
  public:
   // base_step: the contour map's base step, or nullopt when no map is drawn.
-  Run(Session& s, const Controls& c, Figures& f, OverviewHooks& hooks, int stages,
+  Run(Session& s, const Controls& c, RunPictures& f, OverviewHooks& hooks, int stages,
       std::optional<double> base_step)
       : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
   void Stage() { hooks_.Progress(static_cast<double>(++done_) / stages_); }
 
-  void ContourPass(int figure, int factor, XYDataFile* xy) {
+  void ContourPass(int figure, double factor, XYDataFile* xy) {
     if (!base_step_) return;
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
+    Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
+    const std::size_t first_segment = picture.segments().size();
     DrawContours(s_, c_, f_, xy);
+    // What the figure windows' view options need of the map; nothing of it is drawn or written.
+    if (!map_field_) map_field_ = ShareMapField(s_);
+    DescribeMap(s_, c_, map_field_, picture, first_segment);
     Stage();
   }
 
@@ -238,108 +347,79 @@ class Run {
 
  private:
   std::optional<double> base_step_;
+  std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps
   Session& s_;
   const Controls& c_;
-  Figures& f_;
+  RunPictures& f_;
   OverviewHooks& hooks_;
   int stages_;
   int done_ = 0;
   bool height_saved_ = false;
 };
 
-// The two-figure wireframe: the exporting mode follows the Dimension choice ("3D View"), the
-// display mode always shows both pictures.
-bool TwoFigureWireframe(OverviewMode mode, const Controls& c) {
-  return mode == OverviewMode::kDisplay || c.Option7;
-}
-
-// The multiples of HeightFactor that the wireframes of the figure mode are drawn with.
-std::vector<double> HeightMultiples(FigureMode figures, OverviewMode mode, const Controls& c) {
-  switch (figures) {
-    case FigureMode::kOne:
-      return {1};
-    case FigureMode::kTwo:
-      return TwoFigureWireframe(mode, c) ? std::vector<double>{1} : std::vector<double>{};
-    case FigureMode::kSix:
-      return {1, 5, 10};
-    case FigureMode::kNone:
-      break;
-  }
-  return {};
-}
-
 bool LargeGridScale(const Controls& c) {
   const double points = TextToNumber(c.txtDataXY);
   return points > 64 && points < 129;
 }
 
-void OneFigure(Session& s, const Controls& c, Figures& f, Run& run, ExportFile& out) {
-  out.Open(".xyb", false);  // first, so a place that takes no file leaves the picture as it was
-  Picture& picture = f.SingleFig.picture(1);
-  if (LargeGridScale(c)) picture.Scale(-100, -100, 100, 100);
-  picture.Cls();
-  run.ContourPass(1, 1, out.get());
-  run.SaveHeightFactor();
-  run.WireframePass(1, out.get());
-  s.HeightFactor = s.SavedHeightFactor;
-  out.Close(".gpb");
-  f.SingleFig.Show();
-}
-
-void TwoFigures(Session& s, const Controls& c, Figures& f, OverviewMode mode, Run& run, ExportFile& out) {
-  const bool contour_only = c.Option8;  // "2D Contour"
-  out.Open(contour_only ? ".xy" : ".xyc", contour_only);  // before the pictures are touched
-  for (int n = 1; n <= 2; ++n) {
-    if (LargeGridScale(c)) f.DoubleFigs.picture(n).Scale(-100, -100, 100, 100);
-  }
-  f.DoubleFigs.picture(1).Cls();
-  f.DoubleFigs.picture(2).Cls();
-  run.ContourPass(1, 1, out.get());
-  out.Close(".gpc");
-  const bool wireframe = TwoFigureWireframe(mode, c);
-  if (wireframe) {
-    out.Open(".xya", false);
-    run.SaveHeightFactor();
-    run.WireframePass(1, out.get());
-    s.HeightFactor = s.SavedHeightFactor;
-  }
-  f.DoubleFigs.Show();
-  out.Close(".gpa");
-}
-
-void SixFigures(Session& s, const Controls& c, Figures& f, Run& run) {
-  for (int n = 1; n <= 6; ++n) {
-    if (LargeGridScale(c)) f.SixFigs.picture(n).Scale(-100, -100, 100, 100);
-  }
-  for (int n = 1; n <= 6; ++n) f.SixFigs.picture(n).Cls();
-  run.SaveHeightFactor();
-  run.WireframePass(1, nullptr);
-  s.HeightFactor = 5 * s.SavedHeightFactor;
-  run.WireframePass(2, nullptr);
-  s.HeightFactor = 10 * s.SavedHeightFactor;
-  run.WireframePass(3, nullptr);
-  run.ContourPass(4, 1, nullptr);
-  run.ContourPass(5, 2, nullptr);
-  run.ContourPass(6, 4, nullptr);
-  s.HeightFactor = s.SavedHeightFactor;
-  f.SixFigs.SetBusyPointer(false);
-  f.SixFigs.Show();
-}
-
-// Reading, then one stage per contour pass and per wireframe pass the run will draw.
-int StageCount(FigureMode figures, OverviewMode mode, const Controls& c, bool contours) {
-  const int map = contours ? 1 : 0;
+FigureWindow* WindowOf(Figures& f, FigureMode figures) {
   switch (figures) {
-    case FigureMode::kOne:
-      return 1 + map + 1;
-    case FigureMode::kTwo:
-      return 1 + map + (TwoFigureWireframe(mode, c) ? 1 : 0);
-    case FigureMode::kSix:
-      return 1 + 3 * map + 3;
-    case FigureMode::kNone:
-      break;
+    case FigureMode::kOne: return &f.SingleFig;
+    case FigureMode::kTwo: return &f.DoubleFigs;
+    case FigureMode::kSix: return &f.SixFigs;
+    case FigureMode::kNone: break;
   }
-  return 1;
+  return nullptr;
+}
+
+// How the picture that shows an XY data file's drawing maps plot coordinates, for its gnuplot script.
+GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
+  const TwipRect& place = window.picture_place(n);
+  return GnuplotView{pictures.Get(window, n).scale(), static_cast<double>(place.width),
+                     static_cast<double>(place.height)};
+}
+
+// The steps of the plan, in order.
+void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
+              ExportFile& out) {
+  FigureWindow* window = WindowOf(f, plan.figures);
+  for (auto it = plan.steps.begin(); it != plan.steps.end(); ++it) {
+    const RunStep& step = *it;
+    switch (step.kind) {
+      case StepKind::kOpenFile: {
+        // The parameter file is the one the next close step names.
+        const auto close = std::find_if(it, plan.steps.end(), [](const RunStep& later) {
+          return later.kind == StepKind::kCloseFile;
+        });
+        out.Open(step.suffix, close != plan.steps.end() ? close->suffix : std::string_view(), step.legends);
+        break;
+      }
+      case StepKind::kPreparePictures:
+        for (int n = 1; n <= window->picture_count(); ++n) {
+          if (LargeGridScale(c)) p.Get(*window, n).Scale(-100, -100, 100, 100);
+        }
+        for (int n = 1; n <= window->picture_count(); ++n) p.Get(*window, n).Cls();
+        break;
+      case StepKind::kContour:
+        run.ContourPass(step.figure, step.factor, out.get());
+        out.ContourDone();
+        break;
+      case StepKind::kSaveHeight:
+        run.SaveHeightFactor();
+        break;
+      case StepKind::kWireframe:
+        if (step.factor != 1) s.HeightFactor = step.factor * s.SavedHeightFactor;
+        run.WireframePass(step.figure, out.get());
+        break;
+      case StepKind::kRestoreHeight:
+        s.HeightFactor = s.SavedHeightFactor;
+        break;
+      case StepKind::kCloseFile:
+        out.Close(ScriptView(*window, p, out.ShownPicture()));
+        break;
+    }
+  }
+  out.Commit();
 }
 
 void FillLabels(const Session& s, const Controls& c, Figures& f) {
@@ -354,6 +434,15 @@ void FillLabels(const Session& s, const Controls& c, Figures& f) {
 }
 
 }  // namespace
+
+void CheckRunSettings(const Session& s, const Controls& c, const RunPlan& plan) {
+  CheckGridAndStep(s, c);
+  if (!plan.writes) return;
+  CheckOutputStem(c.txtOutputFileName);
+  for (const RunStep& step : plan.steps) {
+    if (step.kind == StepKind::kOpenFile && step.legends) CheckLegends(s);
+  }
+}
 
 std::string OverviewNotice(const Session& session, const Controls& controls) {
   const Session& s = session;
@@ -393,18 +482,22 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
   OverviewHooks no_hooks;
   OverviewHooks& h = hooks ? *hooks : no_hooks;
 
-  CheckGridAndStep(s, c);
+  const RunPlan plan = PlanRun(c, mode);
+  CheckRunSettings(s, c, plan);
   const double remainder_x = Mod(s.DataX - 1, s.StepX);
   const int16_t remainder_y = ToInt16(Mod(s.DataY - 1, s.StepY), "The remainder of the grid");
-  const FigureMode figure_mode = SelectedFigureMode(c);
-  const bool writes = Writes(mode, c, figure_mode);
-  if (writes) CheckOutputStem(c.txtOutputFileName);
-  if (writes && figure_mode == FigureMode::kTwo && c.Option8) CheckLegends(s);
 
   h.SetBusyPointer(true);
+  RunPictures pictures(figures);
   std::optional<Run> run;
   try {
-    ReadFieldData(s, c);
+    const std::string field_key = FieldReadKey(s, c);
+    const bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    if (!keep) {
+      s.FieldReadKey.clear();
+      ReadFieldData(s, c);
+      s.FieldReadKey = field_key;
+    }
     s.BisectionSteps = 1;
     s.RemainderX = remainder_x;
     s.RemainderY = remainder_y;
@@ -412,32 +505,25 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
 
     const std::optional<double> base_step = BaseContourStep(s, c);
     if (base_step) {
-      for (int factor : ContourFactors(figure_mode)) CheckContourStep(s, factor * *base_step);
+      for (double factor : plan.ContourFactors()) CheckContourStep(s, factor * *base_step);
     }
-    for (double multiple : HeightMultiples(figure_mode, mode, c)) CheckHeightFactor(s, multiple, c.txtHeightFactor);
-    run.emplace(s, c, figures, h, StageCount(figure_mode, mode, c, base_step.has_value()), base_step);
+    for (double multiple : plan.HeightMultiples()) CheckHeightFactor(s, multiple, c.txtHeightFactor);
+    run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
     run->Stage();
 
-    ExportFile out(s, writes, c.txtOutputFileName);
-    switch (figure_mode) {
-      case FigureMode::kOne:
-        OneFigure(s, c, figures, *run, out);
-        break;
-      case FigureMode::kTwo:
-        TwoFigures(s, c, figures, mode, *run, out);
-        break;
-      case FigureMode::kSix:
-        SixFigures(s, c, figures, *run);
-        break;
-      case FigureMode::kNone:
-        break;
-    }
+    ExportFile out(s, plan.writes, c.txtOutputFileName, h);
+    RunSteps(plan, s, c, figures, pictures, *run, out);
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);
     throw;
   }
   h.SetBusyPointer(false);
+  pictures.Commit();
+  if (FigureWindow* window = WindowOf(figures, plan.figures)) {
+    if (plan.figures == FigureMode::kSix) window->SetBusyPointer(false);
+    window->Show();
+  }
   FillLabels(s, c, figures);
 }
 

@@ -3,16 +3,16 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <chrono>
 #include <string>
 
 #include "core/controls.h"
 #include "core/session.h"
+#include "io/stem_lock.h"
 #include "overview/figures.h"
+#include "overview/run_plan.h"
 
 namespace qbem {
-
-enum class OverviewMode { kExporting, kDisplay };
-std::ostream& operator<<(std::ostream& os, OverviewMode mode);
 
 // What a run asks of the platform: the main window's pointer, a sign of progress between stages
 // that a view may use to keep its windows painted, and how many cores it may use.
@@ -24,15 +24,33 @@ class OverviewHooks {
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
+  // How long an export waits for another run that is writing files of the same output stem.
+  virtual std::chrono::milliseconds ExportLockWait() const { return StemLock::kDefaultWait; }
+  // Called with the path of every export file once it is in place.
+  virtual void Wrote(const std::string& /*path*/) {}
+  // True for a run that may keep the field the last run read, when the field data file (its size
+  // and modification time) and every setting the reading depends on are unchanged: only the view
+  // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
+  virtual bool ReuseReadField() const { return false; }
+  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
+  // viewer and qbem-batch write them; a bare run writes the system's own files alone.
+  virtual bool WritesGnuplotScripts() const { return false; }
 };
+
+// The checks a run makes before it reads anything: the grid size and the step as the session
+// holds them (the remainders divide by the step), and, when the plan writes files, the output
+// stem and the legends of a ".xy" header. Throws the Error the run would throw.
+void CheckRunSettings(const Session& session, const Controls& controls, const RunPlan& plan);
 
 // What a run that completed left undrawn by design, as one line for the status bar: no option of
 // "Drawing" selected, a grayed "Hidden Line" or "DB-Transformation", or contour maps without a
 // single contour line (a negative interval, a constant field). Empty when the run drew all.
 std::string OverviewNotice(const Session& session, const Controls& controls);
 
-// Throws Error on any failure after restoring HeightFactor and the pointer; export files that
-// were not completed are never left in place of earlier ones.
+// The run draws into pictures of its own and puts them, with the labels, into the figure windows
+// only when it completes. Throws Error on any failure after restoring HeightFactor and the
+// pointer, with every picture and label as the last good run left them; export files that were
+// not completed are never left in place of earlier ones.
 void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
               OverviewHooks* hooks = nullptr);
 

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 #include <sstream>
 
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
 namespace {
@@ -32,6 +34,10 @@ QString folderFor(const std::string& dir) {
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir) {
+  return writeShownFigures(figures, PictureFolders{png_dir, svg_dir, {}, 0, 0});
+}
+
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders) {
   // Fonts and images need a Gui application; a batch run has none, so one lives for this call.
   static int argc = 1;
   static char arg0[] = "qbem";
@@ -51,14 +57,16 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
 
   std::vector<std::string> written;
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
-  for (const std::string* dir : {&png_dir, &svg_dir}) {
+  const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
+  const std::pair<const std::string*, const char*> formats[] = {
+      {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
+  for (const auto& [dir, suffix] : formats) {
     if (dir->empty()) continue;
     const QString folder = folderFor(*dir);
-    const QString suffix = dir == &png_dir ? QStringLiteral(".png") : QStringLiteral(".svg");
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
-      const QString path = QDir(folder).filePath(windowName(*window) + suffix);
-      saveFigureWindowFile(*window, path);
+      const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
+      saveFigureWindowFile(*window, path, size, folders.view);
       written.push_back(path.toStdString());
     }
   }

@@ -2,10 +2,14 @@
 // Headless export of the figure windows as pictures, for the batch runner and the screenshots.
 // This header needs no Qt: a caller links the library qbem_render and includes only this.
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "overview/figures.h"
+#include "render/view_options.h"
 
 namespace qbem::ui {
 
@@ -17,5 +21,14 @@ namespace qbem::ui {
 // Starts a headless Qt Gui application for the call when none runs yet.
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir);
+
+// The same with PDF beside PNG and SVG (<name>.pdf in `pdf`), every window painted at `width` x
+// `height` logical pixels (or points) when both are above 0, else at its designed size.
+struct PictureFolders {
+  std::string png, svg, pdf;
+  int width = 0, height = 0;
+  ViewOptions view;  // the view options of the pictures (render/view_options.h)
+};
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 
 }  // namespace qbem::ui

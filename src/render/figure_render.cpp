@@ -3,10 +3,13 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineF>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextLayout>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
+#include "render/map_decorations.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
@@ -67,16 +71,26 @@ void layWrapped(QTextLayout& layout, const QString& text, const QFont& font, qre
   layout.endLayout();
 }
 
-bool isSvgName(const QString& path) {
-  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-}
-
-// Paints through `paint` into `path` as SVG or PNG of `size` logical pixels, atomically.
+// Paints through `paint` into `path` as SVG, PDF or PNG of `size` logical pixels, atomically.
 template <typename Paint>
-void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint) {
+void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint, qreal dpr = 1.0) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
-  if (isSvgName(path)) {
+  const PictureFormat format = pictureFormatOf(path);
+  if (format == PictureFormat::kPdf) {
+    // One page of `size` points at 72 dots per inch, so a logical pixel is a point and the
+    // one-pixel pens are one point wide.
+    QPdfWriter writer(&file);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Quenby EM"));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer)) failWrite(path, QStringLiteral("the PDF drawing could not be started"));
+    paint(painter);
+    painter.end();
+  } else if (format == PictureFormat::kSvg) {
     QSvgGenerator generator;
     generator.setOutputDevice(&file);
     generator.setSize(size);
@@ -88,7 +102,8 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     paint(painter);
     painter.end();
   } else {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     {
       QPainter painter(&image);
@@ -102,23 +117,29 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
 
 }  // namespace
 
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target) {
-  const UserScale& s = picture.scale();
-  const double scale_width = s.right - s.left, scale_height = s.bottom - s.top;
-  if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
-    return;  // a scale without extent maps nothing onto the surface
-  }
-  const double kx = target.width() / scale_width, ky = target.height() / scale_height;
-  const double ox = target.left() - s.left * kx, oy = target.top() - s.top * ky;
+PictureFormat pictureFormatOf(const QString& path) {
+  if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return PictureFormat::kSvg;
+  if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return PictureFormat::kPdf;
+  return PictureFormat::kPng;
+}
+
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom,
+                  const ViewOptions& options) {
+  const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
+  if (!mapping) return;
+  const double kx = mapping->kx, ky = mapping->ky, ox = mapping->ox, oy = mapping->oy;
   const std::vector<Segment>& segments = picture.segments();
   if (segments.empty()) return;
+  // The view options' additions to a map; nothing at all with every option off.
+  const MapPainter decorations(picture, options, QTransform(kx, 0, 0, ky, ox, oy), target);
+  decorations.paintUnder(painter);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
   std::vector<QLineF> lines;
   lines.reserve(std::min(segments.size(), kLinesPerCall));
-  Rgb colour = segments.front().colour;
+  Rgb colour = decorations.lineColour(0, segments.front().colour);
   auto flush = [&] {
     if (lines.empty()) return;
     painter.setPen(linePen(colour));
@@ -131,10 +152,12 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   constexpr double kReach = 4;
   const double left = target.left() - kReach, right = target.right() + kReach;
   const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  for (const Segment& seg : segments) {
-    if (!(seg.colour == colour) || lines.size() == kLinesPerCall) {
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const Segment& seg = segments[k];
+    const Rgb seg_colour = decorations.lineColour(k, seg.colour);
+    if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
       flush();
-      colour = seg.colour;
+      colour = seg_colour;
     }
     if (!finite(seg)) continue;
     const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
@@ -146,14 +169,15 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   }
   flush();
   painter.restore();
+  decorations.paintOver(painter);
 }
 
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr) {
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const PictureZoom& zoom, const ViewOptions& options) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::white);
   QPainter painter(&image);
-  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom, options);
   return image;
 }
 
@@ -167,11 +191,12 @@ bool figureLabelWraps(const FigureWindow& window, const FigureLabel& label) {
   return label.place.height > 0 && px(label.place.height) >= 2 * metrics.lineSpacing();
 }
 
-QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label) {
+QRect figureLabelRect(const FigureWindow& window, const FigureLabel& label, QSize size) {
   const QFontMetrics metrics(figureLabelFont(window, label));
-  QRect rect(pxPoint(label.place.left, label.place.top), QSize());
+  const QRect stretched = figurePlace(window, label.place, size);
+  QRect rect(stretched.topLeft(), QSize());
   const QString caption = QString::fromStdString(label.caption);
-  rect.setWidth(label.place.width > 0 ? px(label.place.width) : metrics.horizontalAdvance(caption) + 2);
+  rect.setWidth(label.place.width > 0 ? stretched.width() : metrics.horizontalAdvance(caption) + 2);
   rect.setHeight(label.place.height > 0 ? px(label.place.height) : metrics.height());
   return rect;
 }
@@ -180,30 +205,43 @@ QSize figureWindowSize(const FigureWindow& window) {
   return {px(window.place().width), px(window.place().height)};
 }
 
-void paintFigureChrome(QPainter& painter, const FigureWindow& window) {
-  painter.fillRect(QRect(QPoint(0, 0), figureWindowSize(window)), QColor::fromRgb(kWindowGrey));
+QRect figurePlace(const FigureWindow& window, const TwipRect& place, QSize size) {
+  const QRect designed = pxRect(place);
+  const QSize full = figureWindowSize(window);
+  if (size.isEmpty() || size == full) return designed;
+  const double sx = double(size.width()) / full.width(), sy = double(size.height()) / full.height();
+  const int left = int(std::lround(designed.left() * sx)), top = int(std::lround(designed.top() * sy));
+  const int right = int(std::lround((designed.left() + designed.width()) * sx));
+  const int bottom = int(std::lround((designed.top() + designed.height()) * sy));
+  return {left, top, right - left, bottom - top};
+}
+
+void paintFigureChrome(QPainter& painter, const FigureWindow& window, QSize size) {
+  if (size.isEmpty()) size = figureWindowSize(window);
+  painter.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgb(kWindowGrey));
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::NoBrush);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    painter.drawRect(pxRect(window.frame_place(n)).adjusted(0, 0, -1, -1));
+    painter.drawRect(figurePlace(window, window.frame_place(n), size).adjusted(0, 0, -1, -1));
   }
   for (int n = 1; n <= window.picture_count(); ++n) {
-    painter.fillRect(pxRect(window.picture_place(n)), Qt::white);
+    painter.fillRect(figurePlace(window, window.picture_place(n), size), Qt::white);
   }
-  for (const FigureLabel& label : window.labels()) paintFigureLabel(painter, window, label);
+  for (const FigureLabel& label : window.labels()) paintFigureLabel(painter, window, label, size);
 }
 
-void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label) {
+void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label, QSize size) {
   const QString caption = QString::fromStdString(label.caption);
   if (caption.isEmpty()) return;
   const QFont font = figureLabelFont(window, label);
   const QFontMetricsF metrics(font);
-  const QRect rect = figureLabelRect(window, label);
+  const QRect rect = figureLabelRect(window, label, size);
+  const int window_width = size.isEmpty() ? px(window.place().width) : size.width();
   painter.save();
   painter.setPen(Qt::black);
   painter.setFont(font);
   if (!figureLabelWraps(window, label)) {
-    const qreal room = std::max<qreal>(rect.width(), px(window.place().width) - rect.left() - kLabelMargin);
+    const qreal room = std::max<qreal>(rect.width(), window_width - rect.left() - kLabelMargin);
     painter.drawText(QRectF(rect.left(), rect.top(), room, rect.height()), Qt::AlignLeft | Qt::AlignTop,
                      metrics.elidedText(caption, Qt::ElideMiddle, room));
     painter.restore();
@@ -223,23 +261,28 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
   painter.restore();
 }
 
-void paintFigureWindow(QPainter& painter, const FigureWindow& window) {
-  paintFigureChrome(painter, window);
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size, const ViewOptions& options) {
+  paintFigureChrome(painter, window, size);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.picture_view(n), pxRect(window.picture_place(n)));
+    paintPicture(painter, window.picture_view(n), figurePlace(window, window.picture_place(n), size), {}, options);
   }
 }
 
-void savePictureFile(const Picture& picture, QSize size, const QString& path) {
-  saveDrawing(path, size, QStringLiteral("Quenby EM picture"), [&](QPainter& painter) {
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
-  });
+void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom, qreal dpr,
+                     const ViewOptions& options) {
+  saveDrawing(
+      path, size, QStringLiteral("Quenby EM picture"),
+      [&](QPainter& painter) {
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        paintPicture(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)), zoom, options);
+      },
+      dpr);
 }
 
-void saveFigureWindowFile(const FigureWindow& window, const QString& path) {
-  saveDrawing(path, figureWindowSize(window), QString::fromStdString(window.caption()),
-              [&](QPainter& painter) { paintFigureWindow(painter, window); });
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size, const ViewOptions& options) {
+  if (size.isEmpty()) size = figureWindowSize(window);
+  saveDrawing(path, size, QString::fromStdString(window.caption()),
+              [&](QPainter& painter) { paintFigureWindow(painter, window, size, options); });
 }
 
 }  // namespace qbem::ui

@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolBar;
+class QPointF;
 
 namespace qbem::ui {
 
@@ -36,6 +37,7 @@ class AboutLC;
 class CaptionFrame;
 class CommonDialog;
 class FigureWindowView;
+class ViewSettings;
 class HelpViewer;
 class StatusLine;
 class ImageList;
@@ -74,10 +76,11 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void createMenus();
   void createToolbar();
   void createControls();
-  void addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label, QRect label_rect,
-                  QRect box_rect, bool right_aligned, qreal point_size);
-  void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
-  void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
+  // A control with its caption from the controls' list, at its place in the frame.
+  void addTextBox(QWidget* frame, TextBox box, QRect label_rect, QRect box_rect, bool right_aligned,
+                  qreal point_size);
+  void addCheckBox(CaptionFrame* frame, CheckBox box, QRect place);
+  void addOption(CaptionFrame* frame, OptionButton button, QPoint place);
 
   // The commands, from the menus, the toolbar and the buttons.
   void newFile();
@@ -99,6 +102,13 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void syncFigureWindows();
   void exitApplication();
   void showStatusLine(const QString& message);
+
+  // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
+  // figure window, turning the view, the value readout on the status bar.
+  void connectFigureWindow(FigureWindowView& view);
+  void turnView(FigureKind kind, double d_azimuth, double d_elevation);
+  void drawTurnedView();
+  void showReadout(FigureKind kind, int picture, QPointF user_point, double reach);
 
   // MainWindowListener
   void TextBoxChanged(TextBox box) override;
@@ -123,6 +133,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<AboutLC> about_;
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
+  ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
   QMenu* fileMenu = nullptr;
   QMenu* findMenu = nullptr;
   QMenu* helpMenu = nullptr;
@@ -140,6 +151,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::array<QCheckBox*, kCheckBoxCount> check_boxes_{};
   std::array<QRadioButton*, kOptionButtonCount> options_{};
   QList<QKeySequence> menu_shortcuts_;
+  QList<QAction*> menu_actions_;
+  FigureKind turning_kind_ = FigureKind::kSingle;
+  bool turn_pending_ = false;
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
   StatusLine* status_line_ = nullptr;

@@ -1,7 +1,12 @@
 #include "ui/figure_window_view.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <algorithm>
 #include <sstream>
 
 #include "overview/figures.h"
@@ -10,6 +15,36 @@
 #include "ui/picture_view.h"
 
 namespace qbem::ui {
+namespace {
+
+// How far the pointer may be from a wireframe point for the readout to name it, in pixels.
+constexpr double kReadoutReach = 8;
+
+bool turnable(FigureKind kind, int picture) {
+  switch (kind) {
+    case FigureKind::kSingle:
+      return true;  // the map and the wireframe share the one picture
+    case FigureKind::kDouble:
+      return picture == 1;
+    case FigureKind::kSix:
+      return picture <= 3;
+  }
+  return false;
+}
+
+const char* windowWord(FigureKind kind) {
+  switch (kind) {
+    case FigureKind::kSingle:
+      return "single";
+    case FigureKind::kDouble:
+      return "double";
+    case FigureKind::kSix:
+      return "six";
+  }
+  return "figure";
+}
+
+}  // namespace
 
 FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(&model) {
@@ -17,18 +52,36 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
   name << model.kind();
   setObjectName(QString::fromStdString(name.str()));
   setWindowTitle(QString::fromStdString(model.caption()));
-  setFixedSize(figureWindowSize(model));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::ClickFocus);
+  const QSize designed = figureWindowSize(model);
+  setMinimumSize(designed / 3);
+  resize(designed);
   for (int n = 1; n <= model.picture_count(); ++n) {
     auto* picture = new PictureView(model.picture_view(n), this);
     picture->setObjectName(QStringLiteral("Picture%1").arg(n));
-    picture->setGeometry(pxRect(model.picture_place(n)));
+    picture->setGeometry(figurePlace(model, model.picture_place(n), designed));
+    picture->setTurnable(turnable(model.kind(), n));
+    connect(picture, &PictureView::turnRequested, this, &FigureWindowView::turnRequested);
+    connect(picture, &PictureView::pointerMoved, this, [this, picture, n](QPointF user) {
+      emit pointerOver(n, user, kReadoutReach * picture->userPerPixel());
+    });
+    connect(picture, &PictureView::pointerLeft, this, &FigureWindowView::pointerLeft);
     pictures_.push_back(picture);
   }
+  setPictureNames(QString());
 }
 
 QString FigureWindowView::labelText(const QString& name) const {
   return QString::fromStdString(model_->label(name.toStdString()));
+}
+
+void FigureWindowView::setPictureNames(const QString& stem) {
+  for (int n = 1; n <= pictureCount(); ++n) {
+    const QString base = QStringLiteral("%1-%2").arg(QLatin1String(windowWord(model_->kind()))).arg(n);
+    pictures_[n - 1]->setSuggestedName(stem.isEmpty() ? base : stem + QLatin1Char('-') + base);
+  }
 }
 
 void FigureWindowView::sync() {
@@ -44,15 +97,48 @@ void FigureWindowView::sync() {
   }
   if (model_->visible() && !isVisible()) {
     if (!placed_) {
-      // A window that loads again comes back at its first place.
-      const TwipRect& place = model_->place();
-      move(px(place.left), px(place.top));
+      placeOnScreen();
       placed_ = true;
     }
+    placing_ = true;
     show();
+    placing_ = false;
   } else if (!model_->visible() && isVisible()) {
     hide();
   }
+}
+
+QString FigureWindowView::placeKey() const {
+  return QStringLiteral("figures/%1/geometry").arg(objectName());
+}
+
+void FigureWindowView::placeOnScreen() {
+  placing_ = true;
+  const QByteArray kept = QSettings().value(placeKey()).toByteArray();
+  if (kept.isEmpty() || !restoreGeometry(kept)) {
+    const TwipRect& place = model_->place();
+    resize(figureWindowSize(*model_));
+    QRect wanted(QPoint(px(place.left), px(place.top)), size());
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+      // Fully onto the screen where it can be; the top-left corner wins on a smaller screen.
+      const QRect room = screen->availableGeometry();
+      wanted.moveLeft(std::max(room.left(), std::min(wanted.left(), room.right() + 1 - wanted.width())));
+      wanted.moveTop(std::max(room.top(), std::min(wanted.top(), room.bottom() + 1 - wanted.height())));
+    }
+    move(wanted.topLeft());
+  }
+  placing_ = false;
+}
+
+void FigureWindowView::rememberPlace() {
+  if (placing_ || !placed_ || !isVisible()) return;
+  QSettings().setValue(placeKey(), saveGeometry());
+}
+
+void FigureWindowView::forgetPlace() {
+  QSettings().remove(placeKey());
 }
 
 void FigureWindowView::setBusy(bool busy) {
@@ -62,7 +148,48 @@ void FigureWindowView::setBusy(bool busy) {
 
 void FigureWindowView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintFigureChrome(painter, *model_);
+  paintFigureChrome(painter, *model_, size());
+}
+
+void FigureWindowView::resizeEvent(QResizeEvent* event) {
+  for (int n = 1; n <= pictureCount(); ++n) {
+    pictures_[n - 1]->setGeometry(figurePlace(*model_, model_->picture_place(n), size()));
+  }
+  QWidget::resizeEvent(event);
+  rememberPlace();
+}
+
+void FigureWindowView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  rememberPlace();
+}
+
+void FigureWindowView::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+      emit turnRequested(-kTurnStep, 0);
+      break;
+    case Qt::Key_Right:
+      emit turnRequested(kTurnStep, 0);
+      break;
+    case Qt::Key_Up:
+      emit turnRequested(0, -kTurnStep);
+      break;
+    case Qt::Key_Down:
+      emit turnRequested(0, kTurnStep);
+      break;
+    case Qt::Key_Home:
+      for (PictureView* picture : pictures_) picture->showWhole();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
 }
 
 void FigureWindowView::closeEvent(QCloseEvent* event) {

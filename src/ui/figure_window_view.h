@@ -3,7 +3,13 @@
 // model: the grey ground, the frames, the labels, and one PictureView per picture. sync() brings
 // the window in line with the model (shown or hidden, labels, pictures, pointer); closing the
 // window unloads the model, so the next run loads it again with its load scales and its labels'
-// first captions, and the window comes back at its first place.
+// first captions.
+//
+// The window can be resized: the pictures and frames stretch with it, the labels move along. It
+// first appears at its designed place, moved onto the screen where that place lies partly off it;
+// once the user has moved or resized it, it comes back where the user left it (kept in the
+// viewer's settings), also after it was closed. Showing it does not take the keyboard focus.
+// The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again.
 
 #include <QWidget>
 #include <vector>
@@ -18,10 +24,13 @@ class FigureWindowView : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr double kTurnStep = 5;
+
   explicit FigureWindowView(FigureWindow& model, QWidget* parent = nullptr);
 
   FigureWindow& model() { return *model_; }
   PictureView* pictureView(int n) { return pictures_[n - 1]; }
+  int pictureCount() const { return static_cast<int>(pictures_.size()); }
   // The caption a label shows now.
   QString labelText(const QString& name) const;
 
@@ -30,16 +39,36 @@ class FigureWindowView : public QWidget {
   // While a command runs the window cannot be closed, and its pictures keep showing what they
   // showed before, until sync() after the command.
   void setBusy(bool busy);
+  // Forgets the place the user left the window at; the next showing after a close uses the
+  // designed place.
+  void forgetPlace();
+  // The names Save Picture As proposes: <stem>-<window>-<n> ("te11ex-double-1").
+  void setPictureNames(const QString& stem);
+
+ signals:
+  // A drag in a wireframe picture or an arrow key asks to turn the view by these degrees.
+  void turnRequested(double d_azimuth, double d_elevation);
+  // The pointer is over picture n at these user coordinates; `reach` is a few pixels in user units.
+  void pointerOver(int picture, QPointF user_point, double reach);
+  void pointerLeft();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void placeOnScreen();
+  void rememberPlace();
+  QString placeKey() const;
+
   FigureWindow* model_;
   std::vector<PictureView*> pictures_;
   uint64_t painted_revision_ = 0;
   bool placed_ = false;
+  bool placing_ = false;
   bool busy_ = false;
 };
 

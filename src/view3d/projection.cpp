@@ -2,7 +2,8 @@
 //
 // Notation. Grid-plane coordinates (X, Y) are the plot coordinates of GridX/GridY; H is a height
 // already scaled by ScaleHeight. The view turns the grid plane about the vertical axis by the
-// azimuth and tilts it toward the viewer by the elevation:
+// azimuth and tilts it toward the viewer by the elevation (the formulas of ScaleHeight and of the
+// projection live in core/view_transform.h, which every stage reads):
 //
 //   row 1, picture x:       ViewM11 = -cos az          ViewM12 =  sin az          (no height term)
 //   row 2, picture y:       ViewM21 = -sin el sin az   ViewM22 = -sin el cos az   ViewM23 = cos el
@@ -64,24 +65,17 @@ void ProjectGrid(Session& session) {
   session.ViewM32 = session.CosElevation * session.CosAzimuth;
   session.ViewM33 = session.SinElevation;
 
-  // The loop reads plain copies; each value is the one ScaleHeight and the formulas above use.
-  const double m11 = session.ViewM11, m12 = session.ViewM12;
-  const double m21 = session.ViewM21, m22 = session.ViewM22, m23 = session.ViewM23;
-  const double center_x = session.CenterX, center_y = session.CenterY;
-  const double base_z = session.BaseZ, height_factor = session.HeightFactor;
+  const ViewTransform view(session, session.HeightFactor);
   const double* grid_x = session.GridX.data();
   const double* grid_y = session.GridY.data();
   const int points_y = grid.points_x > 0 ? grid.points_y : 0;
   for (int i = 1; points_y > 0 && i <= grid.points_x; ++i) {
-    const double dx = grid_x[i] - center_x;
     const double* z_column = &session.ZData(i, 0);
     double* px = &session.ProjectedX(i, 0);
     double* py = &session.ProjectedY(i, 0);
     for (int j = 1; j <= points_y; ++j) {
-      const double dy = grid_y[j] - center_y;
-      const double h = base_z + (z_column[j] - base_z) * height_factor;
-      px[j] = m11 * dx + m12 * dy;
-      py[j] = (m21 * dx + m22 * dy) + m23 * (h - base_z);
+      px[j] = view.PictureX(grid_x[i], grid_y[j]);
+      py[j] = view.PictureY(grid_x[i], grid_y[j], view.ScaleHeight(z_column[j]));
     }
   }
 }

@@ -15,7 +15,7 @@ inline constexpr double kDegreeFactor = 3.141592654 / 180;
 
 // BaseZ + (z - BaseZ) * HeightFactor, with the HeightFactor of the moment.
 inline double ScaleHeight(const Session& session, double z) {
-  return session.BaseZ + (z - session.BaseZ) * session.HeightFactor;
+  return ViewTransform(session, session.HeightFactor).ScaleHeight(z);
 }
 
 // Sets CenterX/CenterY, BaseZ, the sines and cosines of the view angles and the view matrix

@@ -3,8 +3,11 @@
 // so that the test of one point touches no session field and tests can run on several threads.
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "core/session.h"
+#include "core/view_transform.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {
@@ -36,8 +39,26 @@ class SightlineSearch {
     double min, max;
     int crossings;
   };
+  // Highest and lowest scaled height over square blocks of cells, level by level: the block (p, q)
+  // of level L holds the grid points p 2^L + 1 .. (p + 1) 2^L + 1 along i and likewise along j
+  // (neighbouring blocks share their border line), clipped to the grid.
+  struct HeightPyramid {
+    struct Level {
+      int blocks_x = 0, blocks_y = 0;
+      std::vector<double> bounds;  // highest, lowest of block (p, q) at 2 (p blocks_y + q)
+    };
+    std::vector<Level> levels;  // levels[L - kLowestLevel]
+  };
+  static constexpr int kLowestLevel = 2;  // blocks of 4 x 4 cells and up
+  // Verdict on a stretch of lines of a search, from the bounds of one block.
+  enum class Stretch { kSkip, kTooWide, kKeep };
 
-  double Height(int i, int j) const { return base_z_ + (z_[i * stride_ + j] - base_z_) * height_factor_; }
+  void BuildPyramid(int points_x, int points_y);
+  template <bool kColumns>
+  Stretch Judge(int level, int k, int step, double ta, int cell_a, double along, double across_start,
+                double z, const Gaps& gaps, int& end) const;
+
+  double Height(int i, int j) const { return view_.ScaleHeight(z_[i * stride_ + j]); }
   // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
   template <bool kColumns>
   bool SearchHides(double along, double across, double z, int hint, Gaps& gaps) const;
@@ -45,12 +66,16 @@ class SightlineSearch {
   Axis x_, y_;
   const double* z_;
   std::size_t stride_;
+  ViewTransform view_;  // row 3 of the matrix is the line of sight
   double m31_, m32_, m33_;
-  double base_z_, height_factor_, epsilon_;
+  double epsilon_;
   bool column_search_, row_search_;  // the searches that run at all
   // Height of the line of sight at and beyond which every crossing of a search lies more than
   // epsilon above the surface; infinity when that cannot be shown for this grid and view.
   double top_ = std::numeric_limits<double>::infinity();
+  // Present when stretches of a search may be skipped on the bounds of the blocks they cross
+  // (shared by the copies of one search).
+  std::shared_ptr<const HeightPyramid> pyramid_;
 };
 
 }  // namespace qbem

@@ -87,6 +87,8 @@ constexpr double kHeightFraction = 10000;
 // height is 0.
 constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
+// Lines searched one by one from the point onward before blocks of cells may be passed over.
+constexpr int kPlainLines = 3;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
 
@@ -128,11 +130,10 @@ Walk WalkFrom(const double* lines, int n, bool in_order, double direction, doubl
 SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights)
     : z_(session.ZData.data()),
       stride_(session.ZData.stride()),
-      m31_(session.ViewM31),
-      m32_(session.ViewM32),
-      m33_(session.ViewM33),
-      base_z_(session.BaseZ),
-      height_factor_(session.HeightFactor),
+      view_(session, session.HeightFactor),
+      m31_(view_.m31),
+      m32_(view_.m32),
+      m33_(view_.m33),
       epsilon_((session.ZMax - session.ZMin) * session.HeightFactor / kHeightFraction) {
   const auto make_axis = [](const double* lines, int points, double origin, double end, double step) {
     Axis a;
@@ -166,8 +167,8 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
   column_search_ = has_grid && !(std::fabs(m31_) < kAxisGuard) && grid.points_y >= 2;
   row_search_ = has_grid && !(std::fabs(m32_) < kAxisGuard) && grid.points_x >= 2;
 
-  if (!scan_heights || !has_grid || !x_.regular || !y_.regular || !(m33_ >= 0) ||
-      !std::isfinite(m33_) || !(epsilon_ >= 0) || !std::isfinite(epsilon_)) {
+  if (!scan_heights || !has_grid || !x_.regular || !y_.regular || !std::isfinite(m33_) ||
+      !(epsilon_ >= 0) || !std::isfinite(epsilon_)) {
     return;
   }
   double highest = -std::numeric_limits<double>::infinity();
@@ -181,10 +182,142 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
     }
   }
   const double range = highest - lowest;
-  const double top = highest + kCellReach * range + epsilon_ +
-                     kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
-                     std::numeric_limits<double>::min();
-  if (std::isfinite(top)) top_ = top;
+  if (m33_ >= 0) {
+    const double top = highest + kCellReach * range + epsilon_ +
+                       kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
+                       std::numeric_limits<double>::min();
+    if (std::isfinite(top)) top_ = top;
+  }
+  // The block bounds decide only through GapMin <= -epsilon and GapMax >= epsilon, which with
+  // epsilon > 0 no single crossing can both satisfy; with epsilon 0 the count of crossings matters.
+  if (epsilon_ > 0 && std::isfinite(range) && std::max(grid.points_x, grid.points_y) > (1 << (kLowestLevel + 1))) {
+    BuildPyramid(grid.points_x, grid.points_y);
+  }
+}
+
+void SightlineSearch::BuildPyramid(int points_x, int points_y) {
+  auto pyramid = std::make_shared<HeightPyramid>();
+  const auto blocks = [](int points, int level) {
+    return std::max(1, (points - 2 + (1 << level)) >> level);  // ceil((points - 1) / 2^level)
+  };
+  // The lowest level from the heights, one block column per item.
+  {
+    HeightPyramid::Level base;
+    base.blocks_x = blocks(points_x, kLowestLevel);
+    base.blocks_y = blocks(points_y, kLowestLevel);
+    base.bounds.resize(2 * std::size_t(base.blocks_x) * base.blocks_y);
+    constexpr int kSide = 1 << kLowestLevel;
+    const auto fill = [&](int p) {
+      const int i0 = p * kSide + 1, i1 = std::min(i0 + kSide, points_x);
+      for (int q = 0; q < base.blocks_y; ++q) {
+        const int j0 = q * kSide + 1, j1 = std::min(j0 + kSide, points_y);
+        double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity();
+        for (int i = i0; i <= i1; ++i) {
+          for (int j = j0; j <= j1; ++j) {
+            const double h = Height(i, j);
+            hi = std::max(hi, h);
+            lo = std::min(lo, h);
+          }
+        }
+        double* b = &base.bounds[2 * (std::size_t(p) * base.blocks_y + q)];
+        b[0] = hi;
+        b[1] = lo;
+      }
+    };
+    const double points = double(points_x) * points_y;
+    ParallelFor(0, base.blocks_x, static_cast<int>(std::clamp(points / 1e6, 1.0, double(HardwareThreads()))),
+                fill);
+    pyramid->levels.push_back(std::move(base));
+  }
+  // Each higher level joins four blocks of the one below, until one block spans a side.
+  for (int level = kLowestLevel + 1; (1 << (level - 1)) < std::max(points_x, points_y) - 1; ++level) {
+    const HeightPyramid::Level& below = pyramid->levels.back();
+    HeightPyramid::Level up;
+    up.blocks_x = blocks(points_x, level);
+    up.blocks_y = blocks(points_y, level);
+    up.bounds.resize(2 * std::size_t(up.blocks_x) * up.blocks_y);
+    for (int p = 0; p < up.blocks_x; ++p) {
+      for (int q = 0; q < up.blocks_y; ++q) {
+        double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity();
+        for (int cp = 2 * p; cp <= std::min(2 * p + 1, below.blocks_x - 1); ++cp) {
+          for (int cq = 2 * q; cq <= std::min(2 * q + 1, below.blocks_y - 1); ++cq) {
+            const double* b = &below.bounds[2 * (std::size_t(cp) * below.blocks_y + cq)];
+            hi = std::max(hi, b[0]);
+            lo = std::min(lo, b[1]);
+          }
+        }
+        double* b = &up.bounds[2 * (std::size_t(p) * up.blocks_y + q)];
+        b[0] = hi;
+        b[1] = lo;
+      }
+    }
+    pyramid->levels.push_back(std::move(up));
+  }
+  pyramid_ = std::move(pyramid);
+}
+
+// Whether the lines from k onward of a search can be passed over, as far as their crossings stay
+// in one block of `level`: the block of k's line along the walk and of k's crossing across. The
+// block's bounds must show that none of these crossings can make a test of the decision true
+// that is not true yet. Sets `end` to the last line of the stretch judged.
+template <bool kColumns>
+SightlineSearch::Stretch SightlineSearch::Judge(int level, int k, int step, double ta, int cell_a, double along,
+                                                double across_start, double z, const Gaps& gaps, int& end) const {
+  const Axis& walked = kColumns ? x_ : y_;
+  const Axis& across = kColumns ? y_ : x_;
+  const double toward = kColumns ? m31_ : m32_;
+  const double drift = kColumns ? m32_ : m31_;
+  const HeightPyramid::Level& bounds = pyramid_->levels[level - kLowestLevel];
+  const int walked_blocks = kColumns ? bounds.blocks_x : bounds.blocks_y;
+  // The block along the walk: its last line in the direction of the walk.
+  int block_walked;
+  if (step > 0) {
+    block_walked = std::min((k - 1) >> level, walked_blocks - 1);
+    end = std::min(((block_walked + 1) << level) + 1, walked.points);
+  } else {
+    block_walked = std::max(k - 2, 0) >> level;
+    end = (block_walked << level) + 1;
+  }
+  const auto cell_at = [&](double t) {
+    return CellIndex(across.PerStep(across_start + t * drift - across.origin) + kCellRounding, across.points);
+  };
+  const int block_across = (cell_a - 1) >> level;
+  const int first_cell = (block_across << level) + 1, last_cell = (block_across + 1) << level;
+  double tb = (walked.lines[end] - along) / toward;
+  int cb = cell_at(tb);
+  if (cb < first_cell || cb > last_cell) {
+    // The crossings leave the block across first: end the stretch about where they reach its
+    // border, then step back until the last crossing is inside (the cells of a walk are monotone).
+    const double border = drift > 0 ? across.lines[std::min(last_cell + 1, across.points)] : across.lines[first_cell];
+    const double at = along + (border - across_start) / drift * toward;
+    double lines_in = std::floor(std::fabs(at - walked.lines[k]) / walked.step);
+    if (!(lines_in <= std::abs(end - k))) lines_in = std::abs(end - k);
+    end = k + step * static_cast<int>(lines_in);
+    for (;;) {
+      tb = (walked.lines[end] - along) / toward;
+      cb = cell_at(tb);
+      if (cb >= first_cell && cb <= last_cell) break;
+      if (end == k) return Stretch::kTooWide;
+      end -= step;
+    }
+  }
+  if (!(tb >= 0)) return Stretch::kTooWide;
+  const int bi = kColumns ? block_walked : block_across;
+  const int bj = kColumns ? block_across : block_walked;
+  const double* b = &bounds.bounds[2 * (std::size_t(bi) * bounds.blocks_y + bj)];
+  const double highest = b[0], lowest = b[1];
+  // The line of sight rises or sinks monotonically along the walk, so its heights at these lines
+  // lie between those at the ends of the stretch (rounding is monotone too).
+  const double la = z + ta * m33_, lb = z + tb * m33_;
+  const double line_low = std::min(la, lb), line_high = std::max(la, lb);
+  const double margin = kCellReach * (highest - lowest) +
+                        kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + std::fabs(la) + std::fabs(lb) + epsilon_) +
+                        std::numeric_limits<double>::min();
+  // No crossing at least epsilon below the surface: every gap above -epsilon.
+  if (!(gaps.min <= -epsilon_) && !(line_low + epsilon_ > highest + margin)) return Stretch::kKeep;
+  // No crossing at least epsilon above it: every gap below epsilon.
+  if (!(gaps.max >= epsilon_) && !(line_high - epsilon_ < lowest - margin)) return Stretch::kKeep;
+  return Stretch::kSkip;
 }
 
 template <bool kColumns>
@@ -198,28 +331,71 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, i
   const double top = may_leave ? top_ : std::numeric_limits<double>::infinity();
 
   const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along, hint);
-  for (int k = walk.first; k != walk.stop; k += walk.step) {
-    const double t = (walked.lines[k] - along) / toward;
-    if (t < 0) continue;
-    const double cross = across_start + t * drift;
-    if (!((cross - across.end) * (cross - across.origin) < 0)) {
-      if (may_leave && (drift >= 0 ? cross >= across.end : cross <= across.origin)) break;
-      continue;
+  const HeightPyramid* pyramid = pyramid_.get();
+  const int top_level = pyramid ? kLowestLevel + int(pyramid->levels.size()) - 1 : 0;
+  int level = kLowestLevel;
+  // Next to the point the line of sight runs close to the surface, where no block can be passed
+  // over; and a steep view ends the search within a line or two. Those lines are searched first.
+  int plain_lines = kPlainLines;
+  int misses = 0;  // attempts failed in a row at the lowest level
+  for (int k = walk.first; k != walk.stop;) {
+    // The last line of the run of lines searched one by one before the next attempt to skip.
+    int run_end = k;
+    if (plain_lines > 0) {
+      --plain_lines;
+    } else if (pyramid) {
+      const double ta = (walked.lines[k] - along) / toward;
+      const int cell_a = CellIndex(across.PerStep(across_start + ta * drift - across.origin) + kCellRounding, across.points);
+      bool skipped = false;
+      for (;;) {
+        int end = k;
+        const Stretch verdict = ta >= 0 ? Judge<kColumns>(level, k, walk.step, ta, cell_a, along, across_start, z, gaps, end)
+                                        : Stretch::kTooWide;
+        if (verdict == Stretch::kSkip) {
+          k = end + walk.step;
+          level = std::min(level + 1, top_level);
+          misses = 0;
+          skipped = true;
+          break;
+        }
+        if (level == kLowestLevel) {
+          // Where blocks keep failing, search longer runs between attempts.
+          const int run = kPlainLines << std::min(misses++, 3);
+          const int last = walk.step > 0 ? walked.points : 1;
+          run_end = walk.step > 0 ? std::min(k + run - 1, last) : std::max(k - run + 1, last);
+          break;
+        }
+        --level;
+      }
+      if (skipped) continue;
     }
-    ++gaps.crossings;
-    const int cell = CellIndex(across.PerStep(cross - across.origin) + kCellRounding, across.points);
-    const double z1 = kColumns ? Height(k, cell) : Height(cell, k);
-    const double z2 = kColumns ? Height(k, cell + 1) : Height(cell + 1, k);
-    const double zs = z1 + across.PerStep((z2 - z1) * (cross - across.lines[cell]));
-    const double line = z + t * m33_;
-    const double d = line - zs;
-    if (d < gaps.min) gaps.min = d;
-    if (d > gaps.max) gaps.max = d;
-    // The column search's test after its last crossing; the row search's is the decision itself.
-    const bool hidden = kColumns ? gaps.min <= -epsilon_ && gaps.max >= epsilon_
-                                 : !(gaps.min > -epsilon_) && !(gaps.max < epsilon_);
-    if (gaps.crossings >= 2 && hidden) return true;
-    if (line >= top) break;  // above the whole surface from here on
+    for (;; k += walk.step) {
+      const bool last = k == run_end;
+      const double t = (walked.lines[k] - along) / toward;
+      if (t >= 0) {
+        const double cross = across_start + t * drift;
+        if ((cross - across.end) * (cross - across.origin) < 0) {
+          ++gaps.crossings;
+          const int cell = CellIndex(across.PerStep(cross - across.origin) + kCellRounding, across.points);
+          const double z1 = kColumns ? Height(k, cell) : Height(cell, k);
+          const double z2 = kColumns ? Height(k, cell + 1) : Height(cell + 1, k);
+          const double zs = z1 + across.PerStep((z2 - z1) * (cross - across.lines[cell]));
+          const double line = z + t * m33_;
+          const double d = line - zs;
+          if (d < gaps.min) gaps.min = d;
+          if (d > gaps.max) gaps.max = d;
+          // The column search's test after its last crossing; the row search's is the decision.
+          const bool hidden = kColumns ? gaps.min <= -epsilon_ && gaps.max >= epsilon_
+                                       : !(gaps.min > -epsilon_) && !(gaps.max < epsilon_);
+          if (gaps.crossings >= 2 && hidden) return true;
+          if (line >= top) return false;  // above the whole surface from here on
+        } else if (may_leave && (drift >= 0 ? cross >= across.end : cross <= across.origin)) {
+          return false;
+        }
+      }
+      if (last) break;
+    }
+    k += walk.step;
   }
   return false;
 }
@@ -248,7 +424,7 @@ void ComputeVisibility(Session& session, int thread_count) {
   const SightlineSearch search(session, grid, true);
   const double* grid_x = session.GridX.data();
   const double* grid_y = session.GridY.data();
-  const double base_z = session.BaseZ, height_factor = session.HeightFactor;
+  const ViewTransform view(session, session.HeightFactor);
   const Grid2D<double>& z_data = session.ZData;
   Grid2D<double>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
@@ -257,7 +433,7 @@ void ComputeVisibility(Session& session, int thread_count) {
     const double* z_column = &z_data(i, 0);
     double* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
-      const double z = base_z + (z_column[j] - base_z) * height_factor;
+      const double z = view.ScaleHeight(z_column[j]);
       out[j] = local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1;
     }
   };

@@ -33,6 +33,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/view_transform.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
 #include "view3d/sightline.h"
@@ -96,22 +97,10 @@ Target MakeTarget(FigureMode layout, Session& session, const Controls& controls,
   return target;
 }
 
-// The view projection that ProjectGrid applies to grid points, here for clipped segment ends.
-struct Projector {
-  double m11, m12, m21, m22, m23, center_x, center_y, base_z;
-  explicit Projector(const Session& s)
-      : m11(s.ViewM11), m12(s.ViewM12), m21(s.ViewM21), m22(s.ViewM22), m23(s.ViewM23),
-        center_x(s.CenterX), center_y(s.CenterY), base_z(s.BaseZ) {}
-  double X(double x, double y) const { return m11 * (x - center_x) + m12 * (y - center_y); }
-  double Y(double x, double y, double h) const {
-    return (m21 * (x - center_x) + m22 * (y - center_y)) + m23 * (h - base_z);
-  }
-};
-
 struct ClipContext {
   const Target& target;
   const SightlineSearch& search;
-  const Projector& projector;
+  const ViewTransform& view;  // projects the clipped ends as ProjectGrid projects grid points
   const Grid2D<double>& table;
   double bisection_steps;
 };
@@ -138,8 +127,9 @@ void ClipAndDraw(const ClipContext& context, WireSegment s, SegmentDirection dir
     }
     s.x2 = keep_x, s.y2 = keep_y, s.z2 = keep_z;
   }
-  const Projector& p = context.projector;
-  context.target.Emit(p.X(s.x1, s.y1), p.Y(s.x1, s.y1, s.z1), p.X(s.x2, s.y2), p.Y(s.x2, s.y2, s.z2));
+  const ViewTransform& v = context.view;
+  context.target.Emit(v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2),
+                      v.PictureY(s.x2, s.y2, s.z2));
 }
 
 void DrawPlain(const Session& session, const SampledGrid& grid, const Target& target) {
@@ -156,8 +146,8 @@ void DrawPlain(const Session& session, const SampledGrid& grid, const Target& ta
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
-  const double base_z = session.BaseZ, height_factor = session.HeightFactor;
-  const auto height = [&](int i, int j) { return base_z + (session.ZData(i, j) - base_z) * height_factor; };
+  const ViewTransform& view = context.view;
+  const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
   for (int i = 1; i <= grid.points_x; ++i) {
     for (int j = 1; j < grid.points_y; ++j) {
       ClipAndDraw(context, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)},
@@ -195,8 +185,8 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
     return;
   }
   const SightlineSearch search(session, grid, true);
-  const Projector projector(session);
-  DrawClipped(session, grid, {target, search, projector, session.VisibilityTable, session.BisectionSteps});
+  const ViewTransform view(session, session.HeightFactor);
+  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps});
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
@@ -215,8 +205,8 @@ void DrawClippedSegment(Session& session, const Controls& controls, PictureTarge
   if (layout == FigureMode::kNone) return;
   const Target target = MakeTarget(layout, session, controls, figures, xy);
   const SightlineSearch search(session, grid, false);
-  const Projector projector(session);
-  ClipAndDraw({target, search, projector, session.VisibilityTable, session.BisectionSteps}, segment,
+  const ViewTransform view(session, session.HeightFactor);
+  ClipAndDraw({target, search, view, session.VisibilityTable, session.BisectionSteps}, segment,
               direction, i, j);
 }
 

@@ -17,11 +17,14 @@ BatchOptions Parse(std::initializer_list<const char*> words) {
 }
 
 TEST(BatchOptionsTest, ValuesFollowAsTheNextWordOrAfterEquals) {
-  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3"});
+  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3", "--pdf", "d", "--size=800x600"});
   EXPECT_EQ(o.input, "run.plc");
   EXPECT_EQ(o.png_dir, "p");
   EXPECT_EQ(o.svg_dir, "s");
+  EXPECT_EQ(o.pdf_dir, "d");
   EXPECT_EQ(o.threads, 3);
+  EXPECT_EQ(o.picture_width, 800);
+  EXPECT_EQ(o.picture_height, 600);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
   EXPECT_TRUE(Parse({"-h"}).help);
@@ -34,13 +37,19 @@ TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"no input", {"--png", "p"}, "no parameter file given"},
+      {"no input", {"--png", "p"}, "no parameter file or field data file given"},
       {"two inputs", {"a.plc", "b.plc"}, "unexpected argument \"b.plc\""},
       {"unknown option", {"a.plc", "--bogus"}, "unexpected argument \"--bogus\""},
       {"value missing at the end", {"a.plc", "--png"}, "--png needs a value (DIR)"},
       {"value given to a switch", {"a.plc", "--help=yes"}, "--help takes no value"},
       {"threads out of range", {"a.plc", "--threads", "2000"}, "--threads needs a whole number from 0 to 1024"},
       {"threads not whole", {"a.plc", "--threads=1.5"}, "not \"1.5\""},
+      {"unknown quantity", {"f.ex", "--quantity", "phase"}, "--quantity needs one of amplitude|real|imaginary|intensity"},
+      {"figure count", {"f.ex", "--figures=3"}, "--figures needs one of 1|2|6, not \"3\""},
+      {"angle not a number", {"f.ex", "--azimuth", "north"}, "--azimuth needs a number, not \"north\""},
+      {"size without height", {"f.ex", "--size", "800"}, "--size needs a width and a height like 800x600"},
+      {"size of nothing", {"f.ex", "--size=0x600"}, "not \"0x600\""},
+      {"size too large", {"f.ex", "--size=800x99999"}, "each 1 to 16384"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,8 +10,10 @@
 #include "core/controls.h"
 #include "core/number.h"
 #include "core/session.h"
+#include "core/view_transform.h"
 #include "export/xy_data_file.h"
 #include "overview/figures.h"
+#include "view3d/projection.h"
 
 namespace qbem::contour_support {
 
@@ -23,8 +25,8 @@ struct GridSetup {
   double elevation = 45;
 };
 
-// Fills the sampled grid from f(x, y) in grid coordinates, its extremes, levels, plot range, the
-// remainders and the view, as one Overview run would before it draws.
+// Fills the sampled grid from f(x, y) in grid coordinates, its extremes, levels, plot range and
+// the remainders, then projects it with ProjectGrid, as one Overview run would before it draws.
 template <typename F>
 void FillSession(Session& s, const GridSetup& setup, F f) {
   s.DataX = setup.data;
@@ -63,37 +65,30 @@ void FillSession(Session& s, const GridSetup& setup, F f) {
   s.RemainderX = std::fmod(setup.data - 1, static_cast<double>(s.StepX));
   s.RemainderY = static_cast<int16_t>(std::fmod(setup.data - 1, mod_y));
   s.FigureNumber = 1;
-  s.CenterX = s.EndX / 2;
-  s.CenterY = s.EndY / 2;
-  double sin_az, cos_az, sin_el, cos_el;
-  if (setup.azimuth == 180 && setup.elevation == 90) {
-    sin_az = 0, cos_az = -1, sin_el = 1, cos_el = 0;
-  } else {
-    const double factor = 3.141592654 / 180;
-    sin_az = std::sin(setup.azimuth * factor), cos_az = std::cos(setup.azimuth * factor);
-    sin_el = std::sin(setup.elevation * factor), cos_el = std::cos(setup.elevation * factor);
-  }
-  s.ViewM11 = -cos_az;
-  s.ViewM12 = sin_az;
-  s.ViewM21 = -sin_el * sin_az;
-  s.ViewM22 = -sin_el * cos_az;
-  s.ViewM23 = cos_el;
+  s.OriginX = 0;
+  s.OriginY = 0;
+  s.Azimuthal = setup.azimuth;
+  s.Elevation = setup.elevation;
+  s.HeightFactor = 1;
+  ProjectGrid(s);
 }
 
 // The plain loop: every level of both passes in every cell, crossings on the signs of the corner
 // deltas, the frame on EndX and EndY in the picture of the figure mode.
 inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figures, XYDataFile* xy) {
+  const FigureMode mode = SelectedFigureMode(c);
   int layout = 0;
-  if (c.Option9) layout = 1;
-  else if (c.Option1) layout = 2;
-  else if (c.Option2 && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
+  if (mode == FigureMode::kOne) layout = 1;
+  else if (mode == FigureMode::kTwo) layout = 2;
+  else if (mode == FigureMode::kSix && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
   if (layout == 0) return;
-  Picture& picture = figures.ContourPicture(SelectedFigureMode(c), s.FigureNumber);
+  Picture& picture = figures.ContourPicture(mode, s.FigureNumber);
   const bool write = c.Check10 == 1 && xy != nullptr;
   const double half_plot_min = s.PlotMin / 2;
+  const ViewTransform view(s, s.HeightFactor);
   auto map = [&](double x, double y, double& px, double& py) {
-    const double sx = s.ViewM11 * (x - s.CenterX) + s.ViewM12 * (y - s.CenterY);
-    const double sy = s.ViewM21 * (x - s.CenterX) + s.ViewM22 * (y - s.CenterY);
+    const double sx = view.PictureX(x, y);
+    const double sy = view.FlatY(x, y);
     if (layout == 1) {
       px = sx / 2;
       py = sy / 2 - half_plot_min;

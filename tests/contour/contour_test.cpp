@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "support/test_files.h"
+#include "view3d/projection.h"
 
 namespace qbem {
 namespace {
@@ -23,9 +24,9 @@ using contour_support::GridSetup;
 
 // --- fixtures ----------------------------------------------------------------------------------
 
-// A grid of one cell with the corner values z1..z4 (corner order), step 1, the centre at the
-// origin and the plain top view, so that picture points are grid points with y negated. Only
-// level 0 is drawn unless a test sets other counts.
+// A grid of one cell with the corner values z1..z4 (corner order), step 1, projected by
+// ProjectGrid in the exact top view, then with the centre moved to the origin, so that picture
+// points are grid points with y negated. Only level 0 is drawn unless a test sets other counts.
 Session OneCell(double z1, double z2, double z3, double z4) {
   Session s;
   s.DataX = s.DataY = 2;
@@ -51,11 +52,10 @@ Session OneCell(double z1, double z2, double z3, double z4) {
   s.ContourStep = 1;
   s.PlotMin = -4;
   s.FigureNumber = 1;
+  s.Azimuthal = 180;
+  s.Elevation = 90;
+  ProjectGrid(s);
   s.CenterX = s.CenterY = 0;
-  s.ViewM11 = 1;
-  s.ViewM12 = 0;
-  s.ViewM21 = 0;
-  s.ViewM22 = 1;
   return s;
 }
 

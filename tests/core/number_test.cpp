@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string_view>
+#include <system_error>
 
 #include "core/error.h"
 
@@ -71,6 +76,65 @@ TEST(NumberTest, TextToNumberReadsTheLeadingNumber) {
   }
   EXPECT_EQ(TextToNumber("1E999"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(TextToNumber("-1e999"), -std::numeric_limits<double>::infinity());
+}
+
+// Beyond the double range the decimal exponent of the first significant digit decides: below it
+// reads 0 of the text's sign, above it is out of range.
+TEST(NumberTest, DecimalBeyondTheDoubleRange) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool too_large;
+    double value;
+  } cases[] = {
+      {"tiny", "1e-999", false, 0.0},           {"tiny negative", "-1e-999", false, -0.0},
+      {"digits lift the exponent", "123e-326", false, 0.0},
+      {"leading fraction zeros", "0.001e-400", false, 0.0},
+      {"huge", "1e999", true, 0.0},             {"digits overflow", "100000e305", true, 0.0},
+      {"fraction of a huge power", "0.1e400", true, 0.0},
+      {"within range", "1000e305", false, 1e308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double value = 7;
+    const std::string_view text = c.text;
+    const auto result = DecimalFromChars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(result.ptr, text.data() + text.size());
+    if (c.too_large) {
+      EXPECT_EQ(result.ec, std::errc::result_out_of_range);
+      EXPECT_EQ(value, 7);  // untouched
+    } else {
+      EXPECT_EQ(result.ec, std::errc());
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    }
+  }
+}
+
+// Every finite double comes back bit for bit from its text, whatever its bits: a million random
+// 64-bit patterns with a fixed seed, both text forms.
+TEST(NumberTest, TextRoundTripOfAMillionRandomDoubles) {
+  std::mt19937_64 random(20261220);
+  int checked = 0;
+  for (int n = 0; n < 1'000'000; ++n) {
+    const uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const double back = TextToNumber(NumberToText(value));
+    const double back_signed = TextToNumber(NumberToSignedText(value));
+    if (value == 0) {  // the texts of a zero carry no sign
+      ASSERT_EQ(back, 0.0);
+      continue;
+    }
+    uint64_t back_bits = 0, back_signed_bits = 0;
+    std::memcpy(&back_bits, &back, sizeof back);
+    std::memcpy(&back_signed_bits, &back_signed, sizeof back_signed);
+    ASSERT_EQ(back_bits, bits) << NumberToText(value);
+    ASSERT_EQ(back_signed_bits, bits) << NumberToSignedText(value);
+    ++checked;
+  }
+  EXPECT_GT(checked, 990'000);  // the patterns that are not NaN or infinite
 }
 
 TEST(NumberTest, GeneralDecimalForm) {

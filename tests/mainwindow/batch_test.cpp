@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/batch_run.h"
 #include "support/test_files.h"
 
 #ifdef QBEM_BATCH_EXE
@@ -14,24 +15,13 @@
 namespace qbem {
 namespace {
 
+using testing::BatchRun;
 using testing::ReadAll;
+using testing::RunBatchIn;
 using testing::ScratchFolder;
 
-struct BatchRun {
-  int exit_code;
-  std::string err;
-};
-
 // Runs qbem-batch in `folder` with `args`; stderr is captured.
-BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) {
-  const std::string err_file = dir / "stderr.txt";
-  const std::string command = "cd '" + dir.path().string() + "' && '" QBEM_BATCH_EXE "' " + args + " 2> '" +
-                              err_file + "' > /dev/null";
-  const int status = std::system(command.c_str());
-  BatchRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(err_file)};
-  std::filesystem::remove(err_file);
-  return run;
-}
+BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) { return RunBatchIn(dir.path(), args); }
 
 std::string FieldFile(int n) {
   std::string text = "1, " + std::to_string(n) + "\r\n";

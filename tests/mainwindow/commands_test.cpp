@@ -60,7 +60,9 @@ TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsPicturesAndCommands) {
     EXPECT_EQ(b.key, expected[n].key);
     EXPECT_EQ(b.tooltip, expected[n].tooltip);
     EXPECT_EQ(b.image, expected[n].image);
-    if (!b.placeholder) EXPECT_EQ(b.command, expected[n].command);
+    if (!b.placeholder) {
+      EXPECT_EQ(b.command, expected[n].command);
+    }
   }
 }
 

@@ -61,6 +61,19 @@ class ParameterFileFoldTest : public ParameterFileTest {
   ParameterFileFoldTest() : ParameterFileTest(PathCase::kFold) {}
 };
 
+// A control added to the window but not to the file's table would be lost by every Save.
+TEST(ParameterFieldsTest, EveryControlIsSavedAndRestoredThroughAField) {
+  auto stored = [](ParameterControl control) {
+    for (const ParameterField& f : kParameterFields) {
+      if (f.control == control && f.holds != FieldHolds::kNumberCopy) return true;
+    }
+    return false;
+  };
+  for (TextBox box : kAllTextBoxes) EXPECT_TRUE(stored(box)) << box;
+  for (CheckBox box : kAllCheckBoxes) EXPECT_TRUE(stored(box)) << box;
+  for (OptionButton button : kAllOptionButtons) EXPECT_TRUE(stored(button)) << button;
+}
+
 TEST_F(ParameterFileFoldTest, SaveWritesTheExampleLineWithFoldedPaths) {
   FindTe11("C:\\Fields\\TE11.EX");
   model.SetText(TextBox::txtLowerCutoff, "40");

@@ -53,7 +53,8 @@ TEST(FigureRenderTest, LaterSegmentsDrawOverEarlierOnesWhateverTheirColour) {
 
 TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
   // The renderer leaves out segments beyond a side of the surface; the picture must be the one a
-  // painter gives that draws every segment, near the edges and crossing them included.
+  // painter gives that draws every segment, near the edges and crossing them included. The
+  // picture is zoomed in twice about its centre, so the drawing reaches beyond the surface.
   Picture picture;
   picture.Scale(-10, -10, 10, 10);
   const double lines[][4] = {{-9, -9, 9, 9},     {-30, 0.5, 30, 0.5},    {-30, -12.5, 30, -12.5},
@@ -61,6 +62,7 @@ TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
                              {-12.6, -5, -13, 5}, {0, 30, 0, 10.6},       {-30, -10.4, 30, -10.4},
                              {10.3, -8, 10.9, 8}, {-9.5, 10.2, 9.5, 10.2}, {0, 0, 0, 0}};
   for (const auto& l : lines) picture.Line(l[0], l[1], l[2], l[3], kWireframeColour);
+  const PictureZoom kZoomIn{2, -0.5, -0.5};
   for (const qreal dpr : {1.0, 2.0}) {
     SCOPED_TRACE(dpr);
     QImage every(QSize(40, 40) * dpr, QImage::Format_RGB32);
@@ -75,9 +77,10 @@ TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
       pen.setWidth(1);
       pen.setCapStyle(Qt::FlatCap);
       painter.setPen(pen);
-      for (const auto& l : lines) painter.drawLine(QLineF(20 + 2 * l[0], 20 + 2 * l[1], 20 + 2 * l[2], 20 + 2 * l[3]));
+      const PictureMapping m = *viewMapping(picture, QRectF(0, 0, 40, 40), kZoomIn);
+      for (const auto& l : lines) painter.drawLine(QLineF(m.map(l[0], l[1]), m.map(l[2], l[3])));
     }
-    EXPECT_EQ(renderPicture(picture, QSize(40, 40), dpr), every);
+    EXPECT_EQ(renderPicture(picture, QSize(40, 40), dpr, kZoomIn), every);
   }
 }
 
@@ -238,7 +241,8 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   figures.DoubleFigs.Show();
   view.sync();
   EXPECT_TRUE(view.isVisible());
-  EXPECT_EQ(view.pos(), QPoint(-18, 16));
+  // The designed place (-18, 16) lies partly off the screen: the window moves onto it.
+  EXPECT_EQ(view.pos(), QPoint(0, 16));
   EXPECT_EQ(view.labelText("Label6"), "1");
   const qint64 drawn = view.pictureView(1)->image().cacheKey();
   EXPECT_EQ(view.pictureView(1)->image().cacheKey(), drawn);  // no change, no new rendering
@@ -248,12 +252,13 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   EXPECT_FALSE(figures.DoubleFigs.loaded());
   EXPECT_FALSE(view.isVisible());
 
-  // The next run loads the window again: load scale, first captions, first place.
+  // The next run loads the window again: load scale, first captions, the place the user left it.
   EXPECT_EQ(figures.DoubleFigs.picture(1).scale(), (UserScale{-50, -50, 50, 50}));
   figures.DoubleFigs.Show();
   view.sync();
   EXPECT_TRUE(view.isVisible());
-  EXPECT_EQ(view.pos(), QPoint(-18, 16));
+  EXPECT_EQ(view.pos(), QPoint(200, 100));
+  view.forgetPlace();
   EXPECT_EQ(view.labelText("Label6"), "Label6");
   const QImage& cleared = view.pictureView(1)->image();
   EXPECT_NE(cleared.cacheKey(), drawn);

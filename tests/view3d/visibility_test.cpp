@@ -131,6 +131,41 @@ TEST(VisibilityTest, ThreadsAndShortcutsGiveThePlainTable) {
   }
 }
 
+// The skipping over blocks of cells must leave every decision the wireframe takes as it was: the
+// table, and the midpoint of every segment whose ends differ (the records written then follow
+// from these decisions alone). Low, middle, steep, nearly top and from-below views, flat to
+// very tall surfaces, on a 61 x 61 pattern with ridges and valleys.
+TEST(VisibilityTest, BlockSkippingKeepsEveryDecisionOfThePlainSearch) {
+  for (double azimuth : {225.0, 30.0}) {
+    for (double elevation : {0.5, 10.0, 45.0, 89.9, -45.0}) {
+      for (double height_factor : {1.0, 10.0, 320.0}) {
+        SCOPED_TRACE(std::to_string(azimuth) + "/" + std::to_string(elevation) + " height factor " +
+                     std::to_string(height_factor));
+        Session s;
+        FillGrid(s, 61, 1, test::RippledPattern, azimuth, elevation, height_factor);
+        ProjectGrid(s);
+        const Grid2D<double> plain = PlainTable(s);
+        ComputeVisibility(s, 3);
+        ExpectSameTable(s.VisibilityTable, plain);
+
+        const SightlineSearch search(s, CheckSampledGrid(s, "test"), true);
+        const auto check_midpoint = [&](int i1, int j1, int i2, int j2) {
+          if ((plain(i1, j1) > 0) == (plain(i2, j2) > 0)) return;
+          const double x = (s.GridX(i1) + s.GridX(i2)) / 2, y = (s.GridY(j1) + s.GridY(j2)) / 2;
+          const double z = (ScaleHeight(s, s.ZData(i1, j1)) + ScaleHeight(s, s.ZData(i2, j2))) / 2;
+          ASSERT_EQ(search.Visible(x, y, z), PlainVisible(s, x, y, z)) << i1 << "," << j1 << " to " << i2 << "," << j2;
+        };
+        for (int i = 1; i <= 61; ++i) {
+          for (int j = 1; j < 61; ++j) {
+            check_midpoint(i, j, i, j + 1);
+            check_midpoint(j, i, j + 1, i);
+          }
+        }
+      }
+    }
+  }
+}
+
 // With epsilon 0 the gap 0 at a point's own column or row counts as being both below and above.
 // At azimuth 180 the column search is skipped (|ViewM31| is a residue below 1e-9): the points of
 // the last column see their own column at t = 0 but do not count it, and stay visible.

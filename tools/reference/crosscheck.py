@@ -382,10 +382,12 @@ def prepare(case, root):
         shutil.copy(os.path.join(SAMPLES, case.field), os.path.join(root, field_name))
         size = 61
     data = case.s["data"] if case.s["data"] is not None else size
-    with open(os.path.join(root, "run.plc"), "w", newline="", encoding="utf-8") as f:
-        f.write(plc_line(case.s, "../" + field_name, data))
     for side in ("batch", "ref"):
         os.makedirs(os.path.join(root, side))
+        # Each side runs its own copy of the parameter file in its own folder, which is where the
+        # relative paths of a parameter file start.
+        with open(os.path.join(root, side, "run.plc"), "w", newline="", encoding="utf-8") as f:
+            f.write(plc_line(case.s, "../" + field_name, data))
         stem_dir = os.path.dirname(case.s["stem"])
         if stem_dir:
             os.makedirs(os.path.join(root, side, stem_dir))
@@ -405,6 +407,8 @@ def changed_files(folder, stem):
     keep = {stem + s for s in EXPORT_SUFFIXES}
     out = []
     for name in files_of(folder):
+        if name == "run.plc":
+            continue
         if name not in keep:
             out.append(name)
             continue
@@ -424,6 +428,8 @@ def files_of(folder):
     out = []
     for base, _, names in os.walk(folder):
         for n in names:
+            if re.search(r"\.xy[abc]?\.gp$", n):
+                continue  # qbem-batch's gnuplot scripts, which the reference does not write
             out.append(os.path.relpath(os.path.join(base, n), folder))
     return sorted(out)
 
@@ -542,9 +548,9 @@ def check_case(case, batch, reference, work, keep):
     root = os.path.join(work, re.sub(r"[^\w.-]", "_", case.name))
     prepare(case, root)
     t0 = time.monotonic()
-    b_rc, b_err = run_side([batch, "../run.plc"], os.path.join(root, "batch"))
+    b_rc, b_err = run_side([batch, "run.plc"], os.path.join(root, "batch"))
     t1 = time.monotonic()
-    r_rc, r_err = run_side([sys.executable, reference, "../run.plc"], os.path.join(root, "ref"))
+    r_rc, r_err = run_side([sys.executable, reference, "run.plc"], os.path.join(root, "ref"))
     t2 = time.monotonic()
     timing = f"batch {t1 - t0:.2f}s, reference {t2 - t1:.2f}s"
     b_files = files_of(os.path.join(root, "batch"))

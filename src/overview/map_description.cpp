@@ -1,0 +1,112 @@
+#include "overview/map_description.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/number.h"
+
+namespace qbem {
+namespace {
+
+// The lowest and highest level of both passes that lies in [lowest value, highest value): a level
+// equal to the highest value crosses no cell, since a corner on a level counts as below it. The
+// passes count from LevelTop and LevelBottom as DrawContours does; only the indices that can reach
+// the data are visited, which CheckContourStep has already bounded.
+void FindLevels(const Session& s, double step, MapDescription& map) {
+  map.lowest_level = std::numeric_limits<double>::infinity();
+  map.highest_level = -std::numeric_limits<double>::infinity();
+  const double lo = map.value_min, hi = map.value_max;
+  if (!(step != 0 && std::isfinite(step) && lo < hi)) return;
+  const auto take = [&](double level) {
+    if (level >= lo && level < hi) {
+      map.lowest_level = std::min(map.lowest_level, level);
+      map.highest_level = std::max(map.highest_level, level);
+    }
+  };
+  const double far = std::floor(std::max(std::abs(lo), std::abs(hi)) / std::abs(step)) + 1;
+  const double top = std::min(std::floor(s.LevelTop), far);
+  for (double m = 0; m <= top; ++m) take(m * step);
+  const double bottom = std::min(std::floor(-s.LevelBottom - 1), far);
+  for (double n = 1; n <= bottom; ++n) take(-n * step);
+}
+
+MapAxis Axis(const std::string& rate_text, const std::string& origin_text, const std::string& legend) {
+  MapAxis axis;
+  const double rate = TextToNumber(rate_text);
+  const double origin = TextToNumber(origin_text);
+  axis.physical = rate != 0 && std::isfinite(rate) && std::isfinite(origin);
+  if (axis.physical) {
+    axis.rate = rate;
+    axis.origin = origin;
+  }
+  axis.title = legend;
+  return axis;
+}
+
+// The quantity ReadFieldData derived, tested in its order: Intensity, Amplitude, Real, Imaginary.
+bool SignedQuantity(const Controls& c) {
+  if (c.Option6 || c.Option3) return false;
+  return c.Option4 || c.Option5;
+}
+
+}  // namespace
+
+std::shared_ptr<const MapField> ShareMapField(const Session& session) {
+  auto field = std::make_shared<MapField>();
+  field->points_x = static_cast<int>(RoundHalfEven(session.PointsX));
+  field->points_y = session.PointsY;
+  field->step_x = session.StepX;
+  field->step_y = session.StepY;
+  field->z = session.ZData;
+  return field;
+}
+
+void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
+                 Picture& picture, std::size_t first_segment) {
+  const Session& s = session;
+  auto map = std::make_shared<MapDescription>();
+
+  // The layout's placement of a grid point: (SX, SY) about the centre, halved and lifted in the
+  // one-figure layout, then y negated for the picture.
+  const double k = SelectedFigureMode(controls) == FigureMode::kOne ? 0.5 : 1.0;
+  const double lift = k == 0.5 ? -s.PlotMin / 2 : 0.0;
+  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
+  const double cx = s.CenterX, cy = s.CenterY;
+  map->to_picture = {k * m11, k * m12, -k * (m11 * cx + m12 * cy),
+                     -k * m21, -k * m22, k * (m21 * cx + m22 * cy) - lift};
+  map->end_x = s.EndX;
+  map->end_y = s.EndY;
+  map->step = s.ContourStep;
+
+  // The extremes of the sampled values themselves: in the normalised dB mode ZMax and ZMin are in
+  // dB while ZData runs from -1 to 0.
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  if (field && field->z.allocated()) {
+    for (int i = 1; i <= field->points_x; ++i) {
+      for (int j = 1; j <= field->points_y; ++j) {
+        const double z = field->z(i, j);
+        if (z < lo) lo = z;
+        if (z > hi) hi = z;
+      }
+    }
+  }
+  map->value_min = lo;
+  map->value_max = hi;
+  FindLevels(s, map->step, *map);
+
+  const bool db = s.DBTransformation == 1;
+  const bool normalised = s.Normalization == 1;
+  map->display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;
+  map->unit = db ? "dB" : normalised ? "x max" : "a.u.";
+  map->diverging = SignedQuantity(controls) && !db;
+  map->first_segment = first_segment;
+  map->end_segment = picture.segments().size();
+  map->x_axis = Axis(controls.txtReducedRateX, controls.txtRealValueX, controls.txtLegendX);
+  map->y_axis = Axis(controls.txtReducedRateY, controls.txtRealValueY, controls.txtLegendY);
+  map->field = std::move(field);
+  picture.DescribeMap(std::move(map));
+}
+
+}  // namespace qbem

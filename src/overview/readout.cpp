@@ -1,0 +1,120 @@
+#include "overview/readout.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/number.h"
+
+namespace qbem {
+namespace {
+
+bool HasGrid(const Session& s) {
+  const double points_x = s.PointsX;
+  if (!(points_x >= 1 && s.PointsY >= 1)) return false;
+  const auto px = static_cast<std::size_t>(points_x), py = static_cast<std::size_t>(s.PointsY);
+  return s.ZData.upper_i() >= px && s.ZData.upper_j() >= py && s.GridX.upper() >= px && s.GridY.upper() >= py;
+}
+
+// Whether the picture shows a contour map at (ux, uy): SixFigs 4 to 6, DoubleFigs 2, the upper half
+// of SingleFig (y downward, so above the middle).
+bool ShowsMap(FigureKind kind, int picture, double uy) {
+  switch (kind) {
+    case FigureKind::kSingle:
+      return uy < 0;
+    case FigureKind::kDouble:
+      return picture == 2;
+    case FigureKind::kSix:
+      return picture >= 4;
+  }
+  return false;
+}
+
+// The wireframe of SixFigs 2 and 3 is drawn at 5 and 10 times HeightFactor.
+double HeightMultiple(FigureKind kind, int picture) {
+  if (kind != FigureKind::kSix) return 1;
+  return picture == 2 ? 5 : picture == 3 ? 10 : 1;
+}
+
+PointReadout At(const Session& s, int i, int j, bool wire) {
+  return {i, j, s.GridX(static_cast<std::size_t>(i)), s.GridY(static_cast<std::size_t>(j)), s.ZData(i, j), wire};
+}
+
+std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double ux, double uy) {
+  double sx = ux, sy = -uy;
+  if (one_figure) {
+    sx = 2 * ux;
+    sy = 2 * (-uy + s.PlotMin / 2);
+  }
+  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
+  const double det = m11 * m22 - m12 * m21;
+  if (!(std::fabs(det) > 1e-9)) return std::nullopt;  // a map seen edge-on shows no point
+  const double x = s.CenterX + (m22 * sx - m12 * sy) / det;
+  const double y = s.CenterY + (-m21 * sx + m11 * sy) / det;
+  const double step_x = s.StepX, step_y = s.StepY;
+  if (!(step_x > 0 && step_y > 0)) return std::nullopt;
+  const int i = static_cast<int>(std::lround((x - s.GridX(1)) / step_x)) + 1;
+  const int j = static_cast<int>(std::lround((y - s.GridY(1)) / step_y)) + 1;
+  if (i < 1 || j < 1 || i > static_cast<int>(static_cast<double>(s.PointsX)) || j > s.PointsY) return std::nullopt;
+  return At(s, i, j, false);
+}
+
+std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int picture, double ux, double uy,
+                                        double reach, int hidden_line) {
+  const bool one_figure = kind == FigureKind::kSingle;
+  const double factor = static_cast<double>(s.HeightFactor) * HeightMultiple(kind, picture);
+  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22, m23 = s.ViewM23;
+  const double cx = s.CenterX, cy = s.CenterY, base_z = s.BaseZ, half_plot_min = s.PlotMin / 2;
+  const int points_x = static_cast<int>(static_cast<double>(s.PointsX)), points_y = s.PointsY;
+  // The visibility table of the last run belongs to the wireframe drawn last at HeightFactor's
+  // multiple: the only one in one and two figures, the x10 one in six.
+  const bool table = hidden_line == 1 && HeightMultiple(kind, picture) == (kind == FigureKind::kSix ? 10 : 1) &&
+                     s.VisibilityTable.upper_i() >= static_cast<std::size_t>(points_x) &&
+                     s.VisibilityTable.upper_j() >= static_cast<std::size_t>(points_y);
+  double best = reach * reach;
+  std::optional<PointReadout> found;
+  for (int i = 1; i <= points_x; ++i) {
+    const double dx = s.GridX(static_cast<std::size_t>(i)) - cx;
+    for (int j = 1; j <= points_y; ++j) {
+      if (table && s.VisibilityTable(i, j) != 1) continue;
+      const double dy = s.GridY(static_cast<std::size_t>(j)) - cy;
+      const double h = base_z + (s.ZData(i, j) - base_z) * factor;
+      double px = m11 * dx + m12 * dy;
+      double py = (m21 * dx + m22 * dy) + m23 * (h - base_z);
+      if (one_figure) {
+        px /= 2;
+        py = half_plot_min + py / 2;
+      }
+      const double ex = px - ux, ey = -py - uy;
+      const double d = ex * ex + ey * ey;
+      if (d <= best) {
+        best = d;
+        found = At(s, i, j, true);
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux, double uy,
+                                      double reach, int hidden_line) {
+  if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
+  if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureKind::kSingle, ux, uy);
+  return WireReadout(session, kind, picture, ux, uy, reach, hidden_line);
+}
+
+std::string ReadoutText(const Session& s, const PointReadout& r) {
+  std::string text = "i " + std::to_string(r.i) + ", j " + std::to_string(r.j) + "   x " + NumberToText(r.x) +
+                     ", y " + NumberToText(r.y) + "   value " + NumberToText(r.value);
+  if (s.DBTransformation == 1) {
+    // Normalised dB data run from -1 at the cutoff to 0 at the maximum: the level in dB is the
+    // value times the cutoff.
+    const double db = s.Normalization == 1 ? r.value * std::fabs(static_cast<double>(s.LowerCutoff)) : r.value;
+    text += s.Normalization == 1 ? "   (" + NumberToText(db) + " dB)" : " dB";
+  }
+  if (r.on_wireframe) text += "   (nearest visible point)";
+  return text;
+}
+
+}  // namespace qbem

@@ -1,0 +1,37 @@
+#pragma once
+// The value under the pointer: which sampled grid point a place in a figure window's picture shows,
+// for the status bar.
+//
+// A contour map is flat: its place is turned back through the first two rows of the view matrix
+// (and, in the one-figure layout, through the half size and the lift by HalfPlotMin) into the grid
+// plane, and the nearest sampled point is the one under the pointer, when the place lies on the
+// grid. A wireframe has heights: every sampled point is projected as the wireframe projects it
+// (with the picture's multiple of HeightFactor) and the nearest one within `reach` user units is
+// taken, skipping points the visibility table of the last run marks hidden where that table belongs
+// to the picture. The readout uses the session as the last completed run left it.
+
+#include <optional>
+#include <string>
+
+#include "core/controls.h"
+#include "core/session.h"
+#include "overview/figures.h"
+
+namespace qbem {
+
+struct PointReadout {
+  int i = 0, j = 0;      // sampled indices
+  double x = 0, y = 0;   // grid coordinates GridX(i), GridY(j)
+  double value = 0;      // ZData(i, j)
+  bool on_wireframe = false;
+};
+
+// The grid point shown at the user coordinates (ux, uy) of picture `picture` of `kind`, or nullopt
+// when none is near or the session holds no drawn grid. `hidden_line` is the run's Hidden Line state.
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux, double uy,
+                                      double reach, int hidden_line);
+
+// "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted).
+std::string ReadoutText(const Session& session, const PointReadout& readout);
+
+}  // namespace qbem

@@ -1,0 +1,35 @@
+#pragma once
+// The colour maps of the view options: viridis, perceptually uniform from dark blue to yellow, for
+// the magnitudes (amplitude, intensity, dB), and a cool-to-warm diverging map, blue below 0 and
+// red above, for the signed real and imaginary parts. Both are tables of 17 colours sampled at
+// equal steps and interpolated linearly in RGB, close enough to the full maps that no step shows.
+
+#include "core/map_description.h"
+#include "core/picture.h"
+
+namespace qbem::ui {
+
+enum class ColourMapKind { kViridis, kDiverging };
+
+// The colour at t in [0, 1] (clamped; not a number gives the middle).
+Rgb colourAt(ColourMapKind kind, double t);
+
+// The map's values to colours: viridis over the values' range, or the diverging map with 0 in its
+// middle and the larger of the two extremes at its end. Values are in the data unit of the field.
+class MapColours {
+ public:
+  explicit MapColours(const MapDescription& map);
+  double position(double value) const;  // t of `value`
+  Rgb colour(double value) const { return colourAt(kind_, position(value)); }
+  ColourMapKind kind() const { return kind_; }
+
+ private:
+  ColourMapKind kind_;
+  double lo_, hi_;
+};
+
+// `colour` moved towards white by `amount` (0 keeps it, 1 gives white): the filled map's tint,
+// light enough that the lines in the full colours stay visible on it.
+Rgb tint(Rgb colour, double amount);
+
+}  // namespace qbem::ui

@@ -1,0 +1,110 @@
+#pragma once
+// What the view options add to a picture that holds a contour map (core/map_description.h): the
+// filled map under the lines, the lines' colours by level, and over them the level labels, the
+// axes and the colour bar. A picture without a map, or with every option off, is painted exactly
+// as the system draws it.
+//
+// Levels of the lines. The display list holds only segments and colours; the level of a contour
+// segment is found again from the field: both ends lie on cell edges, where the bilinear value of
+// the field is the linear value along the edge, that is the level itself. The mean of the two
+// values, rounded to the nearest multiple of the contour step, is the segment's level.
+//
+// Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
+// the segments are painted; the decorations follow it, so they move with any fit or zoom.
+
+#include <QFont>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/map_description.h"
+#include "core/picture.h"
+#include "render/view_options.h"
+
+class QPainter;
+
+namespace qbem::ui {
+
+// The bilinear value of the field at grid coordinates (x, y); NaN outside the sampled grid.
+double fieldValue(const MapField& field, double x, double y);
+
+// The level of each contour segment of `map` (the segments after the frame's four sides), in the
+// data unit; NaN where it cannot be found.
+std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map);
+
+// The level as text in the shown unit: six significant digits, "." as the decimal point.
+QString levelText(const MapDescription& map, double level);
+
+// A tick of the colour bar: a level in the data unit and its text in the shown unit.
+struct BarTick {
+  double level;
+  QString text;
+};
+// Every level of the map from lowest to highest, or every second, fifth, tenth ... level (the
+// multiples of that many steps) when all of them would not fit `room` lines.
+std::vector<BarTick> colourBarTicks(const MapDescription& map, int room);
+
+// A tick of an axis: its grid coordinate along the frame side, its value and text.
+struct AxisTick {
+  double grid;
+  double value;
+  QString text;
+};
+// Ticks at round values (1, 2 or 5 times a power of ten) over the grid coordinates 0..end, at most
+// `most` of them: grid points, or origin + rate * grid in physical units.
+std::vector<AxisTick> axisTicks(const MapAxis& axis, double end, int most);
+
+// A level label: its text centred at `centre`, turned by `angle` degrees along the line (never
+// upside down), covering `box`, all in surface coordinates.
+struct LevelLabel {
+  QPointF centre;
+  double angle;
+  QString text;
+  QPolygonF box;
+};
+// Labels along the contour lines of the map: up to three per line, each where the line is nearly
+// straight over the label's length, none overlapping another or leaving `bounds`.
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
+                                    const std::vector<double>& levels, const QTransform& to_surface,
+                                    const QRectF& bounds, const QFont& font, bool with_level_zero);
+
+// The font of the numbers and labels.
+QFont decorationFont();
+
+class MapPainter {
+ public:
+  MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
+             const QRectF& target);
+
+  // The filled map (drawn before the segments).
+  void paintUnder(QPainter& painter) const;
+  // The colour segment `index` of the display list is painted in.
+  Rgb lineColour(std::size_t index, Rgb own) const {
+    const std::size_t k = index - colour_begin_;  // wraps around below the map's lines
+    return k < colours_.size() ? colours_[k] : own;
+  }
+  // Labels, axes and colour bar (drawn after the segments).
+  void paintOver(QPainter& painter) const;
+
+  // Where the colour bar goes, in surface coordinates; empty without one.
+  QRectF colourBarRect() const { return bar_; }
+
+ private:
+  void paintAxes(QPainter& painter) const;
+  void paintColourBar(QPainter& painter) const;
+
+  const Picture& picture_;
+  const MapDescription* map_ = nullptr;  // null: nothing to add
+  ViewOptions options_;
+  QTransform to_surface_, grid_to_surface_;
+  QRectF target_, map_box_, bar_;
+  std::vector<double> levels_;
+  std::vector<Rgb> colours_;
+  std::size_t colour_begin_ = 0;
+};
+
+}  // namespace qbem::ui

@@ -1,0 +1,99 @@
+#include "render/picture_mapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qbem::ui {
+namespace {
+
+// Zoom per wheel notch, and the range a user can zoom through.
+constexpr double kZoomPerStep = 1.25;
+constexpr double kMinZoom = 0.05, kMaxZoom = 1000;
+
+}  // namespace
+
+std::optional<QRectF> drawingExtent(const Picture& picture) {
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  double right = -left, bottom = -left;
+  for (const Segment& s : picture.segments()) {
+    if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) continue;
+    left = std::min({left, double(s.x1), double(s.x2)});
+    right = std::max({right, double(s.x1), double(s.x2)});
+    top = std::min({top, double(s.y1), double(s.y2)});
+    bottom = std::max({bottom, double(s.y1), double(s.y2)});
+  }
+  if (left > right) return std::nullopt;
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+std::optional<PictureMapping> scaleMapping(const UserScale& s, const QRectF& target) {
+  const double scale_width = s.right - s.left, scale_height = s.bottom - s.top;
+  if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
+    return std::nullopt;  // a scale without extent maps nothing onto the surface
+  }
+  PictureMapping m;
+  m.kx = target.width() / scale_width;
+  m.ky = target.height() / scale_height;
+  m.ox = target.left() - s.left * m.kx;
+  m.oy = target.top() - s.top * m.ky;
+  return m;
+}
+
+std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF& target) {
+  std::optional<PictureMapping> m = scaleMapping(picture.scale(), target);
+  if (!m) return m;
+  const std::optional<QRectF> extent = drawingExtent(picture);
+  if (!extent) return m;
+  const QRectF shown =
+      QRectF(m->map(extent->left(), extent->top()), m->map(extent->right(), extent->bottom())).normalized();
+  // Half a pixel of slack: a drawing that ends on the surface's border is whole already.
+  if (target.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) return m;
+  const QRectF room = target.adjusted(target.width() * kFitMargin, target.height() * kFitMargin,
+                                      -target.width() * kFitMargin, -target.height() * kFitMargin);
+  double f = 1;
+  if (shown.width() > 0) f = std::min(f, room.width() / shown.width());
+  if (shown.height() > 0) f = std::min(f, room.height() / shown.height());
+  // Scale about the drawing's centre, then move that centre to the surface's centre.
+  const QPointF c = shown.center(), to = target.center();
+  m->kx *= f;
+  m->ky *= f;
+  m->ox = to.x() + (m->ox - c.x()) * f;
+  m->oy = to.y() + (m->oy - c.y()) * f;
+  return m;
+}
+
+std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target, const PictureZoom& zoom) {
+  std::optional<PictureMapping> m = fittedMapping(picture, target);
+  if (!m || zoom.whole()) return m;
+  // p' = t + f (p - t) + d, p relative to the surface, t its top-left corner.
+  const double tx = target.left(), ty = target.top();
+  m->kx *= zoom.factor;
+  m->ky *= zoom.factor;
+  m->ox = tx + (m->ox - tx) * zoom.factor + zoom.dx * target.width();
+  m->oy = ty + (m->oy - ty) * zoom.factor + zoom.dy * target.height();
+  return m;
+}
+
+PictureZoom zoomedAbout(const PictureZoom& zoom, QPointF at, double steps, QSizeF target) {
+  if (target.isEmpty()) return zoom;
+  const double factor = std::clamp(zoom.factor * std::pow(kZoomPerStep, steps), kMinZoom, kMaxZoom);
+  const double s = factor / zoom.factor;
+  // The surface point under `at` stays under it: at = s (at - o) + o', o the shift in pixels.
+  const double ox = zoom.dx * target.width(), oy = zoom.dy * target.height();
+  PictureZoom z;
+  z.factor = factor;
+  z.dx = (at.x() - s * (at.x() - ox)) / target.width();
+  z.dy = (at.y() - s * (at.y() - oy)) / target.height();
+  return z;
+}
+
+PictureZoom panned(const PictureZoom& zoom, QPointF delta, QSizeF target) {
+  if (target.isEmpty()) return zoom;
+  PictureZoom z = zoom;
+  z.dx += delta.x() / target.width();
+  z.dy += delta.y() / target.height();
+  return z;
+}
+
+}  // namespace qbem::ui

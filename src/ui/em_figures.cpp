@@ -1,0 +1,105 @@
+// The main window's side of the figure windows' mouse and keys.
+//
+// Turning. A drag or an arrow key in a figure window changes the boxes Azimuthal and Elevation
+// through the model, as typing would (the elevation kept within -90..90, the azimuth within
+// 0..360), and asks for one frame. Frames are drawn when the event loop is free: every move that
+// arrives meanwhile only changes the boxes, so a slow frame drops the moves in between instead of
+// queueing them. A frame is a display-mode run of the turned window's figure mode that keeps the
+// field the last run read while the file and the reading settings are unchanged, so it projects,
+// tests visibility and draws; it writes no file.
+
+#include <QAction>
+#include <QPointF>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "core/error.h"
+#include "core/number.h"
+#include "overview/overview.h"
+#include "overview/readout.h"
+#include "ui/em_window.h"
+#include "ui/figure_window_view.h"
+
+namespace qbem::ui {
+namespace {
+
+// A frame's hooks: the field kept, no busy pointer, the cores of the window's runs.
+class FrameHooks final : public OverviewHooks {
+ public:
+  explicit FrameHooks(int threads) : threads_(threads) {}
+  int WorkerThreads() const override { return threads_; }
+  bool ReuseReadField() const override { return true; }
+
+ private:
+  int threads_;
+};
+
+// The controls of a run that draws the figure mode of `kind`, whatever the frame "Drawing" says.
+Controls ControlsFor(Controls controls, FigureKind kind) {
+  controls.Option9 = kind == FigureKind::kSingle;
+  controls.Option1 = kind == FigureKind::kDouble;
+  controls.Option2 = kind == FigureKind::kSix;
+  return controls;
+}
+
+}  // namespace
+
+void EM::connectFigureWindow(FigureWindowView& view) {
+  view.addActions(menu_actions_);  // Ctrl+M, F1, Ctrl+B ... work from the figure window too
+  const FigureKind kind = view.model().kind();
+  connect(&view, &FigureWindowView::turnRequested, this,
+          [this, kind](double d_azimuth, double d_elevation) { turnView(kind, d_azimuth, d_elevation); });
+  connect(&view, &FigureWindowView::pointerOver, this,
+          [this, kind](int picture, QPointF user, double reach) { showReadout(kind, picture, user, reach); });
+  connect(&view, &FigureWindowView::pointerLeft, this, [this] { statusBar()->clearMessage(); });
+}
+
+void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
+  if (running_ || exiting_) return;
+  const Controls& c = model_.controls();
+  double azimuth = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
+  if (!std::isfinite(azimuth) || !std::isfinite(elevation)) return;
+  azimuth = std::fmod(azimuth + d_azimuth, 360.0);
+  if (azimuth < 0) azimuth += 360;
+  elevation = std::clamp(elevation + d_elevation, -90.0, 90.0);
+  // Whole tenths, so the boxes show short numbers however the pointer moved.
+  azimuth = std::round(azimuth * 10) / 10;
+  elevation = std::round(elevation * 10) / 10;
+  model_.SetText(TextBox::txtAzimuthal, NumberToText(azimuth));
+  model_.SetText(TextBox::txtElevation, NumberToText(elevation));
+  turning_kind_ = kind;
+  if (!turn_pending_) {
+    turn_pending_ = true;
+    QTimer::singleShot(0, this, &EM::drawTurnedView);
+  }
+}
+
+void EM::drawTurnedView() {
+  turn_pending_ = false;
+  FigureWindowView* view = figureWindow(turning_kind_);
+  if (running_ || exiting_ || view == nullptr || !view->isVisible()) return;
+  FrameHooks hooks(WorkerThreads());
+  try {
+    Overview(model_.session(), ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
+             &hooks);
+  } catch (const Error& e) {
+    statusBar()->showMessage(QString::fromStdString(e.what()));
+  }
+  syncFigureWindows();
+}
+
+void EM::showReadout(FigureKind kind, int picture, QPointF user, double reach) {
+  if (running_) return;
+  const Session& s = model_.session();
+  const std::optional<PointReadout> readout =
+      ReadoutAt(s, kind, picture, user.x(), user.y(), reach, model_.controls().chkHiddenLine);
+  if (readout) {
+    statusBar()->showMessage(QString::fromStdString(ReadoutText(s, *readout)));
+  } else {
+    statusBar()->clearMessage();
+  }
+}
+
+}  // namespace qbem::ui

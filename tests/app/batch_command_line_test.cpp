@@ -1,0 +1,134 @@
+// qbem-batch from the shell: parameter files with relative paths from any working folder, and
+// runs of a field data file with the controls given as options.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/batch_run.h"
+#include "support/test_files.h"
+
+#ifdef QBEM_BATCH_EXE
+
+namespace qbem {
+namespace {
+
+using testing::BatchRun;
+using testing::ReadAll;
+using testing::RunBatchIn;
+using testing::ScratchFolder;
+
+std::string SmallField(int n) {
+  std::string text = "1, " + std::to_string(n) + "\r\n";
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) text += std::to_string((i * 3 + j * j) % 11) + ".25, -0.5\r\n";
+  }
+  return text;
+}
+
+// Two figures with Write: the ".xyc" contour map and the ".xya" wireframe with their parameter files.
+constexpr const char* kRelativePlc =
+    "1,0,1,0,0,0,\"f.ex\",\"out/run\",\"run.plc\",\"\",9,9,1,1,1,0,0,10,225,45,0.1,\"1\",\"\",\"\","
+    "1,1,0,0,1,0,0,1\r\n";
+
+TEST(BatchCommandLineTest, RelativePathsStartAtTheParameterFilesFolder) {
+  ScratchFolder top;
+  const std::filesystem::path runs = top / "runs";
+  std::filesystem::create_directories(runs / "out");
+  std::filesystem::create_directories(top / "elsewhere");
+  top.Write("runs/f.ex", SmallField(9));
+  top.Write("runs/run.plc", kRelativePlc);
+
+  const BatchRun at_home = RunBatchIn(runs, "run.plc");
+  ASSERT_EQ(at_home.exit_code, 0) << at_home.err;
+  const char* files[] = {"run.xyc", "run.gpc", "run.xya", "run.gpa"};
+  std::string expected[4];
+  for (int k = 0; k < 4; ++k) {
+    expected[k] = ReadAll(runs / "out" / files[k]);
+    ASSERT_FALSE(expected[k].empty()) << files[k];
+    std::filesystem::remove(runs / "out" / files[k]);
+  }
+  struct Case {
+    const char* name;
+    std::filesystem::path folder;
+    std::string plc;
+  } cases[] = {
+      {"from the folder above", top.path(), "runs/run.plc"},
+      {"from a sibling folder", top / "elsewhere", "../runs/run.plc"},
+      {"by its absolute path", top / "elsewhere", (runs / "run.plc").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = RunBatchIn(c.folder, "'" + c.plc + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_TRUE(ReadAll(runs / "out" / files[k]) == expected[k]) << files[k];
+      std::filesystem::remove(runs / "out" / files[k]);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(top / "elsewhere"));
+  }
+}
+
+// Every control the options set, and where the settings are kept: beside the field, and in another
+// folder (whose parameter file then names the field and the stem from there).
+TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSaved) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir / "plans");
+  std::filesystem::create_directories(dir / "elsewhere");
+  dir.Write("f.ex", SmallField(9));
+  const std::string controls =
+      "--quantity intensity --no-normalize --db -30 --azimuth 200 --elevation 30 --height 4 "
+      "--interval 5 --hidden --step 2 --legend-x 'x (mm)' --legend-y y --output out";
+  struct Case {
+    const char* name;
+    std::string options;
+    const char* plc;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"one figure", "--figures 1", "run.plc", {"out.xyb", "out.gpb"}},
+      {"2D Contour", "--contour-only", "plans/run.plc", {"out.xy", "out.gpc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun first = RunBatchIn(dir.path(), "f.ex " + controls + " " + c.options + " --save-plc " + c.plc);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    std::vector<std::string> expected;
+    for (const std::string& name : c.files) {
+      expected.push_back(ReadAll(dir / name));
+      ASSERT_FALSE(expected.back().empty()) << name;
+      std::filesystem::remove(dir / name);
+    }
+    const std::string saved = dir / c.plc;
+    const BatchRun again = RunBatchIn(dir / "elsewhere", saved);
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      EXPECT_TRUE(ReadAll(dir / c.files[k]) == expected[k]) << c.files[k];
+    }
+  }
+  // The saved settings are those the options named, as the main window's Save writes them.
+  const std::vector<std::string> fields = testing::CrLfLines(ReadAll(dir / "run.plc"));
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0],
+            "0,0,0,0,0,1,\"f.ex\",\"out\",\"run.plc\",\"\",9,9,2,2,0,1,-30,4,200,30,5,\"1\",\"y\",\"x (mm)\","
+            "1,1,0,0,1,0,1,1");
+  EXPECT_NE(ReadAll(dir / "plans/run.plc").find("\"../f.ex\",\"../out\",\"run.plc\""), std::string::npos);
+}
+
+TEST(BatchCommandLineTest, AFieldAloneRunsWithTheStartUpValues) {
+  ScratchFolder dir;
+  dir.Write("te.hz", SmallField(7));
+  const BatchRun run = RunBatchIn(dir.path(), "te.hz");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // Two figures, 3D View, Write checked: the wireframe and the contour map of the stem "tehz".
+  for (const char* name : {"tehz.xyc", "tehz.gpc", "tehz.xya", "tehz.gpa"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "tehz.plc"));
+}
+
+}  // namespace
+}  // namespace qbem
+
+#endif  // QBEM_BATCH_EXE

@@ -1,0 +1,323 @@
+// The view options of the figure windows: what they add to a contour map, and that with every
+// option off a picture is painted exactly as the system draws it.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "core/error.h"
+#include "core/number.h"
+#include "overview/overview.h"
+#include "render/colour_map.h"
+#include "render/figure_render.h"
+#include "render/map_decorations.h"
+#include "render/picture_mapping.h"
+#include "render/view_options.h"
+#include "support/test_files.h"
+#include "ui/view_settings.h"
+
+namespace qbem::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Field = std::function<std::pair<double, double>(double x, double y)>;  // x, y in [0, 1]
+
+const ViewOptions kAll{true, true, true, true, true};
+
+class MapDecorationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_.txtStepXY = "1";
+    c_.txtHeightFactor = "10";
+    c_.txtContour = "0.1";
+    c_.txtLowerCutoff = "40";
+    c_.chkNormalization = 1;
+    c_.txtReducedRateX = c_.txtReducedRateY = "1";
+    c_.txtRealValueX = c_.txtRealValueY = "0";
+    TwoFigureContour();
+  }
+  // "2 Figures" with "2D Contour": the plain top view of the grid.
+  void TwoFigureContour() {
+    c_.Option9 = c_.Option2 = c_.Option7 = false;
+    c_.Option1 = c_.Option8 = true;
+    c_.txtAzimuthal = "180";
+    c_.txtElevation = "90";
+  }
+  // Writes an n x n field and runs Overview in the display mode on it.
+  void Run(int n, const Field& field) {
+    const fs::path path = folder_.path() / ("f" + std::to_string(runs_++) + ".ex");
+    std::string text = "1, " + std::to_string(n) + "\r\n";
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        const auto [re, im] = field((i - 1.0) / (n - 1), (j - 1.0) / (n - 1));
+        text += NumberToText(re) + "," + NumberToText(im) + "\r\n";
+      }
+    }
+    folder_.Write(path.filename().string(), text);
+    c_.txtInputFileName = path.string();
+    c_.txtDataXY = std::to_string(n);
+    s_.DataX = s_.DataY = n;
+    s_.StepX = 1;
+    s_.StepY = 1;
+    s_.Azimuthal = TextToNumber(c_.txtAzimuthal);
+    s_.Elevation = TextToNumber(c_.txtElevation);
+    s_.HeightFactor = 10;
+    s_.ContourInterval = TextToNumber(c_.txtContour);
+    s_.LowerCutoff = TextToNumber(c_.txtLowerCutoff);
+    s_.Normalization = c_.chkNormalization;
+    s_.DBTransformation = c_.chkDBTransformation;
+    Overview(s_, c_, f_, OverviewMode::kDisplay);
+  }
+  const Picture& map() const { return f_.DoubleFigs.picture_view(2); }
+
+  testing::ScratchFolder folder_;
+  Session s_;
+  Controls c_;
+  Figures f_;
+  int runs_ = 0;
+};
+
+std::pair<double, double> Ramp(double x, double) { return {x, 0}; }
+std::pair<double, double> Bumps(double x, double y) {
+  return {std::sin(3 * x) * std::cos(4 * y) + 0.3 * std::cos(7 * x * y), 0.2};
+}
+
+QImage Render(const Picture& picture, const ViewOptions& options = {}) {
+  return renderPicture(picture, QSize(267, 251), 1.0, {}, options);
+}
+
+TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
+  Run(31, Bumps);
+  ASSERT_NE(map().map(), nullptr);
+  Picture plain = map();
+  plain.DescribeMap(nullptr);  // the picture as the stages drew it, with nothing for the options
+  EXPECT_EQ(Render(map()), Render(plain));
+  EXPECT_EQ(Render(map(), ViewOptions{}), Render(plain));
+  // The options add to maps only: the wireframe picture stays as drawn.
+  const Picture& wireframe = f_.DoubleFigs.picture_view(1);
+  EXPECT_EQ(wireframe.map(), nullptr);
+  EXPECT_EQ(Render(wireframe, kAll), Render(wireframe));
+  // And each option does change the map's picture.
+  for (bool ViewOptions::*flag : {&ViewOptions::colour_by_level, &ViewOptions::colour_bar, &ViewOptions::labels,
+                                  &ViewOptions::filled, &ViewOptions::axes}) {
+    ViewOptions one;
+    one.*flag = true;
+    EXPECT_NE(Render(map(), one), Render(plain)) << viewOptionsText(one);
+  }
+}
+
+TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
+  Run(21, Ramp);  // normalised amplitude from 0 to 1: levels 0, 0.1 ... 0.9 across the grid
+  const MapDescription& description = *map().map();
+  EXPECT_DOUBLE_EQ(description.lowest_level, 0);
+  EXPECT_NEAR(description.highest_level, 0.9, 1e-12);
+  const MapPainter painter(map(), ViewOptions{true}, QTransform(), QRectF(0, 0, 100, 100));
+  const std::vector<double> levels = segmentLevels(map(), description);
+  std::map<double, std::set<uint32_t>> colours_by_level;
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    const std::size_t index = description.first_segment + 4 + k;
+    ASSERT_TRUE(std::isfinite(levels[k]));
+    // A vertical line at x = level on the ramp: the level found from the field is the line's own.
+    const Segment& s = map().segments()[index];
+    const double x = (s.x1 - description.to_picture[2]) / description.to_picture[0] / 20;
+    EXPECT_NEAR(levels[k], std::round(x * 10) / 10, 1e-9);
+    const Rgb c = painter.lineColour(index, s.colour);
+    colours_by_level[levels[k]].insert(c.r << 16 | c.g << 8 | c.b);
+  }
+  ASSERT_EQ(colours_by_level.size(), 10u);
+  const MapColours colours(description);
+  double last_position = -1;
+  std::set<uint32_t> seen;
+  for (const auto& [level, set] : colours_by_level) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(set.size(), 1u);  // one colour per level
+    EXPECT_TRUE(seen.insert(*set.begin()).second);  // and none shared with another level
+    const Rgb expected = colourAt(ColourMapKind::kViridis, colours.position(level));
+    EXPECT_EQ(*set.begin(), uint32_t(expected.r << 16 | expected.g << 8 | expected.b));
+    EXPECT_GT(colours.position(level), last_position);
+    last_position = colours.position(level);
+  }
+  // The frame keeps its colour.
+  EXPECT_EQ(painter.lineColour(description.first_segment, kFrameColour), kFrameColour);
+}
+
+TEST_F(MapDecorationsTest, SignedPartsUseTheDivergingMapCentredOnZero) {
+  c_.Option3 = false;
+  c_.Option4 = true;  // "Real part"
+  c_.chkNormalization = 0;
+  Run(21, [](double x, double) { return std::pair{2 * x - 1.5, 0.0}; });  // -1.5 .. 0.5
+  const MapDescription& description = *map().map();
+  EXPECT_TRUE(description.diverging);
+  const MapColours colours(description);
+  EXPECT_EQ(colours.kind(), ColourMapKind::kDiverging);
+  EXPECT_DOUBLE_EQ(colours.position(0), 0.5);
+  EXPECT_DOUBLE_EQ(colours.position(-1.5), 0);
+  EXPECT_EQ(colours.colour(0), colourAt(ColourMapKind::kDiverging, 0.5));
+}
+
+TEST_F(MapDecorationsTest, ColourBarNumbersAreTheLevelsInTheShownUnit) {
+  struct Case {
+    const char* name;
+    int db;
+    const char* interval;
+    const char* unit;
+    std::vector<QString> texts;
+  } cases[] = {
+      // Normalised dB with a 40 dB cutoff: the data run from -1 to 0, the levels are shown in dB.
+      {"normalised dB", 1, "10", "dB", {"-30", "-20", "-10"}},
+      {"normalised linear", 0, "0.2", "x max", {"0.2", "0.4", "0.6", "0.8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c_.chkDBTransformation = c.db;
+    c_.txtContour = c.interval;
+    Run(21, [](double x, double) { return std::pair{std::pow(10.0, -3 * (1 - x)), 0.0}; });  // 0.001 .. 1
+    const MapDescription& description = *map().map();
+    EXPECT_EQ(description.unit, c.unit);
+    std::vector<QString> texts;
+    for (const BarTick& tick : colourBarTicks(description, 100)) texts.push_back(tick.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+  // Too little room: every second, fifth ... level, 0 among them.
+  c_.chkDBTransformation = 0;
+  c_.txtContour = "0.1";
+  Run(21, Ramp);
+  std::vector<QString> texts;
+  for (const BarTick& tick : colourBarTicks(*map().map(), 4)) texts.push_back(tick.text);
+  EXPECT_EQ(texts, (std::vector<QString>{"0", "0.5"}));
+}
+
+TEST(AxisTicksTest, TicksFallOnTheGridPointsOfTheirValues) {
+  struct Case {
+    const char* name;
+    MapAxis axis;
+    double end;
+    std::vector<double> grid, values;
+  } cases[] = {
+      {"grid points", MapAxis{}, 100, {0, 20, 40, 60, 80, 100}, {0, 20, 40, 60, 80, 100}},
+      {"scale and real value", MapAxis{true, 0.5, -25, "x"}, 100, {10, 30, 50, 70, 90}, {-20, -10, 0, 10, 20}},
+      {"falling scale", MapAxis{true, -2, 10, ""}, 10, {0, 2.5, 5, 7.5, 10}, {10, 5, 0, -5, -10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> grid, values;
+    for (const AxisTick& tick : axisTicks(c.axis, c.end, 6)) {
+      grid.push_back(tick.grid);
+      values.push_back(tick.value);
+    }
+    ASSERT_EQ(grid.size(), c.grid.size());
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+      EXPECT_NEAR(grid[k], c.grid[k], 1e-9);
+      EXPECT_NEAR(values[k], c.values[k], 1e-9);
+    }
+  }
+}
+
+TEST_F(MapDecorationsTest, AxisTicksArePaintedAtTheirGridPoints) {
+  c_.txtReducedRateX = "0.5";
+  c_.txtRealValueX = "-10";  // x from -10 at point 0 to 10 at point 40
+  Run(41, Ramp);
+  const MapDescription& description = *map().map();
+  EXPECT_TRUE(description.x_axis.physical);
+  const QSize size(800, 800);
+  const QImage image = renderPicture(map(), size, 1.0, {}, ViewOptions{false, false, false, false, true});
+  const QImage plain = renderPicture(map(), size);
+  const std::optional<PictureMapping> mapping = viewMapping(map(), QRectF(QPointF(0, 0), QSizeF(size)), {});
+  ASSERT_TRUE(mapping);
+  // The top view: grid x to the right, the x axis along the frame's lower side, ticks below it.
+  const auto surface = [&](double gx, double gy) {
+    const auto& t = description.to_picture;
+    return mapping->map(t[0] * gx + t[1] * gy + t[2], t[3] * gx + t[4] * gy + t[5]);
+  };
+  for (double value : {-10.0, -5.0, 0.0, 5.0, 10.0}) {
+    SCOPED_TRACE(value);
+    const QPointF p = surface((value + 10) / 0.5, 0) + QPointF(0, 2);  // halfway along the tick
+    const QPoint pixel(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+    bool dark = false;
+    for (int dx = -1; dx <= 0; ++dx) dark = dark || qGray(image.pixel(pixel + QPoint(dx, 0))) < 160;
+    EXPECT_TRUE(dark);
+    EXPECT_EQ(plain.pixel(pixel), qRgb(255, 255, 255));
+  }
+  // No tick between two values.
+  const QPointF between = surface(25, 0) + QPointF(0, 2);
+  EXPECT_EQ(image.pixel(between.toPoint()), qRgb(255, 255, 255));
+}
+
+TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
+  c_.txtContour = "0.05";
+  c_.chkNormalization = 0;
+  Run(61, Bumps);
+  const MapDescription& description = *map().map();
+  const QRectF bounds(0, 0, 500, 500);
+  const std::optional<PictureMapping> m = viewMapping(map(), bounds, {});
+  ASSERT_TRUE(m);
+  const QTransform to_surface(m->kx, 0, 0, m->ky, m->ox, m->oy);
+  const std::vector<double> levels = segmentLevels(map(), description);
+  const std::vector<LevelLabel> labels =
+      levelLabels(map(), description, levels, to_surface, bounds, decorationFont(), true);
+  ASSERT_GT(labels.size(), 5u);
+  bool invertible = false;
+  const QTransform to_grid = (QTransform(description.to_picture[0], description.to_picture[3],
+                                         description.to_picture[1], description.to_picture[4],
+                                         description.to_picture[2], description.to_picture[5]) *
+                              to_surface)
+                                 .inverted(&invertible);
+  ASSERT_TRUE(invertible);
+  for (std::size_t a = 0; a < labels.size(); ++a) {
+    SCOPED_TRACE(labels[a].text.toStdString());
+    EXPECT_TRUE(bounds.contains(labels[a].box.boundingRect()));
+    // The label stands on a line of its own level.
+    const QPointF g = to_grid.map(labels[a].centre);
+    EXPECT_NEAR(fieldValue(*description.field, g.x(), g.y()), labels[a].text.toDouble(), 0.03);
+    for (std::size_t b = a + 1; b < labels.size(); ++b) EXPECT_FALSE(labels[a].box.intersects(labels[b].box));
+  }
+}
+
+TEST(ViewOptionsTest, ListsOfWordsAndSettings) {
+  EXPECT_EQ(parseViewOptions(""), ViewOptions{});
+  EXPECT_EQ(parseViewOptions("colour-bar, axes"), (ViewOptions{false, true, false, false, true}));
+  EXPECT_EQ(parseViewOptions("all"), kAll);
+  EXPECT_EQ(viewOptionsText(kAll), "colour-by-level,colour-bar,labels,filled,axes");
+  try {
+    parseViewOptions("labels,colour");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"colour\" is not a view option"), std::string::npos) << e.what();
+  }
+
+  QStandardPaths::setTestModeEnabled(true);
+  testing::ScratchFolder folder;
+  QSettings settings((folder.path() / "view.ini").c_str(), QSettings::IniFormat);
+  EXPECT_EQ(loadViewOptions(settings), ViewOptions{});
+  saveViewOptions(settings, ViewOptions{false, false, true, true, false});
+  EXPECT_EQ(loadViewOptions(settings), (ViewOptions{false, false, true, true, false}));
+}
+
+TEST(ViewOptionsTest, TheContextMenuTurnsAnOptionOnForEveryPicture) {
+  QStandardPaths::setTestModeEnabled(true);
+  ViewSettings view;
+  view.setOptions({});
+  int changes = 0;
+  QObject::connect(&view, &ViewSettings::changed, [&] { ++changes; });
+  QMenu menu;
+  view.addActions(menu);
+  QAction* labels = menu.findChild<QAction*>(QStringLiteral("labelsAct"));
+  ASSERT_NE(labels, nullptr);
+  EXPECT_EQ(labels->text(), QStringLiteral("Level Labels"));
+  labels->trigger();
+  EXPECT_TRUE(view.options().labels);
+  EXPECT_EQ(changes, 1);
+  ViewSettings reread;  // kept in the viewer's settings
+  EXPECT_TRUE(reread.options().labels);
+  view.setOptions({});
+}
+
+}  // namespace
+}  // namespace qbem::ui
