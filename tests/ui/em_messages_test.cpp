@@ -48,6 +48,11 @@ class EMMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    // A test before may have run Exit, which ends the application's event loop when none runs
+    // yet: every dialog's loop would then return at once. Running the application's loop once
+    // starts it afresh.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     em_ = std::make_unique<EM>(session_, figures_);
     em_->show();
     em_->activateWindow();
