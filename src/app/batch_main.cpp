@@ -6,7 +6,8 @@
 // parameter file RUN.plc, and the button "Overview" runs in its exporting mode, writing the XY data
 // and plotting-program parameter files that the settings ask for ("Write" checked, one or two
 // figures). Relative paths in the parameter file resolve against its own folder, as in the
-// viewer after File > Open. With --png DIR or --svg DIR the shown figure windows are written as pictures too, where
+// viewer after File > Open. With --png DIR, --svg DIR or --pdf DIR the shown figure windows are written as
+// pictures too (at --size WxH, else at their own size), where
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
 // code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the
@@ -65,13 +66,14 @@ qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
 }
 #endif
 
-// The pictures of the figure windows the run showed, with the view options of --view.
-void WritePictures(const qbem::Figures& figures, const std::string& png_dir, const std::string& svg_dir,
-                   const std::string& view) {
+// The pictures of the figure windows the run showed, at --size, with the view options of --view.
+void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options) {
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{png_dir, svg_dir, {}, 0, 0, ViewOptionsOf(view)});
+  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
+                                                                options.picture_width, options.picture_height,
+                                                                ViewOptionsOf(options.view)});
 #else
-  (void)figures, (void)png_dir, (void)svg_dir, (void)view;
+  (void)figures, (void)options;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
 }
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
     }
     if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
-    if (!png_dir.empty() || !svg_dir.empty()) WritePictures(figures, png_dir, svg_dir, options.view);
+    if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) WritePictures(figures, options);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/number.h"
+#include "core/picture.h"
 #include "core/plain_number.h"
 
 namespace qbem::batch {
@@ -124,6 +125,18 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
     Option{"--svg", "DIR", "write the shown figure windows as SVG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.svg_dir = v; }},
+    Option{"--pdf", "DIR", "write the shown figure windows as PDF pictures into DIR",
+           [](BatchOptions& o, std::string_view v) { o.pdf_dir = v; }},
+    Option{"--size", "WxH", "size of the pictures in pixels, e.g. 800x800 (the window's own size)",
+           [](BatchOptions& o, std::string_view v) {
+             const std::optional<PictureSize> size = ParsePictureSize(v);
+             if (!size) {
+               throw UsageError("--size needs a width and a height like 800x600, each 1 to " +
+                                std::to_string(kMaxPictureSide) + ", not \"" + std::string(v) + "\"");
+             }
+             o.picture_width = size->width;
+             o.picture_height = size->height;
+           }},
     Option{"--view", "LIST",
            "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes (or all)",
            [](BatchOptions& o, std::string_view v) { o.view = v; }},

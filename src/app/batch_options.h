@@ -28,6 +28,8 @@ struct BatchOptions {
   std::string input;    // the parameter file to run, or a field data file to run with the start-up values
   std::string png_dir;  // pictures of the shown figure windows as PNG, when not empty
   std::string svg_dir;  // ... as SVG
+  std::string pdf_dir;  // ... as PDF
+  int picture_width = 0, picture_height = 0;  // size of the pictures (--size); 0: the windows' own
   std::string view;     // the pictures' view options, comma-separated (render/view_options.h)
   int threads = 0;      // threads of the hidden-line test; 0 = as many as the grid keeps busy
   std::vector<ControlEdit> edits;  // the controls the options set, applied after the input is loaded

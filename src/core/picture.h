@@ -7,6 +7,8 @@
 // the pictures; the Qt view paints them and follows their `revision` counters.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@ inline constexpr Rgb kLevelBelowSixColour{0, 0, 255};
 struct Segment {
   float x1, y1, x2, y2;  // user coordinates of the picture (y downward)
   Rgb colour;
+  friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 struct UserScale {
@@ -98,5 +101,29 @@ class PictureTargets {
  protected:
   ~PictureTargets() = default;
 };
+
+// The size of a picture file: "800x600" (also "800X600") as width and height, each 1 to
+// kMaxPictureSide pixels; nullopt for anything else.
+struct PictureSize {
+  int width = 0, height = 0;
+};
+inline constexpr int kMaxPictureSide = 16384;
+inline std::optional<PictureSize> ParsePictureSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return std::nullopt;
+  auto side = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxPictureSide) return std::nullopt;
+    return value;
+  };
+  const std::optional<int> width = side(text.substr(0, cross)), height = side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return PictureSize{*width, *height};
+}
 
 }  // namespace qbem

@@ -16,6 +16,9 @@
 
 namespace qbem {
 
+// The help file, shipped beside the program and in its data folder.
+inline constexpr std::string_view kHelpFileName = "qbem.hlp";
+
 // CommonDialog1: what the window's one file dialog keeps from one use to the next.
 struct FileDialogState {
   std::string Filter;      // pairs of description and pattern, each followed by "|"

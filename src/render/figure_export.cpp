@@ -32,24 +32,6 @@ QString folderFor(const std::string& dir) {
 
 }  // namespace
 
-std::optional<std::pair<int, int>> parsePictureSize(std::string_view text) {
-  const std::size_t cross = text.find_first_of("xX*");
-  if (cross == std::string_view::npos) return std::nullopt;
-  auto side = [](std::string_view digits) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
-    int value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > kMaxPictureSide) return std::nullopt;
-    return value;
-  };
-  const std::optional<int> width = side(text.substr(0, cross)), height = side(text.substr(cross + 1));
-  if (!width || !height) return std::nullopt;
-  return std::pair{*width, *height};
-}
-
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir) {
   return writeShownFigures(figures, PictureFolders{png_dir, svg_dir, {}, 0, 0});

@@ -13,13 +13,6 @@
 
 namespace qbem::ui {
 
-// The largest width or height of a picture file, in pixels.
-inline constexpr int kMaxPictureSide = 16384;
-
-// "800x600" (also "800X600", "800*600") as width and height, each 1 to kMaxPictureSide; nullopt
-// for anything else.
-std::optional<std::pair<int, int>> parsePictureSize(std::string_view text);
-
 // Writes every shown figure window, as the window paints it, into `png_dir` as <name>.png and into
 // `svg_dir` as <name>.svg, <name> being SingleFig, DoubleFigs or SixFigs. An empty folder name
 // skips that format; a missing folder is created. Each file is written under a temporary name and

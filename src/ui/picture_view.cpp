@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "core/error.h"
-#include "render/figure_export.h"
 #include "render/figure_render.h"
 #include "ui/view_settings.h"
 
@@ -212,7 +211,7 @@ void PictureView::savePictureAs() {
                                                QLineEdit::Normal,
                                                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), &ok);
     if (!ok) return;
-    const std::optional<std::pair<int, int>> chosen = parsePictureSize(text.toStdString());
+    const std::optional<PictureSize> chosen = ParsePictureSize(text.toStdString());
     if (!chosen) {
       QMessageBox::warning(this, tr("Save Picture As"),
                            tr("The size \"%1\" is not a width and a height like 800x600 (1 to %2 pixels each)")
@@ -220,7 +219,7 @@ void PictureView::savePictureAs() {
                                .arg(kMaxPictureSide));
       return;
     }
-    size = QSize(chosen->first, chosen->second);
+    size = QSize(chosen->width, chosen->height);
     dpr = 1;
   }
   try {

@@ -17,11 +17,14 @@ BatchOptions Parse(std::initializer_list<const char*> words) {
 }
 
 TEST(BatchOptionsTest, ValuesFollowAsTheNextWordOrAfterEquals) {
-  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3"});
+  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3", "--pdf", "d", "--size=800x600"});
   EXPECT_EQ(o.input, "run.plc");
   EXPECT_EQ(o.png_dir, "p");
   EXPECT_EQ(o.svg_dir, "s");
+  EXPECT_EQ(o.pdf_dir, "d");
   EXPECT_EQ(o.threads, 3);
+  EXPECT_EQ(o.picture_width, 800);
+  EXPECT_EQ(o.picture_height, 600);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
   EXPECT_TRUE(Parse({"-h"}).help);
@@ -44,6 +47,9 @@ TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
       {"unknown quantity", {"f.ex", "--quantity", "phase"}, "--quantity needs one of amplitude|real|imaginary|intensity"},
       {"figure count", {"f.ex", "--figures=3"}, "--figures needs one of 1|2|6, not \"3\""},
       {"angle not a number", {"f.ex", "--azimuth", "north"}, "--azimuth needs a number, not \"north\""},
+      {"size without height", {"f.ex", "--size", "800"}, "--size needs a width and a height like 800x600"},
+      {"size of nothing", {"f.ex", "--size=0x600"}, "not \"0x600\""},
+      {"size too large", {"f.ex", "--size=800x99999"}, "each 1 to 16384"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

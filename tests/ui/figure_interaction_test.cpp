@@ -1,0 +1,241 @@
+// The figure windows as a user explores them: the whole drawing of a big grid, zoom and pan that
+// change nothing but the view, turning the view by drag and keys, the readout on the status bar,
+// a failed run that leaves the windows alone, and the main window's shortcuts in a figure window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+
+#include "core/number.h"
+#include "core/session.h"
+#include "overview/figures.h"
+#include "render/figure_export.h"
+#include "render/figure_render.h"
+#include "render/picture_mapping.h"
+#include "support/model_state.h"
+#include "ui/em_window.h"
+#include "ui/figure_window_view.h"
+#include "ui/hill_field.h"
+#include "ui/picture_view.h"
+#include "ui/qt_print.h"
+
+namespace qbem::ui {
+namespace {
+
+class FigureInteractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    em_ = std::make_unique<EM>(session_, figures_);
+    em_->show();
+    em_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
+  }
+  void TearDown() override {
+    for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
+      em_->figureWindow(kind)->forgetPlace();
+    }
+    em_.reset();
+  }
+
+  void setText(TextBox box, const QString& text) { em_->model().SetText(box, text.toStdString()); }
+  std::string text(TextBox box) { return em_->model().text(box); }
+  // A field of n x n points with the output stem "out" beside it, "Write" checked.
+  void useField(int n, const QString& name = QStringLiteral("hill.ex")) {
+    setText(TextBox::txtInputFileName, writeFieldFile(dir_, name, n));
+    setText(TextBox::txtDataXY, QString::number(n));
+    setText(TextBox::txtOutputFileName, dir_.filePath(QStringLiteral("out")));
+    em_->model().SetCheck(CheckBox::Check10, 1);
+  }
+  void exportingRun() {
+    auto* button = em_->findChild<QPushButton*>(QStringLiteral("cmdOverview"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  FigureWindowView* doubles() { return em_->figureWindow(FigureKind::kDouble); }
+  QByteArray file(const char* suffix) {
+    QFile f(dir_.filePath(QStringLiteral("out") + QLatin1String(suffix)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // The pointer moving over a picture with no button down.
+  static void hover(QWidget* widget, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+  }
+  // Waits until the turned view has been drawn (frames are drawn when the event loop is free).
+  void settle() { QTest::qWait(20); }
+
+  QTemporaryDir dir_;
+  Session session_;
+  Figures figures_;
+  std::unique_ptr<EM> em_;
+};
+
+TEST_F(FigureInteractionTest, ABigGridShowsWholeAndZoomAndPanChangeNoSettingNorFile) {
+  useField(201);
+  exportingRun();
+  ASSERT_TRUE(doubles()->isVisible());
+  const QByteArray contour = file(".xyc"), wireframe = file(".xya");
+  ASSERT_FALSE(contour.isEmpty());
+  ASSERT_FALSE(wireframe.isEmpty());
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    PictureView* view = doubles()->pictureView(n);
+    const Picture& picture = view->picture();
+    EXPECT_EQ(picture.scale(), (UserScale{-50, -50, 50, 50}));  // the system's own scale is kept
+    const QRectF shown(QPointF(0, 0), QSizeF(view->size()));
+    const PictureMapping m = *viewMapping(picture, shown, view->zoom());
+    for (const Segment& s : picture.segments()) {
+      ASSERT_TRUE(shown.contains(m.map(s.x1, s.y1)) && shown.contains(m.map(s.x2, s.y2)))
+          << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+    }
+  }
+
+  const std::string before = testing::ControlsAndSettings(em_->model());
+  PictureView* map = doubles()->pictureView(2);
+  const QPoint centre = map->rect().center();
+  QWheelEvent wheel(centre, map->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(map, &wheel);
+  EXPECT_GT(map->zoom().factor, 1.5);
+  const QPointF under = map->userAt(centre);
+  QTest::mousePress(map, Qt::MiddleButton, Qt::NoModifier, centre);
+  QTest::mouseMove(map, centre + QPoint(30, 10));
+  QTest::mouseRelease(map, Qt::MiddleButton, Qt::NoModifier, centre + QPoint(30, 10));
+  const QPointF moved = map->widgetAt(under) - QPointF(centre);
+  EXPECT_NEAR(moved.x(), 30, 1e-9);  // the drawing follows the pointer
+  EXPECT_NEAR(moved.y(), 10, 1e-9);
+  EXPECT_EQ(testing::ControlsAndSettings(em_->model()), before);
+
+  exportingRun();
+  EXPECT_EQ(file(".xyc"), contour);
+  EXPECT_EQ(file(".xya"), wireframe);
+  EXPECT_FALSE(map->zoom().whole());  // a run keeps the view
+  QTest::mouseDClick(map, Qt::LeftButton, Qt::NoModifier, centre);
+  EXPECT_TRUE(map->zoom().whole());
+}
+
+TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) {
+  useField(31);
+  exportingRun();
+  setText(TextBox::txtHeightFactor, QStringLiteral("20"));  // a reading setting: the frame reads again
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  const std::vector<Segment> wire = figures_.DoubleFigs.picture_view(1).segments();
+  const std::vector<Segment> map = figures_.DoubleFigs.picture_view(2).segments();
+  PictureView* picture = doubles()->pictureView(1);
+  const QPoint from(100, 100);
+  QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(picture, from + QPoint(10, 0));
+  QTest::mouseMove(picture, from + QPoint(20, -10));  // both moves arrive before the frame
+  QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, from + QPoint(20, -10));
+  settle();
+  // 0.5 degree per pixel: 225 + 10 and 45 - 5, through the boxes' change handling.
+  EXPECT_EQ(text(TextBox::txtAzimuthal), "235");
+  EXPECT_EQ(text(TextBox::txtElevation), "40");
+  EXPECT_EQ(static_cast<double>(session_.Azimuthal), 235);
+  EXPECT_NE(figures_.DoubleFigs.picture_view(1).segments(), wire);
+  EXPECT_NE(figures_.DoubleFigs.picture_view(2).segments(), map);  // the map turns with the azimuth
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
+  EXPECT_EQ(file(".xya").size() > 0, true);
+
+  // The arrow keys turn by 5 degrees; the elevation stops at 90.
+  doubles()->activateWindow();
+  for (int k = 0; k < 12; ++k) QTest::keyClick(doubles(), Qt::Key_Down);
+  QTest::keyClick(doubles(), Qt::Key_Left);
+  settle();
+  EXPECT_EQ(text(TextBox::txtElevation), "90");
+  EXPECT_EQ(text(TextBox::txtAzimuthal), "230");
+}
+
+TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
+  useField(21);
+  exportingRun();
+  const Session& s = session_;
+  // Grid point (5, 7) of the contour map, placed as the map places it.
+  const int i = 5, j = 7;
+  const double dx = s.GridX(i) - s.CenterX, dy = s.GridY(j) - s.CenterY;
+  const double sx = s.ViewM11 * dx + s.ViewM12 * dy, sy = s.ViewM21 * dx + s.ViewM22 * dy;
+  PictureView* map = doubles()->pictureView(2);
+  hover(map, map->widgetAt(QPointF(sx, -sy)));
+  const QString shown = em_->statusBar()->currentMessage();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("i 5, j 7   x 4, y 6   value "))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromStdString(NumberToText(s.ZData(i, j))))) << shown.toStdString();
+
+  // Over the wireframe, the nearest point: the top of the hill at (11, 11) has the value 1.
+  const double top = s.BaseZ + (s.ZData(11, 11) - s.BaseZ) * s.HeightFactor;
+  const double tx = s.ViewM11 * (s.GridX(11) - s.CenterX) + s.ViewM12 * (s.GridY(11) - s.CenterY);
+  const double ty = s.ViewM21 * (s.GridX(11) - s.CenterX) + s.ViewM22 * (s.GridY(11) - s.CenterY) +
+                    s.ViewM23 * (top - s.BaseZ);
+  PictureView* wire = doubles()->pictureView(1);
+  hover(wire, wire->widgetAt(QPointF(tx, -ty)));
+  EXPECT_TRUE(em_->statusBar()->currentMessage().startsWith(QStringLiteral("i 11, j 11   x 10, y 10   value 1")))
+      << em_->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodRun) {
+  useField(21);
+  exportingRun();
+  const std::vector<Segment> wire = figures_.DoubleFigs.picture_view(1).segments();
+  const std::vector<Segment> map = figures_.DoubleFigs.picture_view(2).segments();
+  const QString label = doubles()->labelText(QStringLiteral("Label1"));
+  // The next run draws a new file, but its ".xya" cannot be written: the contour map is done by then.
+  ASSERT_TRUE(QFile::remove(dir_.filePath(QStringLiteral("out.xya"))));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out.xya")));
+  setText(TextBox::txtInputFileName, writeFieldFile(dir_, QStringLiteral("other.ex"), 31));
+  setText(TextBox::txtDataXY, QStringLiteral("31"));
+  exportingRun();
+  ASSERT_TRUE(em_->messageBox()->isVisible());
+  em_->messageBox()->close();
+  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).segments(), wire);
+  EXPECT_EQ(figures_.DoubleFigs.picture_view(2).segments(), map);
+  EXPECT_EQ(doubles()->labelText(QStringLiteral("Label1")), label);
+}
+
+TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsShortcuts) {
+  useField(21);
+  exportingRun();
+  ASSERT_TRUE(doubles()->isVisible());
+  EXPECT_EQ(QGuiApplication::focusWindow(), em_->windowHandle());
+  doubles()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(doubles()));
+  const uint64_t revision = figures_.DoubleFigs.picture_view(1).revision();
+  QTest::keyClick(doubles(), Qt::Key_M, Qt::ControlModifier);  // Overview, display mode
+  EXPECT_GT(figures_.DoubleFigs.picture_view(1).revision(), revision);
+}
+
+TEST_F(FigureInteractionTest, PicturesOfAGivenSizeShowTheWholeDrawing) {
+  useField(201);
+  em_->model().SelectOption(OptionButton::Option9);  // one figure
+  exportingRun();
+  const std::vector<std::string> written =
+      writeShownFigures(figures_, PictureFolders{dir_.filePath("png").toStdString(), {}, {}, 800, 800});
+  ASSERT_EQ(written.size(), 1u);
+  const QImage image(QString::fromStdString(written[0]));
+  ASSERT_EQ(image.size(), QSize(800, 800));
+  // The blue wireframe and the map's lines lie inside the stretched picture and span most of its height.
+  const QRect place = figurePlace(figures_.SingleFig, figures_.SingleFig.picture_place(1), QSize(800, 800));
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > 200 && c.red() < 100 && c.green() < 100) {
+        ASSERT_TRUE(place.contains(x, y)) << x << "," << y;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  EXPECT_GT(bottom - top, place.height() * 4 / 10);  // the wireframe fills the lower half
+}
+
+}  // namespace
+}  // namespace qbem::ui
