@@ -41,6 +41,7 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "fielddata/field_file.h"
+#include "fielddata/npy_file.h"
 
 namespace qbem {
 namespace {
@@ -204,7 +205,11 @@ void ReadFieldData(Session& session, const Controls& controls) {
   Grid2D<double> full_data;
   {
     const std::string text = ReadFieldFileText(path);
-    ParseFieldData(text, path, n, n, s.quantity, full_data);
+    if (IsNpyData(text)) {
+      ParseNpyFieldData(text, path, n, n, s.quantity, full_data);
+    } else {
+      ParseFieldData(text, path, n, n, s.quantity, full_data);
+    }
   }
 
   // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.

@@ -46,6 +46,8 @@ class Platform : public OverviewHooks {
   virtual void ShowStatus(const std::string& message) = 0;
   // A message box with an OK button; asks nothing.
   virtual void ShowMessage(const std::string& message) = 0;
+  // The viewer's exporting runs leave a gnuplot script beside each XY data file.
+  bool WritesGnuplotScripts() const override { return true; }
 };
 
 }  // namespace qbem

@@ -46,6 +46,7 @@
 #include "contour/contour.h"
 #include "core/box_path.h"
 #include "core/error.h"
+#include "export/gnuplot_script.h"
 #include "core/number.h"
 #include "export/code_page.h"
 #include "export/graphp.h"
@@ -149,6 +150,8 @@ class ExportFile {
   // after the header.
   void Open(std::string_view suffix, std::string_view parameter_suffix, bool legends) {
     if (!writes_) return;
+    suffix_ = suffix;
+    map_lines_ = 0;
     s_.XYFilePath = stem_ + std::string(suffix);
     xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
     parameter_path_ = stem_ + std::string(parameter_suffix);
@@ -162,14 +165,28 @@ class ExportFile {
     s_.LineCount = 0;
   }
 
-  // Finishes the XY data file, then writes the parameter file naming it; neither goes into place yet.
-  void Close() {
+  // A contour pass ended: what the open file holds so far is the map (and its frame).
+  void ContourDone() { map_lines_ = s_.LineCount; }
+
+  // The picture of its window that shows what the open file holds: the two-figure contour map
+  // is the right one.
+  int ShownPicture() const { return suffix_ == ".xyc" || suffix_ == ".xy" ? 2 : 1; }
+
+  // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
+  // for it, the gnuplot script that draws it in `view`; none goes into place yet.
+  void Close(const GnuplotView& view) {
     if (!xy_) return;
     xy_->Finish();
     s_.PlotParamFilePath = parameter_path_;
     WriteGraphPParameters(s_, *parameters_);
     done_.push_back(std::move(xy_));
     done_.push_back(std::move(parameters_));
+    if (hooks_.WritesGnuplotScripts()) {
+      const std::string xy_path = ResolveBoxPath(s_.XYFilePath, s_.BaseFolder);
+      auto script = std::make_unique<AtomicFile>(xy_path + ".gp");
+      script->Write(GnuplotScript(std::filesystem::path(xy_path).filename().string(), view, Parts()));
+      done_.push_back(std::move(script));
+    }
   }
 
   void Commit() {
@@ -193,6 +210,20 @@ class ExportFile {
   std::unique_ptr<AtomicFile> parameters_;
   std::string parameter_path_;  // as the session names it
   std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
+  std::string_view suffix_;  // of the open XY data file
+  double map_lines_ = 0;     // LineCount when the last contour pass into it ended
+
+  // The records in file order: the map's frame (its first four records, but in the contour-only
+  // ".xy", which leaves the frame out), the levels, then the wireframe.
+  XYFileParts Parts() const {
+    const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
+    XYFileParts parts;
+    const std::size_t map = records(map_lines_);
+    if (suffix_ != ".xy" && map >= 4) parts.frame = 4;
+    parts.map = map - parts.frame;
+    parts.wireframe = records(s_.LineCount) - map;
+    return parts;
+  }
 };
 
 // ---- pictures of the run -------------------------------------------------------------------------
@@ -341,6 +372,13 @@ FigureWindow* WindowOf(Figures& f, FigureMode figures) {
   return nullptr;
 }
 
+// How the picture that shows an XY data file's drawing maps plot coordinates, for its gnuplot script.
+GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
+  const TwipRect& place = window.picture_place(n);
+  return GnuplotView{pictures.Get(window, n).scale(), static_cast<double>(place.width),
+                     static_cast<double>(place.height)};
+}
+
 // The steps of the plan, in order.
 void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
               ExportFile& out) {
@@ -364,6 +402,7 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         break;
       case StepKind::kContour:
         run.ContourPass(step.figure, step.factor, out.get());
+        out.ContourDone();
         break;
       case StepKind::kSaveHeight:
         run.SaveHeightFactor();
@@ -376,7 +415,7 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         s.HeightFactor = s.SavedHeightFactor;
         break;
       case StepKind::kCloseFile:
-        out.Close();
+        out.Close(ScriptView(*window, p, out.ShownPicture()));
         break;
     }
   }

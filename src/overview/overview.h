@@ -32,6 +32,9 @@ class OverviewHooks {
   // and modification time) and every setting the reading depends on are unchanged: only the view
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
+  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
+  // viewer and qbem-batch write them; a bare run writes the system's own files alone.
+  virtual bool WritesGnuplotScripts() const { return false; }
 };
 
 // The checks a run makes before it reads anything: the grid size and the step as the session
