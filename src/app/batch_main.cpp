@@ -14,6 +14,7 @@
 // default, uses as many as the grid keeps busy); the output does not depend on it.
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
+#include "mainwindow/data_exports.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
 #include "overview/figures.h"
@@ -82,6 +84,7 @@ class BatchHooks : public qbem::OverviewHooks {
  public:
   explicit BatchHooks(int threads) : threads_(threads) {}
   int WorkerThreads() const override { return threads_; }
+  bool WritesGnuplotScripts() const override { return true; }
 
  private:
   int threads_;
@@ -126,6 +129,11 @@ int main(int argc, char** argv) {
       qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
+    }
+    if (!options.data_dir.empty()) {
+      std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
+      std::filesystem::create_directories(options.data_dir, ignored);
+      qbem::WriteDataExports(session, model.controls(), options.data_dir);
     }
     if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
     if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) WritePictures(figures, options);

@@ -267,7 +267,7 @@ void XYDataFile::Dispatch() {
   block_.values.reserve(4 * kBlockLines / 3 + 4);
 }
 
-void XYDataFile::Close() {
+void XYDataFile::Finish() {
   if (pipeline_) {
     if (!block_.kinds.empty()) pipeline_->Submit(block_);
     pipeline_->Finish();
@@ -279,7 +279,12 @@ void XYDataFile::Close() {
   }
   block_ = Block();
   lines_ = 0;
-  file_.Commit();
+  file_.Finish();
+}
+
+void XYDataFile::Close() {
+  Finish();
+  file_.Place();
 }
 
 std::string PointLineText(double x, double y) {

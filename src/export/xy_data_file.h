@@ -56,7 +56,9 @@ class XYDataFile {
     lines_ += 3;
   }
 
-  void Close();  // writes what is left and renames the finished file into place
+  void Close();   // writes what is left and puts the finished file into place
+  void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
+  AtomicFile& file() { return file_; }
   const std::string& path() const { return file_.path(); }
 
  private:

@@ -12,8 +12,6 @@
 
 #include "mainwindow/parameter_file.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "core/box_path.h"
@@ -335,10 +333,7 @@ void WriteParameterFile(MainWindowModel& model) {
   }
   // The new file takes the old one's place by a rename, which a read-only file would not stop:
   // keep the protection the user asked for (no write permission for anyone).
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) {
-    throw Error("Could not save " + path + ": the file is read-only");
-  }
+  if (IsReadOnlyFile(path)) throw Error("Could not save " + path + ": the file is read-only");
   AtomicFile file(path);
   file.Write(JoinFields(stored));
   file.Commit();

@@ -74,10 +74,11 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void createMenus();
   void createToolbar();
   void createControls();
-  void addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label, QRect label_rect,
-                  QRect box_rect, bool right_aligned, qreal point_size);
-  void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
-  void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
+  // A control with its caption from the controls' list, at its place in the frame.
+  void addTextBox(QWidget* frame, TextBox box, QRect label_rect, QRect box_rect, bool right_aligned,
+                  qreal point_size);
+  void addCheckBox(CaptionFrame* frame, CheckBox box, QRect place);
+  void addOption(CaptionFrame* frame, OptionButton button, QPoint place);
 
   // The commands, from the menus, the toolbar and the buttons.
   void newFile();

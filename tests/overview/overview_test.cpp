@@ -26,14 +26,10 @@ namespace fs = std::filesystem;
 using testing::CrLfLines;
 using testing::ReadAll;
 
-// The names in a folder; a file still under its temporary name shows as "<name>.tmp".
+// The names in a folder.
 std::set<std::string> FilesIn(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
-    if (const auto tmp = name.find(".tmp-"); tmp != std::string::npos) name.resize(tmp + 4);
-    names.insert(name);
-  }
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -214,17 +210,17 @@ TEST_F(OverviewTest, TwoFigures2DContourWritesLegendsAndEveryRecordTwice) {
   EXPECT_EQ(OutLines(".gpc")[79], Out(".xy"));
 }
 
-TEST_F(OverviewTest, TwoFigures3DViewWritesTheMapFilesBeforeTheWireframeFiles) {
+TEST_F(OverviewTest, TwoFigures3DViewPutsTheMapAndWireframeFilesIntoPlaceTogether) {
   Select(2);
   c_.Check10 = 1;
   Run(OverviewMode::kExporting);
 
-  // Stages: after reading, after the map, after the wireframe. One XY data file is open at a
-  // time, and the map's files are complete before the wireframe's file is opened.
+  // Stages: after reading, after the map, after the wireframe. No file of the run is in place
+  // before the last one is complete, so a failing wireframe file leaves the old map files too.
   ASSERT_EQ(rec_.stages.size(), 3u);
-  EXPECT_TRUE(rec_.stages[0].files.empty());
-  EXPECT_EQ(rec_.stages[1].files, (std::set<std::string>{"run.xyc.tmp"}));
-  EXPECT_EQ(rec_.stages[2].files, (std::set<std::string>{"run.xyc", "run.gpc", "run.xya.tmp"}));
+  for (const auto& stage : rec_.stages) {
+    for (const std::string& name : stage.files) EXPECT_FALSE(name.starts_with("run.")) << name;
+  }
   EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyc", "run.gpc", "run.xya", "run.gpa"}));
   EXPECT_EQ(OutLines(".gpc")[79], Out(".xyc"));
   EXPECT_EQ(OutLines(".gpa")[79], Out(".xya"));
@@ -490,10 +486,8 @@ TEST_F(OverviewTest, AParameterFileThatCannotBeWrittenIsNamed) {
         << e.what();
   }
   EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
-  // The XY data file was complete before the parameter file was begun.
-  const auto lines = OutLines(".xyb");
-  EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
-  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+  // Both files of the pair are created before the drawing: the XY data file never goes in alone.
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.gpb"}));
   EXPECT_TRUE(fs::is_empty(Out(".gpb")));
 }
 

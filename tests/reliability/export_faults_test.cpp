@@ -171,7 +171,8 @@ TEST(ExportFaultsTest, FilesMovedDuringTheWrite) {
   EXPECT_EQ(testing::ReadAll(path),
             "xmin=-9,xmax=9,ymin=-9,ymax=9\r\n" + PointLineText(1, 2) + "\r\n" + PointLineText(3, 4) + "\r\n\r\n");
 
-  // The temporary is removed under the run: the rename fails, the file there stays.
+  // A named temporary is removed under the run: the rename fails, the file there stays.
+  testing::NamedTemporaries named;
   folder.Write("te11ex.xyb", kGood);
   const auto before = folder.Contents();
   const std::string message = FailureOf([&] {
