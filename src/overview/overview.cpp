@@ -463,7 +463,7 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
       notes.push_back("The contour interval " + NumberToText(s.ContourInterval) +
                       " is negative: the contour map shows its frame only, without contour lines; enter an "
                       "interval above 0");
-    } else if (s.ZMax == s.ZMin) {
+    } else if (static_cast<double>(s.ZMax) == s.ZMin) {
       notes.push_back("The field is constant (every value is " + NumberToText(s.ZMax) +
                       "): the contour map shows its frame only, without contour lines");
     } else {
