@@ -16,6 +16,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "mainwindow/main_window_model.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -60,21 +61,21 @@ void WriteBumpField(const fs::path& path, int n) {
   }
 }
 
-// What the main window's change and click handlers keep equal to the boxes.
-void MirrorBoxes(Session& s, const Controls& c) {
-  s.DataX = s.DataY = TextToNumber(c.txtDataXY);
-  s.StepX = ToInt16(TextToNumber(c.txtStepXY));
-  s.StepY = TextToNumber(c.txtStepXY);
-  s.Azimuthal = TextToNumber(c.txtAzimuthal);
-  s.Elevation = TextToNumber(c.txtElevation);
-  s.HeightFactor = TextToNumber(c.txtHeightFactor);
-  s.ContourInterval = TextToNumber(c.txtContour);
-  s.LowerCutoff = TextToNumber(c.txtLowerCutoff);
-  s.Normalization = c.chkNormalization;
-  s.DBTransformation = c.chkDBTransformation;
-  s.LegendXLine = c.txtLegendX;
-  s.LegendYLine = c.txtLegendY;
-}
+// Changes the working directory for one scope and puts it back however the scope is left, so a
+// failing test cannot leave the tests after it in its scratch folder.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    fs::current_path(saved_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
 
 // Watches a run: the pointer requests, and at every stage the figure, the height factor, the
 // contour step and the files present in the output folder.
@@ -117,7 +118,7 @@ class OverviewTest : public ::testing::Test {
     c_.txtOutputFileName = (out_ / "run").string();
     c_.txtLegendX = "x (mm)";
     c_.txtLegendY = "y (mm)";
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
   }
   // A field file of n points per side, named in the boxes.
   void UseGrid(int n) {
@@ -125,7 +126,22 @@ class OverviewTest : public ::testing::Test {
     if (!fs::exists(field)) WriteBumpField(field, n);
     c_.txtInputFileName = field.string();
     c_.txtDataXY = std::to_string(n);
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
+  }
+  // Enters c_ into the main window model as a user would: every text that differs through its
+  // change handling, every check box through its click handling, every option button. The run
+  // then reads the model's controls and the Session its handlers left.
+  void EnterBoxes() {
+    for (TextBox box : kAllTextBoxes) {
+      if (model_.controls().text(box) != c_.text(box)) model_.SetText(box, c_.text(box));
+    }
+    for (CheckBox box : kAllCheckBoxes) {
+      if (model_.controls().check(box) != c_.check(box)) model_.SetCheck(box, c_.check(box));
+    }
+    for (OptionButton button : kAllOptionButtons) {
+      if (model_.controls().option(button) != c_.option(button)) model_.SetOption(button, c_.option(button));
+    }
+    ASSERT_EQ(model_.controls(), c_);
   }
   void Select(int figures) {
     c_.Option9 = figures == 1;
@@ -133,8 +149,8 @@ class OverviewTest : public ::testing::Test {
     c_.Option2 = figures == 6;
   }
   void Run(OverviewMode mode) {
-    MirrorBoxes(s_, c_);
-    Overview(s_, c_, f_, mode, &rec_);
+    EnterBoxes();
+    Overview(s_, model_.controls(), f_, mode, &rec_);
   }
   std::string Out(const char* suffix) const { return (out_ / "run").string() + suffix; }
   std::vector<std::string> OutLines(const char* suffix) const { return CrLfLines(ReadAll(Out(suffix))); }
@@ -142,7 +158,8 @@ class OverviewTest : public ::testing::Test {
   testing::ScratchFolder folder_;
   fs::path dir_, out_;
   Session s_;
-  Controls c_;
+  MainWindowModel model_{s_};
+  Controls c_;  // what the test wants in the boxes; EnterBoxes puts it into model_
   Figures f_;
   Recorder rec_;
 };
@@ -385,12 +402,12 @@ TEST_F(OverviewTest, StepThatRoundsToZeroIsRefusedBeforeAnything) {
   c_.Check10 = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
     s_.StepX = c.step_x;
     s_.StepY = c.step_y;
     s_.RemainderX = 7;
     try {
-      Overview(s_, c_, f_, OverviewMode::kExporting, &rec_);
+      Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
@@ -571,8 +588,7 @@ TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
       {"2fig_2d_hidden", 2, true, true, {{".xy", "2fig_2d"}, {".gpc", "2fig_2d"}}},
   };
   // Relative names keep the paths inside the files the same wherever the test runs.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(out_);
+  const WorkingDirectory in_out(out_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
@@ -596,7 +612,6 @@ TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
     }
     EXPECT_EQ(FilesIn(out_), expected_files);
   }
-  fs::current_path(cwd);
 }
 
 TEST_F(OverviewTest, HiddenLineFilesDoNotDependOnTheThreadCount) {

@@ -133,7 +133,7 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(static_cast<double>(run.session.HeightFactor), height_factor) << "the height factor was not restored";
     switch (c.outcome) {
       case Outcome::kRefusedBeforeReading:
-        EXPECT_TRUE(after.results == good.results) << "the Session's results changed";
+        EXPECT_EQ(ChangedGroups(good.results, after.results), "");
         [[fallthrough]];
       case Outcome::kRefusedAfterReading:
         EXPECT_TRUE(HasFragment(message, c.fragment));
@@ -380,7 +380,7 @@ TEST(HostileInputInventoryTest, ParameterFiles) {
       }
     }
     const RunState after = run.Take();
-    EXPECT_TRUE(after.results == good.results) << "the Session's results changed";
+    EXPECT_EQ(ChangedGroups(good.results, after.results), "");
     EXPECT_EQ(after.pictures, good.pictures);
     EXPECT_EQ(after.labels, good.labels);
     EXPECT_EQ(ChangedFiles(good.files, after.files), "");
