@@ -58,7 +58,7 @@ struct MapRun {
   }
   ~MapRun() { fs::remove_all(dir); }
   void Run() { qbem::Overview(s, c, figures, qbem::OverviewMode::kDisplay); }
-  const qbem::Picture& map() const { return figures.DoubleFigs.picture_view(2); }
+  const qbem::Picture& map() const { return figures.DoubleFigs.PeekPicture(2); }
 };
 
 QGuiApplication& application() {

@@ -266,7 +266,7 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
 void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size, const ViewOptions& options) {
   paintFigureChrome(painter, window, size);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.picture_view(n), figurePlace(window, window.picture_place(n), size), {}, options);
+    paintPicture(painter, window.PeekPicture(n), figurePlace(window, window.picture_place(n), size), {}, options);
   }
 }
 

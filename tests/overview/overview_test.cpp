@@ -187,7 +187,7 @@ TEST_F(OverviewTest, OneFigureWritesOneFileOfMapAndWireframeThenItsParameterFile
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "");
   // Every drawn line is one record: frame, contours and wireframe share the one picture.
-  const auto& picture = f_.SingleFig.picture_view(1);
+  const auto& picture = f_.SingleFig.PeekPicture(1);
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * picture.segments().size());
   EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
   EXPECT_TRUE(f_.SingleFig.visible());
@@ -221,9 +221,9 @@ TEST_F(OverviewTest, TwoFigures2DContourWritesLegendsAndEveryRecordTwice) {
     EXPECT_EQ(records[k][2], "");
   }
   // The frame is drawn but not written: every other line of the map twice.
-  const auto& map = f_.DoubleFigs.picture_view(2);
+  const auto& map = f_.DoubleFigs.PeekPicture(2);
   EXPECT_EQ(records.size(), 2 * (map.segments().size() - 4));
-  EXPECT_TRUE(f_.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).segments().empty());
   EXPECT_EQ(OutLines(".gpc")[79], Out(".xy"));
 }
 
@@ -243,9 +243,9 @@ TEST_F(OverviewTest, TwoFigures3DViewPutsTheMapAndWireframeFilesIntoPlaceTogethe
   EXPECT_EQ(OutLines(".gpa")[79], Out(".xya"));
   // The map file holds the frame once and every contour twice; the wireframe file each line once.
   const auto map = Records(OutLines(".xyc"));
-  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.picture_view(2).segments().size() - 4));
+  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.PeekPicture(2).segments().size() - 4));
   const auto wireframe = Records(OutLines(".xya"));
-  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.picture_view(1).segments().size());
+  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.PeekPicture(1).segments().size());
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * wireframe.size());
   EXPECT_EQ(s_.XYFilePath, Out(".xya"));
 }
@@ -258,8 +258,8 @@ TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
   s_.LineCount = 77;
   Run(OverviewMode::kDisplay);
   EXPECT_TRUE(FilesIn(out_).empty());
-  EXPECT_FALSE(f_.DoubleFigs.picture_view(1).segments().empty());
-  EXPECT_FALSE(f_.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(1).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(2).segments().empty());
   EXPECT_EQ(static_cast<double>(s_.LineCount), 77);
 }
 
@@ -287,7 +287,7 @@ TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   // The wireframes' heights scale with the factor: x1, x5, x10.
   auto height = [&](int n) {
     float top = 0;
-    for (const auto& seg : f_.SixFigs.picture_view(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
+    for (const auto& seg : f_.SixFigs.PeekPicture(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
     return top;
   };
   EXPECT_NEAR(height(2), 5 * height(1), 1e-4);
@@ -328,7 +328,7 @@ TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
       const UserScale load = figures == 1 ? UserScale{-40, -40, 40, 40} : UserScale{-50, -50, 50, 50};
       for (int n = 1; n <= window.picture_count(); ++n) {
         const UserScale expected = c.wide ? UserScale{-100, -100, 100, 100} : load;
-        EXPECT_EQ(window.picture_view(n).scale(), expected);
+        EXPECT_EQ(window.PeekPicture(n).scale(), expected);
       }
     }
   }
@@ -338,10 +338,10 @@ TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
   Run(OverviewMode::kDisplay);
   UseGrid(21);
   Run(OverviewMode::kDisplay);
-  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-100, -100, 100, 100}));
+  EXPECT_EQ(f_.SingleFig.PeekPicture(1).scale(), (UserScale{-100, -100, 100, 100}));
   f_.SingleFig.Unload();
   Run(OverviewMode::kDisplay);
-  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-40, -40, 40, 40}));
+  EXPECT_EQ(f_.SingleFig.PeekPicture(1).scale(), (UserScale{-40, -40, 40, 40}));
 }
 
 TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
@@ -380,7 +380,7 @@ TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
     }
     EXPECT_EQ(steps, c.steps);
     if (c.steps.empty()) {
-      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.picture_view(n).segments().empty());
+      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.PeekPicture(n).segments().empty());
     }
   }
 }
@@ -445,7 +445,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
   Run(OverviewMode::kExporting);
   const std::string good_xyb = ReadAll(Out(".xyb"));
   const std::string good_gpb = ReadAll(Out(".gpb"));
-  const auto good_segments = f_.SingleFig.picture_view(1).segments().size();
+  const auto good_segments = f_.SingleFig.PeekPicture(1).segments().size();
   const std::string good_label = f_.SingleFig.label("Label1");
   fs::create_directories(dir_ / "file_here");
   std::ofstream(dir_ / "regular") << "x";
@@ -481,7 +481,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
     }
     EXPECT_EQ(static_cast<double>(s_.HeightFactor), 10);
     if (c.pictures_kept) {
-      EXPECT_EQ(f_.SingleFig.picture_view(1).segments().size(), good_segments);
+      EXPECT_EQ(f_.SingleFig.PeekPicture(1).segments().size(), good_segments);
     }
     EXPECT_EQ(f_.SingleFig.label("Label1"), good_label);
     EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);

@@ -102,7 +102,7 @@ class InventoryRun {
       out += w->loaded() ? "loaded " : "unloaded ";
       out += w->visible() ? "visible\n" : "hidden\n";
       for (int n = 1; n <= w->picture_count(); ++n) {
-        const Picture& p = w->picture_view(n);
+        const Picture& p = w->PeekPicture(n);
         const UserScale& sc = p.scale();
         out += "scale " + NumberToText(sc.left) + " " + NumberToText(sc.top) + " " + NumberToText(sc.right) +
                " " + NumberToText(sc.bottom) + ", " + std::to_string(p.segments().size()) + " segments, hash ";
@@ -131,7 +131,7 @@ class InventoryRun {
   bool PicturesFinite() const {
     for (const FigureWindow* w : {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs}) {
       for (int n = 1; n <= w->picture_count(); ++n) {
-        for (const Segment& s : w->picture_view(n).segments()) {
+        for (const Segment& s : w->PeekPicture(n).segments()) {
           if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
             return false;
         }
