@@ -61,7 +61,7 @@ TEST(RegressionTest, NamedPipeAsFieldDataFileIsRefusedAtOnce) {
     ReadFieldFileText(pipe);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_TRUE(testing::HasFragment(e.what(), "\"" + pipe + "\" is not a regular file"));
+    EXPECT_TRUE(testing::Contains(e.what(), "\"" + pipe + "\" is not a regular file"));
   }
 }
 
@@ -92,7 +92,7 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
     DrawContours(session, controls, figures, nullptr);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_TRUE(testing::HasFragment(e.what(), "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
+    EXPECT_TRUE(testing::Contains(e.what(), "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
                                                "would draw about 359996400 contour lines"));
   }
   EXPECT_FALSE(figures.DoubleFigs.loaded());
