@@ -68,7 +68,7 @@ constexpr Choice kFigures[] = {
 
 const std::array kOptions = {
     // The controls of the main window, for a field data file (or over a parameter file's settings).
-    Option{"--quantity", "amplitude|real|imaginary|intensity", "the quantity shown (frame \"View\"; amplitude)",
+    Option{"--quantity", "Q", "amplitude, real, imaginary or intensity (frame \"View\"; amplitude)",
            [](BatchOptions& o, std::string_view v) { Choose(o, "--quantity", v, kQuantities); }},
     Option{"--normalize", "", "divide by the largest value (\"Normalization\"; on)",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 1); }},
@@ -121,6 +121,8 @@ const std::array kOptions = {
     // What else the run writes.
     Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
            [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
+    Option{"--data", "DIR", "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
+           [](BatchOptions& o, std::string_view v) { o.data_dir = v; }},
     Option{"--png", "DIR", "write the shown figure windows as PNG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
     Option{"--svg", "DIR", "write the shown figure windows as SVG pictures into DIR",

@@ -35,6 +35,7 @@ struct BatchOptions {
   std::vector<ControlEdit> edits;  // the controls the options set, applied after the input is loaded
   std::optional<bool> write;       // "Write" (--write / --no-write); a field data file checks it unless told
   std::string save_plc;            // write the run's settings as a parameter file, when not empty
+  std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
   bool help = false;    // print the options and stop
   bool version = false; // print the version and stop
 };

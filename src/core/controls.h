@@ -16,43 +16,59 @@
 
 namespace qbem {
 
-// X(name): a text box.
-#define QBEM_TEXT_BOXES(X)                                                                            \
-  /* Frame2 "EM Data  and Parameter Files" */                                                        \
-  X(txtInputFileName)     /* path of the field data file */                                          \
-  X(txtOutputFileName)    /* output stem */                                                          \
-  X(txtParameterFileName) /* parameter file that Save writes */                                      \
-  X(txtSubName)           /* sub name for Make File Name */                                          \
-  /* Frame5 "Data /Step Numbers" */                                                                  \
-  X(txtDataXY) /* grid points per side */                                                            \
-  X(txtStepXY) /* sampling step */                                                                   \
-  /* Frame7 "Data Transformation" */                                                                 \
-  X(txtLowerCutoff)                                                                                  \
-  /* Frame3 "View Parameters" */                                                                     \
-  X(txtAzimuthal) X(txtElevation) X(txtHeightFactor) X(txtContour)                                   \
-  /* Frame4 "2D Contour for GP" */                                                                   \
-  X(txtLegendY) X(txtLegendX) X(txtReducedRateY) X(txtReducedRateX) X(txtRealValueY) X(txtRealValueX)
+// X(name, label, caption): a text box, the name of the label beside it, and the label's caption.
+#define QBEM_TEXT_BOXES(X)                                                                      \
+  /* Frame2 "EM Data  and Parameter Files" */                                                   \
+  X(txtInputFileName, lblInputFileName, "Input File Name (*.ex etc.)")        /* field data */  \
+  X(txtOutputFileName, lblOutputFileName, "Output File Name (w/o extension)") /* output stem */ \
+  X(txtParameterFileName, lblParameterFileName, "Parameter File Name")        /* Save writes */ \
+  X(txtSubName, lblSubName, "SubName") /* sub name for Make File Name */                        \
+  /* Frame5 "Data /Step Numbers" */                                                             \
+  X(txtDataXY, lblDataXY(0), "Data X,Y") /* grid points per side */                             \
+  X(txtStepXY, lblStepXY(1), "Step X,Y") /* sampling step */                                    \
+  /* Frame7 "Data Transformation" */                                                            \
+  X(txtLowerCutoff, lblLowerCutoff, "Lower Cutoff (-db)")                                       \
+  /* Frame3 "View Parameters" */                                                                \
+  X(txtAzimuthal, lblAzimuthal, "Azimuthal (deg)")                                              \
+  X(txtElevation, lblElevation, "Elevation (deg)")                                              \
+  X(txtHeightFactor, lblHeightFactor, "Height Factor")                                          \
+  X(txtContour, lblContourSpacing, "Contour Interval (Lin/db)")                                 \
+  /* Frame4 "2D Contour for GP" */                                                              \
+  X(txtLegendY, lblLegendY, "Legend Y")                                                         \
+  X(txtLegendX, lblLegendX, "Legend X")                                                         \
+  X(txtReducedRateY, lblReducedRateY, "Scale Y (/point)")                                       \
+  X(txtReducedRateX, lblReducedRateX, "Scale X (/point)")                                       \
+  X(txtRealValueY, lblRealValueY, "Real Value Y(0)")                                            \
+  X(txtRealValueX, lblRealValueX, "Real Value X(0)")
 
-// X(name): a check box (Frame7's two, Frame3's "Hidden Line", Frame10's "Write").
-#define QBEM_CHECK_BOXES(X) X(chkNormalization) X(chkDBTransformation) X(chkHiddenLine) X(Check10)
+// X(name, caption): a check box (Frame7's two, Frame3's "Hidden Line", Frame10's "Write").
+#define QBEM_CHECK_BOXES(X)                           \
+  X(chkNormalization, "Normalization by the Maximum") \
+  X(chkDBTransformation, "DB-Transformation")         \
+  X(chkHiddenLine, "Hidden Line")                     \
+  X(Check10, "Write")
 
-// X(name, frame, selected at the start): an option button. Each frame holds one group: Frame6
-// "View" (Amplitude, Real part, Imaginary part, Intensity), Frame8 "Dimension" (3D View,
-// 2D Contour) and Frame1 "Drawing" (2 Figures, 6 Figures, 1 Figure).
-#define QBEM_OPTION_BUTTONS(X)                                                                        \
-  X(Option1, Frame1, true)  /* "2 Figures" */                                                        \
-  X(Option2, Frame1, false) /* "6 Figures" */                                                        \
-  X(Option3, Frame6, true)  /* "Amplitude" */                                                        \
-  X(Option4, Frame6, false) /* "Real part" */                                                        \
-  X(Option5, Frame6, false) /* "Imaginary part" */                                                   \
-  X(Option6, Frame6, false) /* "Intensity" */                                                        \
-  X(Option7, Frame8, true)  /* "3D View" */                                                          \
-  X(Option8, Frame8, false) /* "2D Contour" */                                                       \
-  X(Option9, Frame1, false) /* "1 Figure" */
+// X(name, frame, selected at the start, caption): an option button. Each frame holds one group:
+// Frame6 "View" (Option3..Option6), Frame8 "Dimension" (Option7, Option8) and Frame1 "Drawing"
+// (Option9, Option1, Option2).
+#define QBEM_OPTION_BUTTONS(X)                \
+  X(Option1, Frame1, true, "2 Figures")       \
+  X(Option2, Frame1, false, "6 Figures")      \
+  X(Option3, Frame6, true, "Amplitude")       \
+  X(Option4, Frame6, false, "Real part")      \
+  X(Option5, Frame6, false, "Imaginary part") \
+  X(Option6, Frame6, false, "Intensity")      \
+  X(Option7, Frame8, true, "3D View")         \
+  X(Option8, Frame8, false, "2D Contour")     \
+  X(Option9, Frame1, false, "1 Figure")
 
 #define QBEM_CONTROL_ENUMERATOR(name, ...) name,
 #define QBEM_CONTROL_COUNT(name, ...) +1
 #define QBEM_CONTROL_NAME(name, ...) std::string_view(#name),
+#define QBEM_TEXT_BOX_LABEL(name, label, caption) std::string_view(#label),
+#define QBEM_TEXT_BOX_CAPTION(name, label, caption) std::string_view(caption),
+#define QBEM_CHECK_BOX_CAPTION(name, caption) std::string_view(caption),
+#define QBEM_OPTION_BUTTON_CAPTION(name, frame, selected, caption) std::string_view(caption),
 
 enum class TextBox : uint8_t { QBEM_TEXT_BOXES(QBEM_CONTROL_ENUMERATOR) };
 enum class CheckBox : uint8_t { QBEM_CHECK_BOXES(QBEM_CONTROL_ENUMERATOR) };
@@ -68,6 +84,14 @@ inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxNames{QBEM_
 inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxNames{QBEM_CHECK_BOXES(QBEM_CONTROL_NAME)};
 inline constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonNames{
     QBEM_OPTION_BUTTONS(QBEM_CONTROL_NAME)};
+inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxLabels{
+    QBEM_TEXT_BOXES(QBEM_TEXT_BOX_LABEL)};
+inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxCaptions{
+    QBEM_TEXT_BOXES(QBEM_TEXT_BOX_CAPTION)};
+inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxCaptions{
+    QBEM_CHECK_BOXES(QBEM_CHECK_BOX_CAPTION)};
+inline constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonCaptions{
+    QBEM_OPTION_BUTTONS(QBEM_OPTION_BUTTON_CAPTION)};
 
 // Every control of a kind, in list order, for loops over all of them.
 template <typename Enum, int N>
@@ -85,10 +109,24 @@ constexpr std::string_view ControlName(TextBox box) { return kTextBoxNames[stati
 constexpr std::string_view ControlName(CheckBox box) { return kCheckBoxNames[static_cast<int>(box)]; }
 constexpr std::string_view ControlName(OptionButton button) { return kOptionButtonNames[static_cast<int>(button)]; }
 std::string_view ControlName(OptionFrame frame);
+// The caption the user sees: beside a text box (on its label), on a check box or option button.
+constexpr std::string_view ControlCaption(TextBox box) {
+  return kTextBoxCaptions[static_cast<int>(box)];
+}
+constexpr std::string_view ControlCaption(CheckBox box) {
+  return kCheckBoxCaptions[static_cast<int>(box)];
+}
+constexpr std::string_view ControlCaption(OptionButton button) {
+  return kOptionButtonCaptions[static_cast<int>(button)];
+}
+// The name of a text box's label.
+constexpr std::string_view LabelName(TextBox box) {
+  return kTextBoxLabels[static_cast<int>(box)];
+}
 
 constexpr OptionFrame FrameOf(OptionButton button) {
-#define QBEM_OPTION_FRAME(name, frame, selected) \
-  case OptionButton::name:                       \
+#define QBEM_OPTION_FRAME(name, frame, ...) \
+  case OptionButton::name:                  \
     return OptionFrame::frame;
   switch (button) { QBEM_OPTION_BUTTONS(QBEM_OPTION_FRAME) }
 #undef QBEM_OPTION_FRAME
@@ -101,9 +139,9 @@ std::ostream& operator<<(std::ostream& os, OptionButton button);
 std::ostream& operator<<(std::ostream& os, OptionFrame frame);
 
 struct Controls {
-#define QBEM_TEXT_FIELD(name) std::string name;
-#define QBEM_CHECK_FIELD(name) int name = 0;
-#define QBEM_OPTION_FIELD(name, frame, selected) bool name = selected;
+#define QBEM_TEXT_FIELD(name, ...) std::string name;
+#define QBEM_CHECK_FIELD(name, ...) int name = 0;
+#define QBEM_OPTION_FIELD(name, frame, selected, ...) bool name = selected;
   QBEM_TEXT_BOXES(QBEM_TEXT_FIELD)
   QBEM_CHECK_BOXES(QBEM_CHECK_FIELD)
   QBEM_OPTION_BUTTONS(QBEM_OPTION_FIELD)

@@ -22,6 +22,9 @@ class Grid1D {
 
  private:
   std::vector<T> data_;
+
+ public:
+  friend bool operator==(const Grid1D&, const Grid1D&) = default;
 };
 
 template <typename T>
@@ -49,6 +52,9 @@ class Grid2D {
   std::vector<T> data_;
   std::size_t stride_ = 0;
   std::size_t upper_i_ = 0;
+
+ public:
+  friend bool operator==(const Grid2D&, const Grid2D&) = default;
 };
 
 }  // namespace qbem

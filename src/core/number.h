@@ -11,6 +11,7 @@
 //             without / with the blank that stands for the sign of a non-negative value.
 
 #include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ class Number {
   constexpr Number(double value) : value_(value), set_(true) {}  // NOLINT: reads like the double it holds
   constexpr operator double() const { return value_; }           // NOLINT
   constexpr bool empty() const { return !set_; }
+  template <typename T>
+    requires std::same_as<T, Number>
+  friend constexpr bool operator==(const T& a, const T& b) {
+    return a.set_ == b.set_ && (a.value_ == b.value_ || (a.value_ != a.value_ && b.value_ != b.value_));
+  }
   constexpr void clear() { *this = Number(); }
 
  private:

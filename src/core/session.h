@@ -1,8 +1,31 @@
 #pragma once
 // Session: the one record of a run. The application owns exactly one and hands it by reference to
 // every procedure; it is never reset, so every field keeps what the last procedure left in it.
-// Fields keep their given names. Working values that only one procedure reads live as locals of
-// that procedure (which keeps the visibility test re-entrant); what crosses procedures is here.
+// Fields keep their given names and are reached as session.Name; they are grouped by who writes
+// them, so a procedure that only reads a group can take it as a const reference, and a test can
+// compare a group before and after with ==:
+//
+//   SessionSettings  the main window's change and click handlers, parameter file Open, New and
+//                    Find File Name; ReadFieldData copies the boxes in again; Overview changes
+//                    HeightFactor for its wireframes and restores it
+//   SampledField     ReadFieldData: the grid arrays, the extremes, levels and plot range
+//   ViewState        ProjectGrid (and ComputeVisibility for its table): core/view_transform.h
+//   ExportState      the Overview command and the drawing routines: remainders, the figure being
+//                    drawn, the export paths and the line count
+//   LoopCounters     the counters the procedures once shared
+//
+// Some given fields are written and then read by no other procedure; they stay so that every
+// given name keeps its meaning, and the tests read them:
+//   - FullData, RealPart, ImagPart: ReadFieldData works on arrays of its own and leaves these
+//     released (unallocated);
+//   - LinearCutoff and PlotMax: ReadFieldData's own intermediate values (the texts made from
+//     PlotMax are what others read);
+//   - SinAzimuth .. CosElevation: ProjectGrid fills the matrix from them at once;
+//   - RemainderX, RemainderY: set by every Overview, read by no drawing routine;
+//   - AxisRangeLine: the Overview writes it into the XY data file right after setting it;
+//   - IndexI is left by Find File Name at the end of its scan; IndexJ, SampleI and SampleJ are never
+//     written: every grid loop counts in a local of its own, which keeps the visibility test free
+//     to run on several threads.
 
 #include <cstdint>
 #include <string>
@@ -13,8 +36,9 @@
 
 namespace qbem {
 
-struct Session : ViewState {
-  // --- settings mirrored from the main window --------------------------------------------------
+// --- settings --------------------------------------------------------------------------------
+struct SessionSettings {
+  // mirrored from the main window
   std::string InputFileName;      // path of the field data file
   std::string OutputFileName;     // output stem, without extension
   std::string ParameterFileName;  // path of the parameter file
@@ -34,17 +58,23 @@ struct Session : ViewState {
   Number Elevation;               // view elevation, degrees
   Number ReducedRateX, ReducedRateY, RealValueY;  // GraphP scale per point, real value at 0
   double RealValueX = 0;                          // (kept only for the parameter file)
+  std::string LegendXLine, LegendYLine;  // legends with full-width characters narrowed
+  // file names (Find File Name, Make File Name, Open)
+  std::string BaseFileName;  // the output stem that Find File Name leaves
+  std::string BaseFolder;    // folder of the parameter file last opened: relative box paths start there
 
-  // --- grid (allocated by ReadFieldData at the start of every Overview) --------------------------
+  friend bool operator==(const SessionSettings&, const SessionSettings&) = default;
+};
+
+// --- the sampled field (ReadFieldData, at the start of every Overview) ------------------------
+struct SampledField {
   Grid1D<double> GridX;        // plot coordinate of sampled column i: (i-1)*StepX + OriginX
   Grid1D<double> GridY;        // plot coordinate of sampled row j: (j-1)*StepY + OriginY
   Grid2D<double> ZData;        // transformed value of sampled point (i, j)
-  Grid2D<double> FullData;     // the selected quantity on the full grid (ReadFieldData only)
-  Grid2D<double> RealPart;     // real parts, Amplitude and Intensity only (ReadFieldData only)
-  Grid2D<float> ImagPart;      // imaginary parts as float32, likewise
-  Grid2D<double> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
-
-  // --- results of the field data (ReadFieldData) ---------------------------------------------------
+  Grid2D<double> FullData;     // the selected quantity on the full grid (left released)
+  Grid2D<double> RealPart;     // real parts (left released)
+  Grid2D<float> ImagPart;      // imaginary parts as float32 (left released)
+  // extremes, levels and plot range
   Number PointsX;              // sampled columns: Int((DataX-1)/StepX)+1
   int16_t PointsY = 0;         // sampled rows: Int((DataY-1)/StepY)+1
   Number OriginX, OriginY;     // plot coordinate of the first sampled column/row; always 0
@@ -60,7 +90,11 @@ struct Session : ViewState {
   std::string AxisMinText, AxisMaxText;      // PlotMin, PlotMax without a leading blank
   std::string ScaledMinText, ScaledMaxText;  // PlotMin/0.714, PlotMax/0.714 likewise
 
-  // --- command and export state (Overview) ---------------------------------------------------------
+  friend bool operator==(const SampledField&, const SampledField&) = default;
+};
+
+// --- command and export state (Overview and the drawing routines) ----------------------------
+struct ExportState {
   Number RemainderX;           // (DataX-1) Mod StepX
   int16_t RemainderY = 0;      // (DataY-1) Mod StepY
   Number BisectionSteps;       // rounds of bisection at a visibility change; always 1
@@ -69,21 +103,24 @@ struct Session : ViewState {
   std::string XYFilePath;      // XY data file being written
   std::string PlotParamFilePath;  // GraphP parameter file to write
   std::string AxisRangeLine;   // first header line of the XY data file
-  std::string LegendXLine, LegendYLine;  // legends with full-width characters narrowed
   Number LineCount;            // lines written to the open XY data file after its header
   std::string FieldReadKey;    // the file (size, time) and reading settings of the field held now
 
-  // --- view transformation (ProjectGrid): ViewState, core/view_transform.h ---------------------
+  friend bool operator==(const ExportState&, const ExportState&) = default;
+};
 
-  // --- loop counters shared by the grid loops ------------------------------------------------------
-  Number IndexI;   // sampled column; also the character position in Find File Name's scan
+// --- loop counters ---------------------------------------------------------------------------
+struct LoopCounters {
+  Number IndexI;   // the character position where Find File Name's scan stopped
   Number IndexJ;   // sampled row
-  Number SampleI;  // full-grid column in ReadFieldData; bisection round; contour cell side
-  Number SampleJ;  // full-grid row in ReadFieldData
+  Number SampleI;  // full-grid column
+  Number SampleJ;  // full-grid row
 
-  // --- file names (Find File Name / Make File Name) -----------------------------------------------
-  std::string BaseFileName;  // the output stem that Find File Name leaves
-  std::string BaseFolder;    // folder of the parameter file last opened: relative box paths start there
+  friend bool operator==(const LoopCounters&, const LoopCounters&) = default;
+};
+
+struct Session : SessionSettings, SampledField, ViewState, ExportState, LoopCounters {
+  friend bool operator==(const Session&, const Session&) = default;
 };
 
 }  // namespace qbem

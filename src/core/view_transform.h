@@ -8,7 +8,8 @@
 //   row 2, picture y:       ViewM21 = -sin el sin az   ViewM22 = -sin el cos az   ViewM23 = cos el
 //   row 3, toward viewer:   ViewM31 =  cos el sin az   ViewM32 =  cos el cos az   ViewM33 = sin el
 //
-// and the projected points. ViewTransform is that view as plain doubles together with the
+// and the projected points; ComputeVisibility adds the visibility table for the HeightFactor of
+// its moment. ViewTransform is that view as plain doubles together with the
 // HeightFactor of the moment, which every procedure reads once before its loops: ScaleHeight and
 // the projection of a point are written here and nowhere else, so the projection, the visibility
 // test, the wireframe and the contour map agree bit for bit.
@@ -26,6 +27,9 @@ struct ViewState {
   double ViewM33 = 0;
   Grid2D<double> ProjectedX;  // projected picture x of every sampled point, 0..DataX by 0..DataY
   Grid2D<double> ProjectedY;  // projected picture y, y growing upward
+  Grid2D<double> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
+
+  friend bool operator==(const ViewState&, const ViewState&) = default;
 };
 
 struct ViewTransform {

@@ -523,12 +523,18 @@ void CheckOneLine(std::string_view text, const std::string& parameter_file) {
 }  // namespace
 
 void WriteGraphPParameters(const Session& session) {
+  CheckOneLine(session.XYFilePath, session.PlotParamFilePath);
+  AtomicFile file(ResolveBoxPath(session.PlotParamFilePath, session.BaseFolder));
+  WriteGraphPParameters(session, file);
+  file.Commit();
+}
+
+void WriteGraphPParameters(const Session& session, AtomicFile& file) {
   const std::string& xy = session.XYFilePath;
   CheckOneLine(xy, session.PlotParamFilePath);
   const std::string axis_range = "xmin=" + session.AxisMinText + ",xmax=" + session.AxisMaxText +
                                  ",ymin=" + session.AxisMinText + ",ymax=" + session.AxisMaxText;
 
-  AtomicFile file(ResolveBoxPath(session.PlotParamFilePath, session.BaseFolder));
   std::string_view rest = kTemplate;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -558,7 +564,6 @@ void WriteGraphPParameters(const Session& session) {
     }
     file.Write("\r\n");
   }
-  file.Commit();
 }
 
 }  // namespace qbem

@@ -8,15 +8,18 @@
 // in the general decimal form with a blank in place of the sign of a non-negative value. Every
 // line ends with CR LF. The drawing routines add 1 to the session's LineCount per line they write.
 //
-// Turning numbers into text is most of the cost of a big file, so the lines are gathered as
-// values in blocks of a few thousand lines, each full block is formatted on a worker thread while
-// the drawing goes on, and the texts are written in order. The bytes are the same as line-by-line
-// formatting would give. Writing goes through AtomicFile: nothing replaces the target before
-// Close, and a file that is never closed leaves no trace.
+// Turning numbers into text is most of the cost of a big file, so the drawing thread only gathers
+// the lines as values, in blocks of a few thousand lines. The first full block starts a pipeline
+// that lives as long as the file: a few formatting threads turn blocks into text while the
+// drawing goes on, and one writer thread writes the texts in the order of the blocks. A fixed
+// ring of blocks, each with its text buffer, passes round the pipeline and is reused, so memory
+// stays bounded whatever the size of the file; the drawing waits when the ring is full. The bytes
+// are the same as line-by-line formatting would give. Writing goes through AtomicFile: nothing
+// replaces the target before Close, and a file that is never closed leaves no trace. A write that
+// fails on the writer thread is thrown to the drawing thread at its next block or at Close.
 
 #include <cstdint>
-#include <deque>
-#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +56,9 @@ class XYDataFile {
     lines_ += 3;
   }
 
-  void Close();  // writes what is left and renames the finished file into place
+  void Close();   // writes what is left and puts the finished file into place
+  void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
+  AtomicFile& file() { return file_; }
   const std::string& path() const { return file_.path(); }
 
  private:
@@ -65,17 +70,17 @@ class XYDataFile {
   };
   static constexpr std::size_t kBlockLines = 8192;
 
+  class Pipeline;
+
   // Formats into out, whose capacity is reused from block to block.
   static void Format(const Block& block, std::string& out);
-  void Dispatch();     // hands the gathered block to a worker
-  void WriteOldest();  // waits for the oldest formatted block and writes it
+  void Dispatch();  // hands the gathered block to the pipeline (started on the first call)
 
   AtomicFile file_;
   Block block_;
   std::size_t lines_ = 0;  // lines in block_
-  std::deque<std::future<std::string>> pending_;
-  std::vector<std::string> spare_texts_;  // written texts, kept for their memory
-  std::size_t max_pending_;
+  std::unique_ptr<Pipeline> pipeline_;
+  bool inline_ = false;  // no thread to be had: blocks are formatted and written right here
 };
 
 // The text of one point line without its line end (for tests and tools).

@@ -33,6 +33,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "fielddata/field_file.h"
+#include "fielddata/npy_file.h"
 
 namespace qbem {
 namespace {
@@ -50,23 +52,23 @@ constexpr double kPlotRangeScale = 0.714;  // the scaled texts are the plot rang
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Captions of the boxes, as the user sees them next to the box.
-constexpr const char* kDataXYCaption = "Data X,Y";
-constexpr const char* kStepXYCaption = "Step X,Y";
-constexpr const char* kLowerCutoffCaption = "Lower Cutoff (-db)";
-constexpr const char* kAzimuthalCaption = "Azimuthal (deg)";
-constexpr const char* kElevationCaption = "Elevation (deg)";
-constexpr const char* kHeightFactorCaption = "Height Factor";
-constexpr const char* kContourCaption = "Contour Interval (Lin/db)";
+constexpr std::string_view kDataXYCaption = ControlCaption(TextBox::txtDataXY);
+constexpr std::string_view kStepXYCaption = ControlCaption(TextBox::txtStepXY);
+constexpr std::string_view kLowerCutoffCaption = ControlCaption(TextBox::txtLowerCutoff);
+constexpr std::string_view kAzimuthalCaption = ControlCaption(TextBox::txtAzimuthal);
+constexpr std::string_view kElevationCaption = ControlCaption(TextBox::txtElevation);
+constexpr std::string_view kHeightFactorCaption = ControlCaption(TextBox::txtHeightFactor);
+constexpr std::string_view kContourCaption = ControlCaption(TextBox::txtContour);
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-[[noreturn]] void FailBox(const char* caption, const std::string& text, const std::string& what) {
-  throw Error(Quoted(caption) + " is " + Quoted(text) + ": " + what);
+[[noreturn]] void FailBox(std::string_view caption, const std::string& text, const std::string& what) {
+  throw Error(Quoted(std::string(caption)) + " is " + Quoted(text) + ": " + what);
 }
 
-double FiniteBoxValue(const char* caption, const std::string& text) {
+double FiniteBoxValue(std::string_view caption, const std::string& text) {
   const double value = TextToNumber(text);
   if (!std::isfinite(value)) FailBox(caption, text, "the value is beyond the range of numbers");
   return value;
@@ -203,7 +205,11 @@ void ReadFieldData(Session& session, const Controls& controls) {
   Grid2D<double> full_data;
   {
     const std::string text = ReadFieldFileText(path);
-    ParseFieldData(text, path, n, n, s.quantity, full_data);
+    if (IsNpyData(text)) {
+      ParseNpyFieldData(text, path, n, n, s.quantity, full_data);
+    } else {
+      ParseFieldData(text, path, n, n, s.quantity, full_data);
+    }
   }
 
   // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.

@@ -1,13 +1,18 @@
 #include "io/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "core/error.h"
 
@@ -15,48 +20,235 @@ namespace qbem {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr int kMaxLinkHops = 40;  // as the kernel allows
+
+std::atomic<bool> unnamed_allowed{true};
+
+// ---- named temporaries removed on the catchable signals ------------------------------------------
+//
+// The handler may run at any moment on any thread, so it only reads a fixed table: a slot holds
+// the open folder and the temporary's name while dir_fd >= 0 (-2 while its name is being filled).
+
+struct TempSlot {
+  std::atomic<int> dir_fd{-1};
+  char name[16] = {};
+};
+constexpr int kSlots = 64;
+TempSlot temp_slots[kSlots];
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  const int saved = errno;
+  for (TempSlot& slot : temp_slots) {
+    const int dir_fd = slot.dir_fd.load();
+    if (dir_fd >= 0) ::unlinkat(dir_fd, slot.name, 0);
+  }
+  errno = saved;
+  // SA_RESETHAND put the default action back; the signal is delivered again when this returns.
+  ::raise(signal_number);
+}
+
+// Only where the program left the default action: a handler of its own, or an ignored signal
+// (nohup), is kept.
+void InstallSignalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal_number : kCleanedSignals) {
+      struct sigaction old {};
+      if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+          (old.sa_flags & SA_SIGINFO) != 0) {
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = RemoveTemporariesAndDie;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
+
+// Holds off the cleaned signals while a temporary's name and its slot change together, so the
+// handler never meets a file on the disk that the table does not name.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    InstallSignalHandlers();
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kCleanedSignals) sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+int RegisterTemporary(int dir_fd, const std::string& name) {
+  for (int k = 0; k < kSlots; ++k) {
+    int expected = -1;
+    if (temp_slots[k].dir_fd.compare_exchange_strong(expected, -2)) {
+      std::memcpy(temp_slots[k].name, name.c_str(), name.size() + 1);
+      temp_slots[k].dir_fd.store(dir_fd);
+      return k;
+    }
+  }
+  return -1;  // more temporaries at once than slots: this one is not removed on a signal
+}
+
+void UnregisterTemporary(int& slot) {
+  if (slot >= 0) temp_slots[slot].dir_fd.store(-1);
+  slot = -1;
+}
+
+// ".qb" and six letters or digits.
+std::string ShortTemporaryName() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + counter++ * 40503u;
+    for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 5);
+  }
+  std::string name = ".qb";
+  for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
+}
+
+// ---- the target ----------------------------------------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with every symbolic link in its last component followed, whether what it names exists
+// or not. errno is ELOOP when the links never end.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return true;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+mode_t PlainCreateMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool IsReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+// An unnamed temporary needs a way to be linked: the file's own descriptor (with the right to
+// read any file), or its entry under /proc.
+bool CanLinkUnnamed() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+}  // namespace
+
+void AllowUnnamedTemporaries(bool allow) { unnamed_allowed.store(allow); }
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && IsReadOnly(info);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw Error("No output file name: the output file name box is empty");
-  final_path_ = path_;
-  struct stat target {};
-  const bool replaces = ::stat(path_.c_str(), &target) == 0;
+  std::string target = path_;
+  if (!FollowLinks(target)) Fail("Could not create", errno);
+  struct stat old {};
+  const bool replaces = ::stat(target.c_str(), &old) == 0;
   if (replaces) {
-    if (S_ISDIR(target.st_mode)) throw Error("Could not create " + path_ + ": it is a folder");
-    if (S_ISCHR(target.st_mode)) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (S_ISDIR(old.st_mode)) throw Error("Could not create " + path_ + ": it is a folder");
+    if (S_ISCHR(old.st_mode)) {
+      fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd_ < 0) Fail("Could not open", errno);
       direct_ = true;
       buffer_.resize(kBufferSize);
       return;
     }
-    if (!S_ISREG(target.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
-    struct stat link {};
-    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      char* resolved = ::realpath(path_.c_str(), nullptr);
-      if (resolved != nullptr) {
-        final_path_ = resolved;
-        std::free(resolved);
-      }
+    if (!S_ISREG(old.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
+    if (IsReadOnly(old)) throw Error("Could not replace " + path_ + ": the file is read-only");
+  }
+  name_ = NameOf(target);
+  if (name_.empty() || name_ == "." || name_ == "..") Fail("Could not create", EISDIR);
+  dir_fd_ = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) Fail("Could not create", errno);
+
+  if (unnamed_allowed.load() && CanLinkUnnamed()) {
+    fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail("Could not create", errno);
+  }
+  for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+    const std::string name = ShortTemporaryName();
+    SignalsHeld held;
+    fd_ = ::openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) {
+      temp_ = name;
+      temp_slot_ = RegisterTemporary(dir_fd_, temp_);
+    } else if (errno != EEXIST) {
+      Fail("Could not create", errno);
     }
   }
-  temp_path_ = final_path_ + ".tmp-XXXXXX";
-  fd_ = mkstemp(temp_path_.data());
-  if (fd_ < 0) Fail("Could not create", errno);
-  // mkstemp creates 0600: a replaced file keeps its own permissions, a new one gets those a plain
-  // create would give it.
+  if (fd_ < 0) Fail("Could not create", EEXIST);
+
   if (replaces) {
-    fchmod(fd_, target.st_mode & 07777);
+    KeepAttributes(::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    // Where that is not allowed the file becomes ours, as any replacing write by this user makes it.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      errno = 0;
+    }
+    ::fchmod(fd_, old.st_mode & 07777);
   } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    ::fchmod(fd_, PlainCreateMode());
   }
   buffer_.resize(kBufferSize);
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
+
+// Extended attributes (ACLs, labels) of the old file, where this process may set them. The owner
+// and the permissions follow in the constructor, the permissions last, since a change of owner
+// clears the set-user-ID bit.
+void AtomicFile::KeepAttributes(int old_fd) {
+  if (old_fd < 0) return;
+  const ssize_t size = ::flistxattr(old_fd, nullptr, 0);
+  if (size > 0) {
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(old_fd, names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t at = 0; at < got;) {
+      const char* name = names.data() + at;
+      at += static_cast<ssize_t>(std::strlen(name)) + 1;
+      const ssize_t length = ::fgetxattr(old_fd, name, nullptr, 0);
+      if (length < 0) continue;
+      value.resize(static_cast<std::size_t>(length) + 1);
+      const ssize_t n = ::fgetxattr(old_fd, name, value.data(), value.size());
+      if (n >= 0) ::fsetxattr(fd_, name, value.data(), static_cast<std::size_t>(n), 0);
+    }
+  }
+  ::close(old_fd);
+}
 
 void AtomicFile::Fail(const char* what, int error_number) {
   const std::string reason = std::strerror(error_number);
@@ -78,38 +270,86 @@ void AtomicFile::Flush(std::size_t need) {
   if (need > buffer_.size()) buffer_.resize(need);
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Finish() {
+  if (finished_) return;
   if (fd_ < 0) throw Error("Could not write " + path_ + ": the file is already closed");
   Flush(0);
+  // The data reaches the disk before the name does: a power cut after the rename must not leave
+  // an empty or partial file under the target's name. A device has nothing to sync.
+  if (!direct_ && ::fsync(fd_) != 0) Fail("Could not write", errno);
+  finished_ = true;
+}
+
+void AtomicFile::Place() {
+  if (!finished_) Finish();
+  if (!direct_) PutIntoPlace();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    const int e = errno;
-    fd_ = -1;
-    if (!direct_) std::remove(temp_path_.c_str());
-    temp_path_.clear();
-    throw Error("Could not write " + path_ + ": " + std::strerror(e));
+  const bool closed = ::close(fd) == 0;
+  const int close_error = errno;
+  // The new name reaches the disk only with the folder.
+  const bool synced = direct_ || ::fsync(dir_fd_) == 0 || errno == EINVAL;
+  const int sync_error = errno;
+  Release();
+  if (!closed) throw Error("Could not write " + path_ + ": " + std::strerror(close_error));
+  if (!synced) throw Error("Could not write " + path_ + ": " + std::strerror(sync_error));
+}
+
+void AtomicFile::PutIntoPlace() {
+  if (temp_.empty()) {
+    // The unnamed file takes the target's name at once where there is no file yet; otherwise it
+    // gets a short name and is renamed over the old file, which stays until that moment.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    auto link_as = [&](const std::string& name) {
+      if (::linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+      if (errno != ENOENT && errno != EPERM) return false;
+      return ::linkat(AT_FDCWD, proc.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (link_as(name_)) return;
+    if (errno != EEXIST) Fail("Could not replace", errno);
+    for (int attempt = 0; temp_.empty(); ++attempt) {
+      const std::string name = ShortTemporaryName();
+      SignalsHeld held;
+      temp_slot_ = RegisterTemporary(dir_fd_, name);
+      if (link_as(name)) {
+        temp_ = name;
+      } else {
+        const int e = errno;
+        UnregisterTemporary(temp_slot_);
+        if (e != EEXIST || attempt >= 100) Fail("Could not replace", e);
+      }
+    }
   }
-  if (direct_) return;
-  if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-    const int e = errno;
-    std::remove(temp_path_.c_str());
-    temp_path_.clear();
-    throw Error("Could not replace " + path_ + ": " + std::strerror(e));
-  }
-  temp_path_.clear();
+  SignalsHeld held;
+  if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) Fail("Could not replace", errno);
+  UnregisterTemporary(temp_slot_);
+  temp_.clear();
+}
+
+void AtomicFile::Release() {
+  UnregisterTemporary(temp_slot_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
 }
 
 void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_path_.empty()) {
-    std::remove(temp_path_.c_str());
-    temp_path_.clear();
-  }
+  SignalsHeld held;
+  if (!temp_.empty() && dir_fd_ >= 0) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+  temp_.clear();
+  Release();
   used_ = 0;
+}
+
+void CommitTogether(const std::vector<AtomicFile*>& files) {
+  try {
+    for (AtomicFile* file : files) file->Finish();
+    for (AtomicFile* file : files) file->Place();
+  } catch (...) {
+    for (AtomicFile* file : files) file->Discard();
+    throw;
+  }
 }
 
 }  // namespace qbem

@@ -1,13 +1,35 @@
 #pragma once
-// AtomicFile: a text file written under a temporary name beside its target and renamed into place
-// only when complete, so a failed write never leaves a truncated file where a good one stood.
-// Output is buffered (no system call per line). Every failure throws Error naming the target
-// file and the reason; the destructor of a file that was not committed removes the temporary.
+// AtomicFile: a file written under a temporary beside its target and put into place only when
+// complete, so a failed or killed write never leaves a truncated file where a good one stood, and
+// leaves no temporary behind.
 //
-// Targets that are not plain files. A symbolic link is followed: the file it names is replaced and
-// the link stays. A character device (the null or the full device) is written straight through,
-// as there is no file there to keep; a rename would put a plain file in place of the device. A
-// folder or any other kind of special file is refused.
+// The temporary. Where the file system allows it the temporary has no name at all (an unnamed
+// file in the target's folder, O_TMPFILE): a process killed in any way leaves nothing. Elsewhere
+// it is a short hidden name of its own (".qb" and six letters, whatever the target is called, so
+// every legal target name stays legal), which is removed on SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// SIGXFSZ unless the program handles those signals itself; only SIGKILL can leave it. All names
+// are taken relative to the open folder, so a target path of any legal length works.
+//
+// Putting into place. Finish() writes what is buffered and syncs the file's data to the disk;
+// Place() renames it over the target (an unnamed temporary is linked under a short name first)
+// and syncs the folder, so after Place() returns the new file survives a power cut. Commit() does
+// both. CommitTogether() finishes every file of a group before it places the first, so a failure
+// while writing leaves every old file of the group as it was.
+//
+// The file it replaces. A read-only file (no write permission for anyone) is refused, as Save
+// refuses it: the rename would not be stopped by the permission. The new file gets the old one's
+// permissions, and its owner, group and extended attributes (ACLs among them) where the process
+// may set them; a new file gets the permissions a plain create would give it.
+//
+// Symbolic links are followed, live or dangling: the file the link names is written (created
+// when missing, in the folder the link points into) and the link itself stays as it was. A
+// character device (the null or the full device) is written straight through, as there is no file
+// there to keep; a folder or any other kind of special file is refused.
+//
+// Every failure throws Error naming the target file and the reason; the destructor of a file that
+// was not placed removes the temporary.
+
+#include <sys/types.h>
 
 #include <cstring>
 #include <string>
@@ -29,27 +51,53 @@ class AtomicFile {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
-  // Room for at least n more bytes at reserve(n); then commit(k) with k <= n written.
-  char* reserve(std::size_t n) {
+  // Writing in place: BufferSpace(n) gives room for at least n more bytes in the buffer; after
+  // k <= n of them are filled, KeepBuffered(k) appends them to what the file will hold. (Not to be
+  // confused with Commit, which puts the whole file into place.)
+  char* BufferSpace(std::size_t n) {
     if (buffer_.size() - used_ < n) Flush(n);
     return buffer_.data() + used_;
   }
-  void commit(std::size_t n) { used_ += n; }
+  void KeepBuffered(std::size_t n) { used_ += n; }
 
-  void Commit();   // flush, close and rename into place
+  void Finish();   // write what is buffered and sync it; the target is not touched yet
+  void Place();    // put the finished file into place and sync its folder
+  void Commit() {  // both
+    Finish();
+    Place();
+  }
   void Discard();  // close and remove the temporary
   const std::string& path() const { return path_; }
 
  private:
   void Flush(std::size_t need);
+  void KeepAttributes(int old_fd);
+  void PutIntoPlace();
+  void Release();
   [[noreturn]] void Fail(const char* what, int error_number);
 
-  std::string path_, temp_path_;
-  std::string final_path_;  // what the temporary is renamed to: path_, or the file a link names
+  std::string path_;     // as given, for messages
+  std::string name_;     // the last component of the file put into place (links followed)
+  int dir_fd_ = -1;      // its folder
   int fd_ = -1;
+  std::string temp_;     // the temporary's name in the folder; empty while it has none
+  int temp_slot_ = -1;   // where the signal handlers find the temporary's name
   bool direct_ = false;  // writing straight into a device, no temporary
+  bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
+
+// Finishes every file, then places them in the order given. A failure before the first is placed
+// leaves all the old files; the only window in which a crash leaves some files new and some old
+// is between the renames, after every file's data is on the disk.
+void CommitTogether(const std::vector<AtomicFile*>& files);
+
+// Whether a temporary may be an unnamed file where the file system allows it (the default); tests
+// turn it off to see the named temporaries at work.
+void AllowUnnamedTemporaries(bool allow);
+
+// A plain file that nobody may write: Save and the exports refuse to replace it.
+bool IsReadOnlyFile(const std::string& path);
 
 }  // namespace qbem

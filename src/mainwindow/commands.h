@@ -19,8 +19,6 @@
 
 namespace qbem {
 
-inline constexpr std::string_view kHelpFileName = "qbem.hlp";
-
 // Every command of the main window, once; the menus, the toolbar and the buttons run them.
 enum class Command : uint8_t {
   kNew,                  // miNewFile, toolbar "New"

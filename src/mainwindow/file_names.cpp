@@ -13,6 +13,8 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "fielddata/field_file.h"
+#include "fielddata/npy_file.h"
+#include "io/bounded_read.h"
 #include "mainwindow/text_forms.h"
 
 namespace qbem {
@@ -31,6 +33,14 @@ std::size_t FindExtensionDot(std::string_view path) {
 
 double ReadGridSize(const std::string& path) {
   try {
+    // A NumPy array says its size in its header; a file that cannot be read is named by the
+    // field data reader below.
+    bool npy = false;
+    try {
+      npy = IsNpyData(ReadFilePrefix(path, 16).bytes);
+    } catch (const Error&) {
+    }
+    if (npy) return static_cast<double>(ParseNpyField(ReadFieldFileText(path), path).side);
     return ReadFieldFileHeader(path).grid_size;
   } catch (const Error& e) {
     throw Error(std::string("Find File Name: ") + e.what());

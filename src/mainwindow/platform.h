@@ -16,6 +16,9 @@
 
 namespace qbem {
 
+// The help file, shipped beside the program and in its data folder.
+inline constexpr std::string_view kHelpFileName = "qbem.hlp";
+
 // CommonDialog1: what the window's one file dialog keeps from one use to the next.
 struct FileDialogState {
   std::string Filter;      // pairs of description and pattern, each followed by "|"
@@ -43,6 +46,8 @@ class Platform : public OverviewHooks {
   virtual void ShowStatus(const std::string& message) = 0;
   // A message box with an OK button; asks nothing.
   virtual void ShowMessage(const std::string& message) = 0;
+  // The viewer's exporting runs leave a gnuplot script beside each XY data file.
+  bool WritesGnuplotScripts() const override { return true; }
 };
 
 }  // namespace qbem

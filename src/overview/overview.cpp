@@ -20,14 +20,17 @@
 // completes do they go into the windows, which are then shown, and the labels get their values.
 // A run that fails or is refused thus leaves every window as the last good run left it.
 //
-// Export files exist only in the exporting mode with "Write" checked, one at a time: each XY data
-// file is created under a temporary name, gets its three header lines, receives the segment
-// records of the drawing, and is renamed into place before its parameter file is written. A
-// failure anywhere stops the run with one Error naming the file and the reason; the pointer and
-// HeightFactor are restored and no half-written file replaces a complete one.
+// Export files exist only in the exporting mode with "Write" checked. The output stem is locked for
+// the whole export; each XY data file and its parameter file are created under temporaries, the
+// XY data file gets its three header lines and the segment records of the drawing, its parameter
+// file follows, and only when every file of the run is complete and on the disk do they go into
+// place, each XY data file before its parameter file (".xyb", ".gpb"; ".xyc" or ".xy", ".gpc",
+// ".xya", ".gpa"). A failure anywhere stops the run with one Error naming the file and the
+// reason; the pointer and HeightFactor are restored and every old file stays as it was.
 
 #include "overview/overview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -37,16 +40,20 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "contour/contour.h"
 #include "core/box_path.h"
 #include "core/error.h"
+#include "export/gnuplot_script.h"
 #include "core/number.h"
 #include "export/code_page.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/read_field_data.h"
+#include "io/atomic_file.h"
+#include "io/stem_lock.h"
 #include "overview/map_description.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
@@ -124,19 +131,31 @@ void CheckLegends(const Session& s) {
   }
 }
 
-// The XY data file being written, if any, and the session fields that describe it.
+// The export files of a run and the session fields that describe them. Each XY data file and its
+// parameter file are created together, both under temporaries, when the XY data file is opened;
+// Close finishes the pair without putting it into place, and Commit puts every pair of the run
+// into place at once, each XY data file before its parameter file. A run that fails before Commit
+// leaves every old file as it was. The output stem stays locked from the first file to the last.
 class ExportFile {
  public:
-  ExportFile(Session& s, bool writes, std::string stem) : s_(s), writes_(writes), stem_(std::move(stem)) {}
+  ExportFile(Session& s, bool writes, std::string stem, OverviewHooks& hooks)
+      : s_(s), writes_(writes), stem_(std::move(stem)), hooks_(hooks) {
+    if (writes_) lock_.emplace(ResolveBoxPath(stem_, s_.BaseFolder), hooks_.ExportLockWait());
+  }
 
-  XYDataFile* get() { return xy_ ? &*xy_ : nullptr; }
+  XYDataFile* get() { return xy_.get(); }
 
-  // Creates stem + suffix and writes its header: the axis range, then the legends (".xy") or two
-  // empty lines. LineCount starts after the header.
-  void Open(std::string_view suffix, bool legends) {
+  // Creates stem + suffix and the parameter file stem + parameter_suffix, and writes the XY data
+  // file's header: the axis range, then the legends (".xy") or two empty lines. LineCount starts
+  // after the header.
+  void Open(std::string_view suffix, std::string_view parameter_suffix, bool legends) {
     if (!writes_) return;
+    suffix_ = suffix;
+    map_lines_ = 0;
     s_.XYFilePath = stem_ + std::string(suffix);
-    xy_.emplace(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
+    xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
+    parameter_path_ = stem_ + std::string(parameter_suffix);
+    parameters_ = std::make_unique<AtomicFile>(ResolveBoxPath(parameter_path_, s_.BaseFolder));
     s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
                        "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
     xy_->WriteTextLine(s_.AxisRangeLine);
@@ -146,20 +165,65 @@ class ExportFile {
     s_.LineCount = 0;
   }
 
-  // Renames the finished XY data file into place, then writes the parameter file naming it.
-  void Close(std::string_view parameter_suffix) {
+  // A contour pass ended: what the open file holds so far is the map (and its frame).
+  void ContourDone() { map_lines_ = s_.LineCount; }
+
+  // The picture of its window that shows what the open file holds: the two-figure contour map
+  // is the right one.
+  int ShownPicture() const { return suffix_ == ".xyc" || suffix_ == ".xy" ? 2 : 1; }
+
+  // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
+  // for it, the gnuplot script that draws it in `view`; none goes into place yet.
+  void Close(const GnuplotView& view) {
     if (!xy_) return;
-    xy_->Close();
-    xy_.reset();
-    s_.PlotParamFilePath = stem_ + std::string(parameter_suffix);
-    WriteGraphPParameters(s_);
+    xy_->Finish();
+    s_.PlotParamFilePath = parameter_path_;
+    WriteGraphPParameters(s_, *parameters_);
+    done_.push_back(std::move(xy_));
+    done_.push_back(std::move(parameters_));
+    if (hooks_.WritesGnuplotScripts()) {
+      const std::string xy_path = ResolveBoxPath(s_.XYFilePath, s_.BaseFolder);
+      auto script = std::make_unique<AtomicFile>(xy_path + ".gp");
+      script->Write(GnuplotScript(std::filesystem::path(xy_path).filename().string(), view, Parts()));
+      done_.push_back(std::move(script));
+    }
+  }
+
+  void Commit() {
+    std::vector<AtomicFile*> files;
+    for (const auto& file : done_) files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
+    CommitTogether(files);
+    for (AtomicFile* file : files) hooks_.Wrote(file->path());
+    done_.clear();
   }
 
  private:
+  static AtomicFile& File(XYDataFile& xy) { return xy.file(); }
+  static AtomicFile& File(AtomicFile& file) { return file; }
+
   Session& s_;
   bool writes_;
   std::string stem_;
-  std::optional<XYDataFile> xy_;  // removed unfinished when the run fails
+  OverviewHooks& hooks_;
+  std::optional<StemLock> lock_;
+  std::unique_ptr<XYDataFile> xy_;  // removed unfinished when the run fails
+  std::unique_ptr<AtomicFile> parameters_;
+  std::string parameter_path_;  // as the session names it
+  std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
+  std::string_view suffix_;  // of the open XY data file
+  double map_lines_ = 0;     // LineCount when the last contour pass into it ended
+
+  // The records in file order: the map's frame (its first four records, but in the contour-only
+  // ".xy", which leaves the frame out), the levels, then the wireframe.
+  XYFileParts Parts() const {
+    const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
+    XYFileParts parts;
+    const std::size_t map = records(map_lines_);
+    if (suffix_ != ".xy" && map >= 4) parts.frame = 4;
+    parts.map = map - parts.frame;
+    parts.wireframe = records(s_.LineCount) - map;
+    return parts;
+  }
 };
 
 // ---- pictures of the run -------------------------------------------------------------------------
@@ -173,7 +237,7 @@ class RunPictures final : public PictureTargets {
   Picture& Get(FigureWindow& window, int n) {
     auto [it, fresh] = drawn_.try_emplace(std::pair{&window, n});
     if (fresh) {
-      const UserScale& scale = window.loaded() ? window.picture_view(n).scale() : window.load_scale();
+      const UserScale& scale = window.loaded() ? window.PeekPicture(n).scale() : window.load_scale();
       it->second.Scale(scale.left, scale.top, scale.right, scale.bottom);
     }
     return it->second;
@@ -189,7 +253,7 @@ class RunPictures final : public PictureTargets {
 
   // Puts every picture drawn into its window (loading the window first if needed).
   void Commit() {
-    for (auto& [slot, picture] : drawn_) slot.first->picture(slot.second).TakeFrom(picture);
+    for (auto& [slot, picture] : drawn_) slot.first->LoadPicture(slot.second).TakeFrom(picture);
     drawn_.clear();
   }
 
@@ -308,15 +372,28 @@ FigureWindow* WindowOf(Figures& f, FigureMode figures) {
   return nullptr;
 }
 
+// How the picture that shows an XY data file's drawing maps plot coordinates, for its gnuplot script.
+GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
+  const TwipRect& place = window.picture_place(n);
+  return GnuplotView{pictures.Get(window, n).scale(), static_cast<double>(place.width),
+                     static_cast<double>(place.height)};
+}
+
 // The steps of the plan, in order.
 void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
               ExportFile& out) {
   FigureWindow* window = WindowOf(f, plan.figures);
-  for (const RunStep& step : plan.steps) {
+  for (auto it = plan.steps.begin(); it != plan.steps.end(); ++it) {
+    const RunStep& step = *it;
     switch (step.kind) {
-      case StepKind::kOpenFile:
-        out.Open(step.suffix, step.legends);
+      case StepKind::kOpenFile: {
+        // The parameter file is the one the next close step names.
+        const auto close = std::find_if(it, plan.steps.end(), [](const RunStep& later) {
+          return later.kind == StepKind::kCloseFile;
+        });
+        out.Open(step.suffix, close != plan.steps.end() ? close->suffix : std::string_view(), step.legends);
         break;
+      }
       case StepKind::kPreparePictures:
         for (int n = 1; n <= window->picture_count(); ++n) {
           if (LargeGridScale(c)) p.Get(*window, n).Scale(-100, -100, 100, 100);
@@ -325,6 +402,7 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         break;
       case StepKind::kContour:
         run.ContourPass(step.figure, step.factor, out.get());
+        out.ContourDone();
         break;
       case StepKind::kSaveHeight:
         run.SaveHeightFactor();
@@ -337,10 +415,11 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         s.HeightFactor = s.SavedHeightFactor;
         break;
       case StepKind::kCloseFile:
-        out.Close(step.suffix);
+        out.Close(ScriptView(*window, p, out.ShownPicture()));
         break;
     }
   }
+  out.Commit();
 }
 
 void FillLabels(const Session& s, const Controls& c, Figures& f) {
@@ -384,7 +463,7 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
       notes.push_back("The contour interval " + NumberToText(s.ContourInterval) +
                       " is negative: the contour map shows its frame only, without contour lines; enter an "
                       "interval above 0");
-    } else if (s.ZMax == s.ZMin) {
+    } else if (static_cast<double>(s.ZMax) == s.ZMin) {
       notes.push_back("The field is constant (every value is " + NumberToText(s.ZMax) +
                       "): the contour map shows its frame only, without contour lines");
     } else {
@@ -432,7 +511,7 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
     run->Stage();
 
-    ExportFile out(s, plan.writes, c.txtOutputFileName);
+    ExportFile out(s, plan.writes, c.txtOutputFileName, h);
     RunSteps(plan, s, c, figures, pictures, *run, out);
   } catch (...) {
     if (run) run->RestoreHeightFactor();

@@ -3,10 +3,12 @@
 // the figure windows of the chosen figure mode and, in the exporting mode with "Write" checked,
 // write the XY data files and their plotting-program parameter files.
 
+#include <chrono>
 #include <string>
 
 #include "core/controls.h"
 #include "core/session.h"
+#include "io/stem_lock.h"
 #include "overview/figures.h"
 #include "overview/run_plan.h"
 
@@ -22,10 +24,17 @@ class OverviewHooks {
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }
+  // How long an export waits for another run that is writing files of the same output stem.
+  virtual std::chrono::milliseconds ExportLockWait() const { return StemLock::kDefaultWait; }
+  // Called with the path of every export file once it is in place.
+  virtual void Wrote(const std::string& /*path*/) {}
   // True for a run that may keep the field the last run read, when the field data file (its size
   // and modification time) and every setting the reading depends on are unchanged: only the view
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
+  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
+  // viewer and qbem-batch write them; a bare run writes the system's own files alone.
+  virtual bool WritesGnuplotScripts() const { return false; }
 };
 
 // The checks a run makes before it reads anything: the grid size and the step as the session

@@ -41,7 +41,8 @@ enum class StepKind {
   kWireframe,        // FigureNumber = figure, HeightFactor = factor x SavedHeightFactor (x1 leaves
                      // it as it is), the projection or the visibility table, DrawWireframe
   kRestoreHeight,    // HeightFactor = SavedHeightFactor
-  kCloseFile,        // rename the XY data file into place, then write stem + suffix
+  kCloseFile,        // finish the XY data file, then write its parameter file stem + suffix; the
+                     // run's files go into place together after the last step
 };
 std::ostream& operator<<(std::ostream& os, StepKind kind);
 

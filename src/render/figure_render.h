@@ -19,6 +19,7 @@
 #include "overview/figures.h"
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
+#include "render/window_colours.h"
 
 class QPainter;
 
@@ -27,9 +28,6 @@ namespace qbem::ui {
 inline QColor toQColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
-
-// Background of the windows around the pictures: light grey.
-inline constexpr QRgb kWindowGrey = 0xFFC0C0C0;
 
 // Draws every segment of `picture` into `target` (in the painter's coordinates), the whole drawing
 // fitted in and the zoom on top (render/picture_mapping.h), with what the view options add to a

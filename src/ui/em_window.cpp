@@ -21,6 +21,7 @@
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/twips.h"
+#include "render/window_colours.h"
 #include "ui/about_box.h"
 #include "ui/app_icon.h"
 #include "ui/caption_frame.h"
@@ -29,6 +30,7 @@
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
 #include "ui/picture_view.h"
+#include "ui/status_line.h"
 #include "ui/view_settings.h"
 
 namespace qbem::ui {
@@ -37,9 +39,9 @@ namespace {
 // The window's design: the client area below the menu bar, the toolbar docked across its top.
 constexpr int kClientWidth = 9480, kClientHeight = 6165;
 constexpr int kToolbarHeight = 390;
-constexpr QRgb kLightGrey = 0xFFC0C0C0;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
 constexpr int kOptionHeight = 17;
+constexpr const char* kDrawingText = "Drawing...";  // the status line while a long run draws
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -66,8 +68,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   setWindowIcon(appIcon());
   setFont(gothicFont(kWindowPoints));
   QPalette grey = palette();
-  grey.setColor(QPalette::Window, QColor::fromRgb(kLightGrey));
-  grey.setColor(QPalette::Button, QColor::fromRgb(kLightGrey));
+  grey.setColor(QPalette::Window, QColor::fromRgb(kWindowGrey));
+  grey.setColor(QPalette::Button, QColor::fromRgb(kWindowGrey));
   setPalette(grey);
 
   createActions();
@@ -86,6 +88,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   progress_->setMaximumWidth(px(2400));
   progress_->setTextVisible(false);
   progress_->hide();
+  status_line_ = new StatusLine(statusBar());
+  statusBar()->addWidget(status_line_, 1);
   statusBar()->addPermanentWidget(progress_);
   statusBar()->setSizeGripEnabled(false);
 
@@ -226,10 +230,10 @@ void EM::createToolbar() {
   }
 }
 
-void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label,
-                    QRect label_rect, QRect box_rect, bool right_aligned, qreal point_size) {
-  auto* caption = new QLabel(label, frame);
-  caption->setObjectName(QLatin1String(label_name));
+void EM::addTextBox(QWidget* frame, TextBox box, QRect label_rect, QRect box_rect, bool right_aligned,
+                    qreal point_size) {
+  auto* caption = new QLabel(qs(ControlCaption(box)), frame);
+  caption->setObjectName(qs(LabelName(box)));
   caption->setGeometry(label_rect);
   caption->setFont(gothicFont(kControlPoints));
   caption->setAlignment((right_aligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -248,8 +252,8 @@ void EM::addTextBox(QWidget* frame, TextBox box, const char* label_name, const Q
   text_boxes_[static_cast<int>(box)] = edit;
 }
 
-void EM::addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place) {
-  auto* check = new QCheckBox(caption, frame);
+void EM::addCheckBox(CaptionFrame* frame, CheckBox box, QRect place) {
+  auto* check = new QCheckBox(qs(ControlCaption(box)), frame);
   check->setObjectName(qs(ControlName(box)));
   check->setGeometry(place);
   check->setFont(gothicFont(kControlPoints));
@@ -261,8 +265,8 @@ void EM::addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, 
   check_boxes_[static_cast<int>(box)] = check;
 }
 
-void EM::addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place) {
-  auto* option = new QRadioButton(caption, frame);
+void EM::addOption(CaptionFrame* frame, OptionButton button, QPoint place) {
+  auto* option = new QRadioButton(qs(ControlCaption(button)), frame);
   option->setObjectName(qs(ControlName(button)));
   option->setFont(gothicFont(kControlPoints));
   // The model keeps the groups: a group may be left with no button selected.
@@ -320,14 +324,11 @@ void EM::createControls() {
   constexpr int kRow = 20, kPitch = 23;
   const int rows2[3] = {17, 17 + kPitch, 17 + 2 * kPitch};
   const QRect name_label(4, 0, 210, kRow), name_box(218, 0, 268, kRow);
-  addTextBox(frame2, TextBox::txtInputFileName, "lblInputFileName",
-             QStringLiteral("Input File Name (*.ex etc.)"), name_label.translated(0, rows2[0]),
+  addTextBox(frame2, TextBox::txtInputFileName, name_label.translated(0, rows2[0]),
              name_box.translated(0, rows2[0]), true, kNamePoints);
-  addTextBox(frame2, TextBox::txtOutputFileName, "lblOutputFileName",
-             QStringLiteral("Output File Name (w/o extension)"), name_label.translated(0, rows2[1]),
+  addTextBox(frame2, TextBox::txtOutputFileName, name_label.translated(0, rows2[1]),
              name_box.translated(0, rows2[1]), true, kNamePoints);
-  addTextBox(frame2, TextBox::txtParameterFileName, "lblParameterFileName",
-             QStringLiteral("Parameter File Name"), name_label.translated(0, rows2[2]),
+  addTextBox(frame2, TextBox::txtParameterFileName, name_label.translated(0, rows2[2]),
              name_box.translated(0, rows2[2]), true, kNamePoints);
   auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
   find->setObjectName(QStringLiteral("cmdFindFileName"));
@@ -338,77 +339,66 @@ void EM::createControls() {
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   rule->setGeometry(8, 85, frame2->width() - 18, 3);
-  addTextBox(frame2, TextBox::txtSubName, "lblSubName", QStringLiteral("SubName"), QRect(154, 92, 62, kRow),
-             QRect(218, 92, 120, kRow), false, kControlPoints);
+  addTextBox(frame2, TextBox::txtSubName, QRect(154, 92, 62, kRow), QRect(218, 92, 120, kRow), false,
+             kControlPoints);
   auto* make = new QPushButton(QStringLiteral("Make File Name with Sub Name"), frame2);
   make->setObjectName(QStringLiteral("cmdMakeFile"));
   make->setGeometry(346, 91, 210, kRow + 2);
   connect(make, &QPushButton::clicked, this, &EM::makeFileNames);
 
   // Frame5: grid size and step.
-  addTextBox(frame5, TextBox::txtDataXY, "lblDataXY(0)", QStringLiteral("Data X,Y"), QRect(8, 19, 56, kRow),
-             QRect(66, 19, 66, kRow), false, kControlPoints);
-  addTextBox(frame5, TextBox::txtStepXY, "lblStepXY(1)", QStringLiteral("Step X,Y"), QRect(8, 43, 56, kRow),
-             QRect(66, 43, 66, kRow), false, kControlPoints);
+  addTextBox(frame5, TextBox::txtDataXY, QRect(8, 19, 56, kRow), QRect(66, 19, 66, kRow), false,
+             kControlPoints);
+  addTextBox(frame5, TextBox::txtStepXY, QRect(8, 43, 56, kRow), QRect(66, 43, 66, kRow), false,
+             kControlPoints);
 
   // Frame7: normalisation, dB, lower cutoff.
-  addCheckBox(frame7, CheckBox::chkNormalization, QStringLiteral("Normalization by the Maximum"),
-              QRect(10, 19, 220, kRow));
-  addCheckBox(frame7, CheckBox::chkDBTransformation, QStringLiteral("DB-Transformation"),
-              QRect(10, 43, 141, kRow));
-  addTextBox(frame7, TextBox::txtLowerCutoff, "lblLowerCutoff", QStringLiteral("Lower Cutoff (-db)"),
-             QRect(154, 43, 111, kRow), QRect(267, 43, 48, kRow), false, kControlPoints);
+  addCheckBox(frame7, CheckBox::chkNormalization, QRect(10, 19, 220, kRow));
+  addCheckBox(frame7, CheckBox::chkDBTransformation, QRect(10, 43, 141, kRow));
+  addTextBox(frame7, TextBox::txtLowerCutoff, QRect(154, 43, 111, kRow), QRect(267, 43, 48, kRow), false,
+             kControlPoints);
 
   // Frame6: the quantity shown.
-  addOption(frame6, OptionButton::Option3, QStringLiteral("Amplitude"), QPoint(12, 14));
-  addOption(frame6, OptionButton::Option6, QStringLiteral("Intensity"), QPoint(12, 31));
-  addOption(frame6, OptionButton::Option4, QStringLiteral("Real part"), QPoint(12, 48));
-  addOption(frame6, OptionButton::Option5, QStringLiteral("Imaginary part"), QPoint(12, 65));
+  addOption(frame6, OptionButton::Option3, QPoint(12, 14));
+  addOption(frame6, OptionButton::Option6, QPoint(12, 31));
+  addOption(frame6, OptionButton::Option4, QPoint(12, 48));
+  addOption(frame6, OptionButton::Option5, QPoint(12, 65));
 
   // Frame8 and Frame1: dimension and number of figures.
-  addOption(frame8, OptionButton::Option7, QStringLiteral("3D View"), QPoint(8, 16));
-  addOption(frame8, OptionButton::Option8, QStringLiteral("2D Contour"), QPoint(94, 16));
-  addOption(frame1, OptionButton::Option9, QStringLiteral("1 Figure"), QPoint(8, 16));
-  addOption(frame1, OptionButton::Option1, QStringLiteral("2 Figures"), QPoint(91, 16));
-  addOption(frame1, OptionButton::Option2, QStringLiteral("6 Figures"), QPoint(175, 16));
+  addOption(frame8, OptionButton::Option7, QPoint(8, 16));
+  addOption(frame8, OptionButton::Option8, QPoint(94, 16));
+  addOption(frame1, OptionButton::Option9, QPoint(8, 16));
+  addOption(frame1, OptionButton::Option1, QPoint(91, 16));
+  addOption(frame1, OptionButton::Option2, QPoint(175, 16));
 
   // Frame10: Write.
-  addCheckBox(frame10, CheckBox::Check10, QStringLiteral("Write"), QRect(14, 17, 100, kRow));
+  addCheckBox(frame10, CheckBox::Check10, QRect(14, 17, 100, kRow));
 
   // Frame3: view angles, height factor, contour interval, hidden line.
   const QRect label_a(8, 0, 95, kRow), box_a(105, 0, 44, kRow), label_b(157, 0, 152, kRow),
       box_b(311, 0, 44, kRow);
-  addTextBox(frame3, TextBox::txtAzimuthal, "lblAzimuthal", QStringLiteral("Azimuthal (deg)"),
-             label_a.translated(0, 19), box_a.translated(0, 19), false, kControlPoints);
-  addTextBox(frame3, TextBox::txtElevation, "lblElevation", QStringLiteral("Elevation (deg)"),
-             label_b.translated(0, 19), box_b.translated(0, 19), false, kControlPoints);
-  addTextBox(frame3, TextBox::txtHeightFactor, "lblHeightFactor", QStringLiteral("Height Factor"),
-             label_a.translated(0, 43), box_a.translated(0, 43), false, kControlPoints);
-  addTextBox(frame3, TextBox::txtContour, "lblContourSpacing", QStringLiteral("Contour Interval (Lin/db)"),
-             label_b.translated(0, 43), box_b.translated(0, 43), false, kControlPoints);
-  addCheckBox(frame3, CheckBox::chkHiddenLine, QStringLiteral("Hidden Line"), QRect(362, 43, 99, kRow));
+  addTextBox(frame3, TextBox::txtAzimuthal, label_a.translated(0, 19), box_a.translated(0, 19), false,
+             kControlPoints);
+  addTextBox(frame3, TextBox::txtElevation, label_b.translated(0, 19), box_b.translated(0, 19), false,
+             kControlPoints);
+  addTextBox(frame3, TextBox::txtHeightFactor, label_a.translated(0, 43), box_a.translated(0, 43), false,
+             kControlPoints);
+  addTextBox(frame3, TextBox::txtContour, label_b.translated(0, 43), box_b.translated(0, 43), false,
+             kControlPoints);
+  addCheckBox(frame3, CheckBox::chkHiddenLine, QRect(362, 43, 99, kRow));
 
   // Frame4: legends, scales and real values for the export, labels right-aligned.
   // Rows a little closer than in Frame2, so the last one stays inside the frame's lower border.
   constexpr int kPitch4 = 22;
   const int rows4[3] = {15, 15 + kPitch4, 15 + 2 * kPitch4};
-  struct Pair {
-    TextBox box;
-    const char* label_name;
-    const char* label;
-  };
-  const Pair left[3] = {{TextBox::txtLegendY, "lblLegendY", "Legend Y"},
-                        {TextBox::txtReducedRateY, "lblReducedRateY", "Scale Y (/point)"},
-                        {TextBox::txtRealValueY, "lblRealValueY", "Real Value Y(0)"}};
-  const Pair right[3] = {{TextBox::txtLegendX, "lblLegendX", "Legend X"},
-                         {TextBox::txtReducedRateX, "lblReducedRateX", "Scale X (/point)"},
-                         {TextBox::txtRealValueX, "lblRealValueX", "Real Value X(0)"}};
+  const TextBox left[3] = {TextBox::txtLegendY, TextBox::txtReducedRateY, TextBox::txtRealValueY};
+  const TextBox right[3] = {TextBox::txtLegendX, TextBox::txtReducedRateX, TextBox::txtRealValueX};
   for (int row = 0; row < 3; ++row) {
     const qreal points = row == 0 ? kNamePoints : kControlPoints;
-    addTextBox(frame4, left[row].box, left[row].label_name, QString::fromLatin1(left[row].label),
-               QRect(4, rows4[row], 98, kRow), QRect(104, rows4[row], 120, kRow), true, points);
-    addTextBox(frame4, right[row].box, right[row].label_name, QString::fromLatin1(right[row].label),
-               QRect(230, rows4[row], 98, kRow), QRect(332, rows4[row], 124, kRow), true, points);
+    addTextBox(frame4, left[row], QRect(4, rows4[row], 98, kRow), QRect(104, rows4[row], 120, kRow), true,
+               points);
+    addTextBox(frame4, right[row], QRect(230, rows4[row], 98, kRow), QRect(332, rows4[row], 124, kRow), true,
+               points);
   }
 
   // The button Overview, below "GP File Output".
@@ -442,7 +432,7 @@ void EM::OptionButtonChanged(OptionButton button) {
 }
 
 void EM::StatusMessage(std::string_view message) {
-  statusBar()->showMessage(qs(message));
+  showStatusLine(qs(message));
 }
 
 // --- commands -----------------------------------------------------------------------------------
@@ -488,7 +478,8 @@ void EM::endRun() {
   running_ = false;
   if (progress_->isVisible()) {
     progress_->hide();
-    statusBar()->clearMessage();
+    // A completed run has put its own line there already; a failed one leaves this.
+    if (status_line_->message() == QLatin1String(kDrawingText)) status_line_->showText(QString());
   }
 }
 
@@ -556,7 +547,12 @@ void EM::Exit() {
 }
 
 void EM::ShowStatus(const std::string& message) {
-  statusBar()->showMessage(QString::fromStdString(message));
+  showStatusLine(QString::fromStdString(message));
+}
+
+void EM::showStatusLine(const QString& message) {
+  // A message too long for the line is shown whole in the message box too, so it can be read.
+  if (!status_line_->showText(message)) ShowMessage(message.toStdString());
 }
 
 void EM::ShowMessage(const std::string& message) {
@@ -575,7 +571,7 @@ void EM::SetBusyPointer(bool busy) {
 void EM::Progress(double fraction) {
   if (!running_ || run_clock_->elapsed() < progress_delay_ms_) return;
   if (!progress_->isVisible()) {
-    statusBar()->showMessage(QStringLiteral("Drawing..."));
+    status_line_->showText(QLatin1String(kDrawingText));
     progress_->show();
   }
   progress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));

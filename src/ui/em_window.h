@@ -39,6 +39,7 @@ class CommonDialog;
 class FigureWindowView;
 class ViewSettings;
 class HelpViewer;
+class StatusLine;
 class ImageList;
 
 class EM : public QMainWindow, private MainWindowListener, private Platform {
@@ -55,6 +56,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   HelpViewer* helpViewer() const { return help_.get(); }
   CommonDialog& commonDialog() const { return *dialog_; }
   QMessageBox* messageBox() const { return message_box_; }
+  StatusLine* statusLine() const { return status_line_; }
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
   // How long a run goes before the status bar shows its progress (half a second).
@@ -74,10 +76,11 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void createMenus();
   void createToolbar();
   void createControls();
-  void addTextBox(QWidget* frame, TextBox box, const char* label_name, const QString& label, QRect label_rect,
-                  QRect box_rect, bool right_aligned, qreal point_size);
-  void addCheckBox(CaptionFrame* frame, CheckBox box, const QString& caption, QRect place);
-  void addOption(CaptionFrame* frame, OptionButton button, const QString& caption, QPoint place);
+  // A control with its caption from the controls' list, at its place in the frame.
+  void addTextBox(QWidget* frame, TextBox box, QRect label_rect, QRect box_rect, bool right_aligned,
+                  qreal point_size);
+  void addCheckBox(CaptionFrame* frame, CheckBox box, QRect place);
+  void addOption(CaptionFrame* frame, OptionButton button, QPoint place);
 
   // The commands, from the menus, the toolbar and the buttons.
   void newFile();
@@ -98,6 +101,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void endRun();
   void syncFigureWindows();
   void exitApplication();
+  void showStatusLine(const QString& message);
 
   // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
   // figure window, turning the view, the value readout on the status bar.
@@ -152,6 +156,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   bool turn_pending_ = false;
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  StatusLine* status_line_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
   FigureWindowView* raise_after_run_ = nullptr;
   qint64 progress_delay_ms_ = 500;

@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "mainwindow/platform.h"
+
 class QTextBrowser;
 
 namespace qbem::ui {
-
-inline constexpr char kHelpFileName[] = "qbem.hlp";
 
 // Where the help file is looked for, in order.
 QStringList helpFileCandidates(const QString& file_name);
@@ -26,7 +26,8 @@ class HelpViewer : public QWidget {
   explicit HelpViewer(QWidget* owner = nullptr);
 
   // Opens the help file at its contents and brings the window to the front.
-  void showContents(const QString& file_name = QString::fromLatin1(kHelpFileName));
+  void showContents(const QString& file_name = QString::fromLatin1(kHelpFileName.data(),
+                                                                   kHelpFileName.size()));
   QTextBrowser* browser() const { return browser_; }
   // The file shown, or empty when it was not found.
   const QString& helpFile() const { return help_file_; }

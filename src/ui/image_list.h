@@ -18,9 +18,11 @@
 #include <QString>
 #include <array>
 
+#include "render/window_colours.h"
+
 namespace qbem::ui {
 
-inline constexpr QRgb kImageListMaskColour = 0xFFC0C0C0;  // light grey, RGB(192, 192, 192)
+inline constexpr QRgb kImageListMaskColour = kWindowGrey;
 inline constexpr int kImageListSize = 16;
 
 class ImageList {

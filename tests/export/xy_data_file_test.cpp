@@ -144,6 +144,21 @@ TEST(XYDataFileTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(ReadAll(path), "new\r\n");
 }
 
+// A write that fails on the writer thread, with blocks still being formatted and gathered,
+// reaches the drawing thread as the file's error (at a later block or at Close), and a file
+// dropped after its error ends its threads.
+TEST(XYDataFileTest, AFailedWriteOfABigFileIsThrownToTheDrawing) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    XYDataFile xy("/dev/full");
+    for (int k = 0; k < 400000; ++k) xy.WriteSegmentRecord(k, -k, k + 0.5, 3.25);
+    xy.Close();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+  }
+}
+
 TEST(XYDataFileTest, UnwritableTargetsFailWithTheFileName) {
   try {
     XYDataFile xy("/nonexistent-folder/x.xyb");

@@ -428,6 +428,8 @@ def files_of(folder):
     out = []
     for base, _, names in os.walk(folder):
         for n in names:
+            if re.search(r"\.xy[abc]?\.gp$", n):
+                continue  # qbem-batch's gnuplot scripts, which the reference does not write
             out.append(os.path.relpath(os.path.join(base, n), folder))
     return sorted(out)
 

@@ -113,7 +113,7 @@ inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figure
   for (const auto& side : sides) {
     line(fx[side[0]], fy[side[0]], fx[side[1]], fy[side[1]], kFrameColour, frame_times);
   }
-  if (s.ZMax == s.ZMin) return;
+  if (static_cast<double>(s.ZMax) == s.ZMin) return;
 
   const double eps = (s.ZMax - s.ZMin) * 0.000001;
   const double step = s.ContourStep;

@@ -1,0 +1,35 @@
+#pragma once
+// A gnuplot script beside each XY data file ("te11ex.xyb" gets "te11ex.xyb.gp"), for users who
+// plot with gnuplot rather than the system's plotting program: `gnuplot te11ex.xyb.gp` draws the
+// file as its figure window shows it and writes "te11ex.xyb.png" beside it.
+//
+// The same ranges and aspect ratio: the x and y ranges are the picture's user scale (y negated,
+// as every drawing call negates it), and the PNG has the picture's proportions, so a unit is as
+// wide and as high as in the window. Colours follow the record order of the file: the frame of
+// the contour map (its first four records where the file holds it), the contour levels, then
+// the wireframe. The levels are not told apart by the file, so they share the colour of the
+// levels above 0. The script changes to its own folder first, so it runs from anywhere.
+
+#include <cstddef>
+#include <string>
+
+#include "core/picture.h"
+
+namespace qbem {
+
+// What one XY data file holds, in record (segment) counts, in file order.
+struct XYFileParts {
+  std::size_t frame = 0;      // the contour map's frame
+  std::size_t map = 0;        // the contour levels
+  std::size_t wireframe = 0;  // the wireframe
+};
+
+struct GnuplotView {
+  UserScale scale;           // the picture's user scale: left, top, right, bottom
+  double width = 1, height = 1;  // its size on the window (twips), for the proportions
+};
+
+// The script for the XY data file named `xy_name` (a file name, no folder: the script lives beside it).
+std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, const XYFileParts& parts);
+
+}  // namespace qbem

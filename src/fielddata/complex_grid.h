@@ -1,0 +1,15 @@
+#pragma once
+// The complex values of a field's full grid as its file holds them, for the data exports: the
+// pairs of a field data file, or the elements of a NumPy array (a float64 array's imaginary parts
+// are 0). Read again from the file, as the Overview keeps only the sampled grid of one quantity.
+
+#include <string>
+
+#include "export/data_export.h"
+
+namespace qbem {
+
+// Points (1..side, 1..side); throws Error naming the file and the reason, as ReadFieldData would.
+ComplexGrid ReadComplexGrid(const std::string& path, int side);
+
+}  // namespace qbem

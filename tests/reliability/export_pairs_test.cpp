@@ -1,0 +1,150 @@
+// An XY data file and its parameter file are one pair: a run that fails between them, or that
+// meets another run on the same output stem, leaves pairs that belong together.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "io/stem_lock.h"
+#include "reliability/inventory_support.h"
+#include "reliability/reliability_support.h"
+#include "support/test_files.h"
+
+namespace qbem {
+namespace {
+
+using testing::Contains;
+
+std::string FailureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// Writes past `bytes` fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+std::size_t SizeOf(const testing::InventoryRun& run, const std::string& name) {
+  return run.folder.Contents().at(name).size();
+}
+
+// The limit lets the first files of the run through and stops a later one: the files that were
+// complete must not go into place without the rest.
+TEST(ExportPairsTest, AFullDiskBetweenTheFilesOfARunKeepsEveryOldFile) {
+  const struct Case {
+    const char* name;
+    bool two_figures;
+    std::vector<std::string> passing, failing;  // files smaller and larger than the limit
+  } cases[] = {
+      {"one figure: .xyb fits, .gpb does not", false, {"goodex.xyb"}, {"goodex.gpb"}},
+      {"two figures: the map's pair fits, .xya does not", true, {"goodex.xyc", "goodex.gpc"}, {"goodex.xya"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InventoryRun run;
+    run.model.SetText(TextBox::txtStepXY, c.two_figures ? "1" : "4");  // a tiny .xyb: 3 x 3 points
+    if (c.two_figures) {
+      run.model.SelectOption(OptionButton::Option1);
+      run.model.SetText(TextBox::txtContour, "20");  // few contours: a map file smaller than the wireframe's
+    }
+    run.Run();
+    std::size_t limit = 0, over = SIZE_MAX;
+    for (const auto& name : c.passing) limit = std::max(limit, SizeOf(run, name));
+    for (const auto& name : c.failing) over = std::min(over, SizeOf(run, name));
+    ASSERT_LT(limit, over);
+    run.model.SetText(TextBox::txtAzimuthal, "200");  // new files differ from the old ones
+    const auto before = run.folder.Contents();
+    std::string message;
+    {
+      FileSizeLimit small(limit + 1);
+      message = FailureOf([&] { run.Run(); });
+    }
+    EXPECT_TRUE(Contains(message, c.failing.front() + ": File too large"));
+    EXPECT_EQ(run.folder.Contents(), before);
+  }
+}
+
+class WaitingHooks : public OverviewHooks {
+ public:
+  std::chrono::milliseconds ExportLockWait() const override { return std::chrono::milliseconds(100); }
+  void Wrote(const std::string& path) override { wrote.push_back(path); }
+  std::vector<std::string> wrote;
+};
+
+TEST(ExportPairsTest, ARunOnAStemThatAnotherRunWritesWaitsThenNamesTheStem) {
+  testing::InventoryRun run;
+  const std::string stem = run.folder.PathOf("goodex");
+  const auto before = run.folder.Contents();
+  WaitingHooks hooks;
+  {
+    StemLock other_run(stem);
+    ASSERT_TRUE(other_run.held());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Contains(
+        FailureOf([&] { Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks); }),
+        "Could not write the files of the output file name " + stem + ": another run is writing them"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(run.folder.Contents(), before);
+  }
+  // Once the other run is done, the stem is free and no lock file stays behind.
+  Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks);
+  EXPECT_EQ(hooks.wrote, (std::vector<std::string>{stem + ".xyb", stem + ".gpb"}));
+  StemLock after(stem, std::chrono::milliseconds(0));
+  EXPECT_TRUE(after.held());
+}
+
+#ifdef QBEM_BATCH_EXE
+// Two batch runs at once on one stem, with steps that give pairs of different lengths: every pair
+// left behind belongs together (its parameter file counts the lines its XY data file has).
+TEST(ExportPairsTest, TwoConcurrentBatchRunsLeaveMatchingPairs) {
+  testing::ScratchFolder folder;
+  folder.Write("bump.ex", testing::BumpFieldText(61));
+  for (const char* step : {"1", "3"}) {
+    folder.Write(std::string("step") + step + ".plc",
+                 std::string("0,0,1,0,0,0,\"bump.ex\",\"out\",\"x.plc\",\"\",61,61,") + step + "," + step +
+                     ",1,0,0,10,225,45,0.1,\"0\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
+  }
+  const std::string command = "cd " + folder.path().string() + " && { " QBEM_BATCH_EXE " step1.plc >/dev/null & a=$!; " +
+                              QBEM_BATCH_EXE " step3.plc >/dev/null & b=$!; wait $a && wait $b; }";
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const int status = std::system(("bash -c '" + command + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto xy = testing::CrLfLines(testing::ReadAll(folder.PathOf("out.xyb")));
+    const auto gp = testing::CrLfLines(testing::ReadAll(folder.PathOf("out.gpb")));
+    ASSERT_GT(gp.size(), 20u);
+    EXPECT_EQ(gp[19], " " + std::to_string(xy.size() - 3));  // MaxNData
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace qbem
