@@ -72,7 +72,7 @@ void BM_RotationFrame(benchmark::State& state) {
   controls.Option1 = true;  // two figures: the wireframe in the left picture
   controls.chkHiddenLine = 1;
   Figures figures;
-  Picture& picture = figures.DoubleFigs.picture(1);
+  Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
   std::size_t segments = 0;
   for (auto _ : state) {
