@@ -31,6 +31,7 @@
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
 #include "ui/picture_view.h"
+#include "ui/status_line.h"
 #include "ui/view_settings.h"
 
 namespace qbem::ui {
@@ -41,6 +42,7 @@ constexpr int kClientWidth = 9480, kClientHeight = 6165;
 constexpr int kToolbarHeight = 390;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
 constexpr int kOptionHeight = 17;
+constexpr const char* kDrawingText = "Drawing...";  // the status line while a long run draws
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -87,6 +89,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   progress_->setMaximumWidth(px(2400));
   progress_->setTextVisible(false);
   progress_->hide();
+  status_line_ = new StatusLine(statusBar());
+  statusBar()->addWidget(status_line_, 1);
   statusBar()->addPermanentWidget(progress_);
   statusBar()->setSizeGripEnabled(false);
 
@@ -435,7 +439,7 @@ void EM::OptionButtonChanged(OptionButton button) {
 }
 
 void EM::StatusMessage(std::string_view message) {
-  statusBar()->showMessage(qs(message));
+  showStatusLine(qs(message));
 }
 
 // --- commands -----------------------------------------------------------------------------------
@@ -483,7 +487,8 @@ void EM::endRun() {
   running_ = false;
   if (progress_->isVisible()) {
     progress_->hide();
-    statusBar()->clearMessage();
+    // A completed run has put its own line there already; a failed one leaves this.
+    if (status_line_->message() == QLatin1String(kDrawingText)) status_line_->showText(QString());
   }
 }
 
@@ -565,7 +570,12 @@ void EM::Exit() {
 }
 
 void EM::ShowStatus(const std::string& message) {
-  statusBar()->showMessage(QString::fromStdString(message));
+  showStatusLine(QString::fromStdString(message));
+}
+
+void EM::showStatusLine(const QString& message) {
+  // A message too long for the line is shown whole in the message box too, so it can be read.
+  if (!status_line_->showText(message)) ShowMessage(message.toStdString());
 }
 
 void EM::ShowMessage(const std::string& message) {
@@ -584,7 +594,7 @@ void EM::SetBusyPointer(bool busy) {
 void EM::Progress(double fraction) {
   if (!running_ || run_clock_->elapsed() < progress_delay_ms_) return;
   if (!progress_->isVisible()) {
-    statusBar()->showMessage(QStringLiteral("Drawing..."));
+    status_line_->showText(QLatin1String(kDrawingText));
     progress_->show();
   }
   progress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));

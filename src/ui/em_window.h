@@ -39,6 +39,7 @@ class CommonDialog;
 class FigureWindowView;
 class ViewSettings;
 class HelpViewer;
+class StatusLine;
 class ImageList;
 
 class EM : public QMainWindow, private MainWindowListener, private Platform {
@@ -57,6 +58,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // `qbem FILE`: a parameter file as by Open, a field data file as by Find File Name.
   void openGivenFile(const QString& path);
   QMessageBox* messageBox() const { return message_box_; }
+  StatusLine* statusLine() const { return status_line_; }
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
   // How long a run goes before the status bar shows its progress (half a second).
@@ -103,6 +105,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void endRun();
   void syncFigureWindows();
   void exitApplication();
+  void showStatusLine(const QString& message);
 
   // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
   // figure window, turning the view, the value readout on the status bar.
@@ -163,6 +166,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   bool turn_pending_ = false;
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  StatusLine* status_line_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
   FigureWindowView* raise_after_run_ = nullptr;
   qint64 progress_delay_ms_ = 500;

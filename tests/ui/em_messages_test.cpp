@@ -1,0 +1,362 @@
+// What the main window tells the user: the status line and the message box after each command,
+// the figure labels' digits, and the shared file dialog taking a typed path and naming its files.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+
+#include "core/number.h"
+#include "core/session.h"
+#include "overview/figures.h"
+#include "ui/common_dialog.h"
+#include "ui/em_window.h"
+#include "ui/figure_window_view.h"
+#include "ui/status_line.h"
+
+namespace qbem::ui {
+namespace {
+
+// A field data file of n x n points: a smooth hill with its maximum 1 at the centre.
+QString writeHill(const QString& path, int n) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write("0," + QByteArray::number(n) + "\r\n");
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
+      file.write(QByteArray::number(std::exp(-8 * (x * x + y * y)), 'g', 9) + ",0\r\n");
+    }
+  }
+  return path;
+}
+
+class EMMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // A test before may have run Exit, which ends the application's event loop when none runs
+    // yet: every dialog's loop would then return at once. Running the application's loop once
+    // starts it afresh.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    em_ = std::make_unique<EM>(session_, figures_);
+    em_->show();
+    em_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
+  }
+  void TearDown() override {
+    driver_.stop();
+    em_->messageBox()->close();
+    em_.reset();
+  }
+
+  QLineEdit* box(const char* name) { return em_->findChild<QLineEdit*>(QLatin1String(name)); }
+  void type(const char* name, const QString& text) {
+    QLineEdit* edit = box(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+  void click(const char* name) {
+    auto* button = em_->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Runs `use` on the next file dialog once it is open and its folder is listed; `use` closes it.
+  void whenDialogOpens(std::function<void(QFileDialog*)> use) {
+    QObject::disconnect(&driver_, nullptr, nullptr, nullptr);
+    driver_.setSingleShot(true);
+    QObject::connect(&driver_, &QTimer::timeout, [this, use] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) {
+        driver_.start(10);
+        return;
+      }
+      auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000));
+      use(dialog);
+    });
+    driver_.start(0);
+  }
+  // Types `text` into the dialog's name box as a user does and presses Enter.
+  void typeIntoDialog(const QString& text) {
+    whenDialogOpens([text](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      dialog->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));  // so the name box has the focus as it types
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClick(name, Qt::Key_Delete);
+      QTest::keyClicks(name, text);
+      // While the completion list is open the window system gives the keys to it.
+      QWidget* popup = QApplication::activePopupWidget();
+      QTest::keyClick(popup != nullptr ? popup : name, Qt::Key_Return);
+      if (dialog->isVisible()) QTimer::singleShot(0, dialog, &QDialog::reject);  // chose nothing
+    });
+  }
+  void find(const QString& typed) {
+    typeIntoDialog(typed);
+    click("cmdFindFileName");
+  }
+  // Menu shortcuts go to the active window; a closed dialog may have left none active.
+  void press(Qt::Key key) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == em_->windowHandle(); }));
+    QTest::keyClick(em_.get(), key, Qt::ControlModifier);
+  }
+  QString status() const { return em_->statusLine()->message(); }
+  QString boxText() const { return em_->messageBox()->isVisible() ? em_->messageBox()->text() : QString(); }
+
+  QTemporaryDir dir_;
+  QTimer driver_;
+  Session session_;
+  Figures figures_;
+  std::unique_ptr<EM> em_;
+};
+
+TEST_F(EMMessagesTest, AFullPathTypedInTheDialogChoosesTheFileInTheParentFolder) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("samples")));
+  const QString first = writeHill(dir_.filePath(QStringLiteral("samples/te11.ex")), 9);
+  const QString parent = writeHill(dir_.filePath(QStringLiteral("tm01.ez")), 11);
+  find(first);
+  ASSERT_EQ(box("txtInputFileName")->text(), first);
+  // The dialog now opens in samples/ with te11.ex selected in its list; the typed path wins.
+  find(parent);
+  EXPECT_EQ(box("txtInputFileName")->text(), parent);
+  EXPECT_EQ(box("txtDataXY")->text(), " 11");
+  // A name relative to the folder shown works too.
+  find(QStringLiteral("samples/te11.ex"));
+  EXPECT_EQ(box("txtInputFileName")->text(), first);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);  // no completion list left open
+}
+
+TEST_F(EMMessagesTest, TheDialogsColumnsShowWholeAndNameFieldDataFiles) {
+  const QString field = QStringLiteral(QBEM_SAMPLES_DIR "/te11.ex");
+  ASSERT_TRUE(QFile::exists(field));
+  QString type_text;
+  std::vector<std::pair<int, int>> widths;  // per column: the width it has, the width its texts need
+  whenDialogOpens([&](QFileDialog* dialog) {
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    dialog->setViewMode(QFileDialog::Detail);
+    QTest::qWait(50);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    type_text = model->index(field, 2).data().toString();
+    for (int column = 1; column < details->header()->count(); ++column) {
+      widths.emplace_back(details->header()->sectionSize(column),
+                          static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column));
+    }
+    dialog->reject();
+  });
+  click("cmdFindFileName");  // opens among the samples
+  EXPECT_EQ(type_text, "Field data (Ex)");
+  ASSERT_EQ(widths.size(), 3u);  // Size, Type, Date Modified
+  for (const auto& [has, needs] : widths) EXPECT_GE(has, needs);
+
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {{"te11.ey", "Field data (Ey)"},
+               {"TM01.EZ", "Field data (Ez)"},
+               {"mode.hz", "Field data (Hz)"},
+               {"te11ex.plc", "Parameter file"},
+               {"te11ex.xyb", "XY data"},
+               {"te11ex.gpa", "GraphP parameters"},
+               {"notes.txt", ""},
+               {"ex", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(dir_.filePath(QLatin1String(c.name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(fileTypeName(QFileInfo(file.fileName())), QLatin1String(c.type));
+  }
+  EXPECT_EQ(fileTypeName(QFileInfo(dir_.path())), "");  // a folder is the desktop's to name
+}
+
+TEST_F(EMMessagesTest, ACommandThatSucceedsClearsAnEarlierError) {
+  const QString field = writeHill(dir_.filePath(QStringLiteral("hill.ex")), 9);
+  const QString plc = dir_.filePath(QStringLiteral("hill.plc"));
+  const QString no_extension = writeHill(dir_.filePath(QStringLiteral("hill")), 9);
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+  } cases[] = {
+      {"Find File Name", [&] { find(field); }},
+      {"New", [&] { press(Qt::Key_N); }},
+      {"Open",
+       [&] {
+         typeIntoDialog(plc);
+         press(Qt::Key_O);
+       }},
+      {"Make File Name", [&] { click("cmdMakeFile"); }},
+      {"Save",
+       [&] {
+         type("txtParameterFileName", plc);
+         press(Qt::Key_S);
+       }},
+      {"Overview",
+       [&] {
+         type("txtInputFileName", field);
+         type("txtDataXY", "9");
+         type("txtStepXY", "1");
+         type("txtContour", "0.1");
+         click("cmdOverview");
+       }},
+  };
+  type("txtParameterFileName", plc);
+  press(Qt::Key_S);
+  ASSERT_TRUE(QFile::exists(plc));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    find(no_extension);
+    ASSERT_TRUE(status().contains("has no extension")) << status().toStdString();
+    c.command();
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(boxText(), "");
+  }
+}
+
+TEST_F(EMMessagesTest, AMessageTooLongForTheLineIsShownWhole) {
+  StatusLine* line = em_->statusLine();
+  const auto within = [line] {
+    for (const QString& text : line->shownLines()) {
+      if (line->fontMetrics().horizontalAdvance(text.trimmed()) > line->width()) return false;
+    }
+    return true;
+  };
+  // A message wider than the window wraps onto the second line, a path inside a word.
+  const QString name = writeHill(dir_.filePath(QStringLiteral("a")), 3);
+  find(name);
+  ASSERT_TRUE(status().contains("has no extension")) << status().toStdString();
+  ASSERT_GT(line->fontMetrics().horizontalAdvance(status()), line->width());
+  EXPECT_TRUE(line->fits());
+  EXPECT_EQ(line->shownLines().size(), 2);
+  EXPECT_EQ(line->shownLines().join(QString()), status());
+  EXPECT_TRUE(within());
+  EXPECT_TRUE(line->toolTip().isEmpty());
+  EXPECT_FALSE(em_->messageBox()->isVisible());
+
+  // One too long for both lines shows its start, and whole in the tooltip and a message box.
+  const QString deep =
+      dir_.filePath(QString(90, QLatin1Char('f')) + QStringLiteral("/") + QString(90, QLatin1Char('g')));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString long_name = writeHill(deep + QStringLiteral("/field"), 3);
+  find(long_name);
+  const QString message = status();
+  ASSERT_TRUE(message.contains(long_name)) << message.toStdString();
+  EXPECT_FALSE(line->fits());
+  ASSERT_EQ(line->shownLines().size(), 2);
+  EXPECT_TRUE(line->shownLines().back().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(within());
+  EXPECT_EQ(line->toolTip(), message);
+  EXPECT_EQ(boxText(), message);
+}
+
+TEST_F(EMMessagesTest, EachCaseGetsAMessageThatSaysWhatToDo) {
+  const QString hill = writeHill(dir_.filePath(QStringLiteral("hill.ex")), 9);
+  const QString ey = QStringLiteral(QBEM_SAMPLES_DIR "/te11.ey");
+  enum class Where { kBox, kStatus };
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    Where where;
+    QString fragment;
+  } cases[] = {
+      {"Overview before any file is chosen", [] {}, Where::kBox,
+       "No field data file is chosen: choose one with Find File Name (Ctrl+U)"},
+      {"a missing file",
+       [&] {
+         type("txtInputFileName", dir_.filePath("gone.ex"));
+         type("txtDataXY", "9");
+       },
+       Where::kBox, "(looked for in the folder \"" + dir_.path() + "\")"},
+      {"normalising by a tiny maximum",
+       [&] {
+         type("txtInputFileName", ey);
+         type("txtDataXY", "61");
+         click("Option4");
+         click("chkNormalization");
+       },
+       Where::kBox, "The maximum of the field is tiny"},
+      {"a step that is not a number",
+       [&] {
+         type("txtInputFileName", hill);
+         type("txtDataXY", "9");
+         type("txtStepXY", "abc");
+       },
+       Where::kBox, "The step (Step X,Y) \"abc\" reads as 0"},
+      {"a step beyond 16 bits",
+       [&] {
+         type("txtInputFileName", hill);
+         type("txtDataXY", "9");
+         type("txtStepXY", "40000");
+         EXPECT_EQ(status(), "");
+       },  // no word on the keystrokes
+       Where::kBox, "The step (Step X,Y) is \"40000\": it must be at least 1 and at most 32767"},
+      {"no Drawing option",
+       [&] {
+         type("txtInputFileName", hill);
+         type("txtDataXY", "9");
+         em_->model().SetOption(OptionButton::Option1, false);
+       },
+       Where::kStatus, "Nothing was drawn: no option of the frame \"Drawing\" is selected"},
+      {"a negative contour interval",
+       [&] {
+         type("txtInputFileName", hill);
+         type("txtDataXY", "9");
+         type("txtContour", "-0.1");
+       },
+       Where::kStatus, "The contour interval -0.1 is negative: the contour map shows its frame only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    press(Qt::Key_N);  // New, then the start-up values
+    type("txtStepXY", "1");
+    type("txtContour", "0.1");
+    type("txtHeightFactor", "10");
+    click("Option3");
+    click("Option1");
+    c.setup();
+    click("cmdOverview");
+    const QString shown = c.where == Where::kBox ? boxText() : status();
+    EXPECT_TRUE(shown.contains(c.fragment)) << shown.toStdString();
+    if (c.where == Where::kStatus) {
+      EXPECT_EQ(boxText(), "");
+    }
+    em_->messageBox()->close();
+  }
+}
+
+TEST_F(EMMessagesTest, LabelsShowSevenSignificantDigits) {
+  type("txtInputFileName", QStringLiteral(QBEM_SAMPLES_DIR "/te11.ex"));
+  type("txtDataXY", "61");
+  click("chkNormalization");  // off: the maximum as read
+  click("cmdOverview");
+  ASSERT_EQ(boxText(), "");
+  const std::string full = NumberToText(session_.ZMax);
+  ASSERT_GT(full.size(), 9u) << full;  // a maximum with many digits
+  EXPECT_EQ(em_->figureWindow(FigureKind::kDouble)->labelText("Label6").toStdString(),
+            NumberToLabelText(session_.ZMax));
+  EXPECT_EQ(em_->figureWindow(FigureKind::kSingle)->labelText("Label7").toStdString(),
+            NumberToLabelText(session_.ZMax));
+  EXPECT_LE(NumberToLabelText(session_.ZMax).size(), 8u);  // 7 digits and the point
+}
+
+}  // namespace
+}  // namespace qbem::ui
