@@ -114,7 +114,6 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void TextBoxChanged(TextBox box) override;
   void CheckBoxChanged(CheckBox box) override;
   void OptionButtonChanged(OptionButton button) override;
-  void StatusMessage(std::string_view message) override;
   // Platform
   std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;
   void ShowHelpContents(const std::string& help_file) override;
