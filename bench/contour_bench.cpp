@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/contour/contour_support.h"
+#include "support/contour_support.h"
 #include "contour/contour.h"
 #include "overview/figures.h"
 
@@ -67,7 +67,7 @@ void DrawMap(benchmark::State& state) {
   std::size_t segments = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    figures.DoubleFigs.picture(2).Cls();
+    figures.DoubleFigs.LoadPicture(2).Cls();
     std::unique_ptr<XYDataFile> xy;
     if (with_file) xy = std::make_unique<XYDataFile>((dir / "map.xyc").string());
     session.LineCount = 0;
@@ -78,7 +78,7 @@ void DrawMap(benchmark::State& state) {
       DrawContours(session, controls, figures, xy.get());
     }
     state.PauseTiming();
-    segments = figures.DoubleFigs.picture_view(2).segments().size();
+    segments = figures.DoubleFigs.PeekPicture(2).segments().size();
     xy.reset();  // never committed: the temporary goes
     state.ResumeTiming();
   }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/view3d/view3d_support.h"
+#include "support/view3d_support.h"
 #include "core/controls.h"
 #include "core/parallel_for.h"
 #include "core/session.h"
@@ -160,7 +160,7 @@ void BM_DrawWireframe(benchmark::State& state) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("qbem_bench_" + std::to_string(n) + ".xya")).string();
   for (auto _ : state) {
-    figures.DoubleFigs.picture(1).Cls();
+    figures.DoubleFigs.LoadPicture(1).Cls();
     std::unique_ptr<XYDataFile> xy;
     if (mode == 2) xy = std::make_unique<XYDataFile>(path);
     DrawWireframe(*s, controls, figures, xy.get());

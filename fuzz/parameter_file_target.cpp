@@ -19,7 +19,7 @@
 #include "fuzz/targets.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
-#include "tests/support/model_state.h"
+#include "support/model_state.h"
 
 namespace qbem::fuzz {
 namespace {

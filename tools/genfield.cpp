@@ -290,13 +290,13 @@ void WriteComponent(ModeField& field, const Options& o, std::string_view compone
   for (int i = 1; i <= o.points; ++i) {
     for (int j = 1; j <= o.points; ++j) {
       const Complex v = field.At(i, j, component);
-      char* out = file.reserve(80);
+      char* out = file.BufferSpace(80);
       std::size_t used = AppendNumber(out, v.real(), o.digits);
       out[used++] = ',';
       used += AppendNumber(out + used, v.imag(), o.digits);
       out[used++] = '\r';
       out[used++] = '\n';
-      file.commit(used);
+      file.KeepBuffered(used);
     }
   }
   file.Commit();

@@ -11,13 +11,17 @@
 // the build links the renderer (QBEM_WITH_RENDER); a build without it says so and writes none.
 // Exit code 0 on success; otherwise one line on stderr naming the file and the reason, and exit
 // code 1 (2 for a wrong command line). --threads N limits the hidden-line test to N threads (0, the
-// default, uses as many as the grid keeps busy); the output does not depend on it.
+// default, uses as many as the grid keeps busy); the output does not depend on it. stdout lists
+// the path of every file written, one a line, and nothing else.
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/batch_input.h"
 #include "app/batch_options.h"
@@ -36,12 +40,35 @@
 
 namespace {
 
-// One line, whatever the message holds.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
+// One line, whatever the message holds: a line break becomes a blank, and any other control
+// character (a parameter file may put them into a path) is shown escaped, so none reaches the
+// terminal raw.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
   }
-  return text;
+  return out;
+}
+
+// The path of every file the run wrote goes to stdout, one a line and nothing else there, so a
+// script can tell what happened (a run that writes nothing prints nothing). The path is the
+// system's bytes, whatever they are.
+void ReportWritten(const std::string& path) {
+  std::fwrite(path.data(), 1, path.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 int Fail(const std::string& message, int code = 1) {
@@ -63,9 +90,11 @@ qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
 // The pictures of the figure windows the run showed, at --size, with the view options of --view.
 void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options) {
 #ifdef QBEM_WITH_RENDER
-  qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
+  qbem::ui::quietToolkitMessages();
+  const std::vector<std::string> written = qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
                                                                 options.picture_width, options.picture_height,
                                                                 ViewOptionsOf(options.view)});
+  for (const std::string& path : written) ReportWritten(path);
 #else
   (void)figures, (void)options;
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
@@ -76,6 +105,7 @@ class BatchHooks : public qbem::OverviewHooks {
  public:
   explicit BatchHooks(int threads) : threads_(threads) {}
   int WorkerThreads() const override { return threads_; }
+  void Wrote(const std::string& path) override { ReportWritten(path); }
   bool WritesGnuplotScripts() const override { return true; }
 
  private:
@@ -123,14 +153,23 @@ int main(int argc, char** argv) {
     if (!options.data_dir.empty()) {
       std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
       std::filesystem::create_directories(options.data_dir, ignored);
-      qbem::WriteDataExports(session, model.controls(), options.data_dir);
+      for (const std::string& path : qbem::WriteDataExports(session, model.controls(), options.data_dir)) {
+        ReportWritten(path);
+      }
     }
-    if (!options.save_plc.empty()) qbem::batch::SaveSettings(model);
+    if (!options.save_plc.empty()) {
+      qbem::batch::SaveSettings(model);
+      ReportWritten(options.save_plc);
+    }
     if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) WritePictures(figures, options);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
+  } catch (const std::bad_alloc&) {
+    return Fail(input + ": there is not enough memory for the run");
+  } catch (const std::length_error&) {
+    return Fail(input + ": there is not enough memory for the run");
   } catch (const std::exception& e) {
-    return Fail(input + ": " + e.what());
+    return Fail(input + ": the run failed unexpectedly (" + e.what() + ")");
   }
   return 0;
 }

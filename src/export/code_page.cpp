@@ -21,7 +21,32 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+bool IsUtf8(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, text.data(), static_cast<int32_t>(text.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+}
+
 }  // namespace
+
+std::string TextFromOlderFile(std::string_view bytes) {
+  if (IsAscii(bytes) || IsUtf8(bytes)) return std::string(bytes);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("windows-31j", &status));
+  if (U_FAILURE(status)) return std::string(bytes);
+  std::vector<UChar> text(bytes.size() + 1);  // never more UTF-16 units than bytes in this code page
+  const int32_t units = ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                                      static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) return std::string(bytes);
+  std::string out(static_cast<std::size_t>(units) * 3 + 1, '\0');
+  int32_t length = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(), units, &status);
+  if (U_FAILURE(status)) return std::string(bytes);
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
 
 std::string ToCodePage932(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);  // the same bytes in both

@@ -12,4 +12,10 @@ namespace qbem {
 
 std::string ToCodePage932(std::string_view utf8);
 
+// A text from a file of our own that may be older than UTF-8: UTF-8 (and ASCII) as it is, anything
+// else decoded from code page 932, which is what such files hold (bytes the code page lacks become
+// U+FFFD). So an older parameter file's full-width legend narrows like the same legend typed in,
+// and a file name in it finds the file of that name.
+std::string TextFromOlderFile(std::string_view bytes);
+
 }  // namespace qbem

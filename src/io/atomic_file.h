@@ -51,12 +51,14 @@ class AtomicFile {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
-  // Room for at least n more bytes at reserve(n); then commit(k) with k <= n written.
-  char* reserve(std::size_t n) {
+  // Writing in place: BufferSpace(n) gives room for at least n more bytes in the buffer; after
+  // k <= n of them are filled, KeepBuffered(k) appends them to what the file will hold. (Not to be
+  // confused with Commit, which puts the whole file into place.)
+  char* BufferSpace(std::size_t n) {
     if (buffer_.size() - used_ < n) Flush(n);
     return buffer_.data() + used_;
   }
-  void commit(std::size_t n) { used_ += n; }
+  void KeepBuffered(std::size_t n) { used_ += n; }
 
   void Finish();   // write what is buffered and sync it; the target is not touched yet
   void Place();    // put the finished file into place and sync its folder

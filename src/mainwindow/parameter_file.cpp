@@ -6,7 +6,8 @@
 // blanks dropped. A comma or a line break ends a field; line breaks at the start of a field are
 // skipped, so a file may hold one field per line. Reading stops after field 32. Only the first
 // kParameterFileReadLimit bytes are read: a file whose 32 fields do not end within them is refused
-// rather than read without bound.
+// rather than read without bound. A UTF-8 byte order mark at the start is skipped. A text field
+// that is not UTF-8 comes from an older file in code page 932 and is decoded from it.
 //
 // What each field holds, how it is written and how it is restored: kParameterFields.
 
@@ -18,6 +19,7 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "core/plain_number.h"
+#include "export/code_page.h"
 #include "io/atomic_file.h"
 #include "io/bounded_read.h"
 #include "mainwindow/text_forms.h"
@@ -142,6 +144,8 @@ class FieldReader {
 };
 
 ParameterFields ParseFields(std::string_view contents, bool truncated) {
+  // A byte order mark, as an editor may put at the start of a UTF-8 file, is not part of field 1.
+  if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
   ParameterFields fields;
   FieldReader reader(contents, truncated);
   for (int f = 1; f <= kParameterFieldCount; ++f) {
@@ -165,7 +169,7 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
     }
     const FieldKind kind = kParameterFields[f - 1].kind;
     if (kind == FieldKind::kText) {
-      fields.text[f] = std::string(token);
+      fields.text[f] = TextFromOlderFile(token);
       continue;
     }
     if (quoted) {

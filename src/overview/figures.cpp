@@ -82,7 +82,7 @@ void FigureWindow::EnsureLoaded() {
   if (!loaded_) Load();
 }
 
-Picture& FigureWindow::picture(int n) {
+Picture& FigureWindow::LoadPicture(int n) {
   EnsureLoaded();
   ++revision_;
   return pictures_[n - 1];
@@ -136,12 +136,12 @@ Figures::Slot Figures::ContourSlot(FigureMode mode, int figure_number) {
 
 Picture& Figures::WireframePicture(FigureMode mode, int figure_number) {
   const Slot slot = WireframeSlot(mode, figure_number);
-  return slot.window->picture(slot.picture);
+  return slot.window->LoadPicture(slot.picture);
 }
 
 Picture& Figures::ContourPicture(FigureMode mode, int figure_number) {
   const Slot slot = ContourSlot(mode, figure_number);
-  return slot.window->picture(slot.picture);
+  return slot.window->LoadPicture(slot.picture);
 }
 
 }  // namespace qbem

@@ -49,9 +49,11 @@ class FigureWindow {
   const TwipRect& picture_place(int n) const { return picture_places_[n - 1]; }
   const TwipRect& frame_place(int n) const { return frame_places_[n - 1]; }
 
-  // Pictures and labels are numbered/named as in the window; touching one loads the window.
-  Picture& picture(int n);
-  const Picture& picture_view(int n) const { return pictures_[n - 1]; }  // no load
+  // Pictures and labels are numbered/named as in the window. LoadPicture loads the window (as
+  // drawing into a picture of an unloaded window does) and gives picture n to draw on;
+  // PeekPicture gives it as it stands and loads nothing.
+  Picture& LoadPicture(int n);
+  const Picture& PeekPicture(int n) const { return pictures_[n - 1]; }
   void SetLabel(std::string_view name, std::string caption);
   const std::string& label(std::string_view name) const;
   const std::vector<FigureLabel>& labels() const { return labels_; }

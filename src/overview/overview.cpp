@@ -237,7 +237,7 @@ class RunPictures final : public PictureTargets {
   Picture& Get(FigureWindow& window, int n) {
     auto [it, fresh] = drawn_.try_emplace(std::pair{&window, n});
     if (fresh) {
-      const UserScale& scale = window.loaded() ? window.picture_view(n).scale() : window.load_scale();
+      const UserScale& scale = window.loaded() ? window.PeekPicture(n).scale() : window.load_scale();
       it->second.Scale(scale.left, scale.top, scale.right, scale.bottom);
     }
     return it->second;
@@ -253,7 +253,7 @@ class RunPictures final : public PictureTargets {
 
   // Puts every picture drawn into its window (loading the window first if needed).
   void Commit() {
-    for (auto& [slot, picture] : drawn_) slot.first->picture(slot.second).TakeFrom(picture);
+    for (auto& [slot, picture] : drawn_) slot.first->LoadPicture(slot.second).TakeFrom(picture);
     drawn_.clear();
   }
 

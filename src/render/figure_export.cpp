@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <sstream>
@@ -22,13 +27,29 @@ QString windowName(const FigureWindow& window) {
   return QString::fromStdString(name.str());
 }
 
-QString folderFor(const std::string& dir) {
-  const QString folder = QString::fromStdString(dir);
-  if (!QDir().mkpath(folder)) {
-    throw Error("Cannot create the picture folder \"" + dir + "\"");
+// The folder as Qt names it. A name that is not UTF-8 (a folder "pics\xff") has no QString that
+// names it, so it is reached through an open descriptor of its own instead; `keep` holds that
+// descriptor for the call.
+QString folderFor(const std::string& dir, std::vector<int>& keep) {
+  const QString folder = QFile::decodeName(QByteArray::fromStdString(dir));
+  if (QFile::encodeName(folder).toStdString() == dir) {
+    if (!QDir().mkpath(folder)) throw Error("Cannot create the picture folder \"" + dir + "\"");
+    return folder;
   }
-  return folder;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(dir), error);
+  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw Error("Cannot create the picture folder \"" + dir + "\"");
+  keep.push_back(fd);
+  return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }
+
+struct Descriptors {
+  std::vector<int> fds;
+  ~Descriptors() {
+    for (int fd : fds) ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -56,21 +77,30 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
   }
 
   std::vector<std::string> written;
+  Descriptors open_folders;
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
   const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
   const std::pair<const std::string*, const char*> formats[] = {
       {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
   for (const auto& [dir, suffix] : formats) {
     if (dir->empty()) continue;
-    const QString folder = folderFor(*dir);
+    const std::size_t through_fd = open_folders.fds.size();
+    const QString folder = folderFor(*dir, open_folders.fds);
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
       const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
       saveFigureWindowFile(*window, path, size, folders.view);
-      written.push_back(path.toStdString());
+      const std::string name = (windowName(*window) + QLatin1String(suffix)).toStdString();
+      written.push_back(open_folders.fds.size() > through_fd ? *dir + "/" + name : QFile::encodeName(path).toStdString());
     }
   }
   return written;
+}
+
+void quietToolkitMessages() {
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) std::abort();
+  });
 }
 
 }  // namespace qbem::ui

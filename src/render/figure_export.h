@@ -31,4 +31,8 @@ struct PictureFolders {
 };
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 
+// Keeps the toolkit's own warnings (an image library's "Write Error" beside the failure the caller
+// reports) off stderr, for a program whose every failure is one line of its own.
+void quietToolkitMessages();
+
 }  // namespace qbem::ui

@@ -139,7 +139,7 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   painter.setClipRect(target, Qt::IntersectClip);
   std::vector<QLineF> lines;
   lines.reserve(std::min(segments.size(), kLinesPerCall));
-  Rgb colour = decorations.lineColour(0, segments.front().colour);
+  Rgb colour = segments.front().colour;
   auto flush = [&] {
     if (lines.empty()) return;
     painter.setPen(linePen(colour));
@@ -152,7 +152,9 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   constexpr double kReach = 4;
   const double left = target.left() - kReach, right = target.right() + kReach;
   const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  for (std::size_t k = 0; k < segments.size(); ++k) {
+  const std::vector<uint32_t>* order = decorations.drawOrder();
+  for (std::size_t n = 0; n < segments.size(); ++n) {
+    const std::size_t k = order != nullptr ? (*order)[n] : n;
     const Segment& seg = segments[k];
     const Rgb seg_colour = decorations.lineColour(k, seg.colour);
     if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
@@ -264,7 +266,7 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
 void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size, const ViewOptions& options) {
   paintFigureChrome(painter, window, size);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.picture_view(n), figurePlace(window, window.picture_place(n), size), {}, options);
+    paintPicture(painter, window.PeekPicture(n), figurePlace(window, window.picture_place(n), size), {}, options);
   }
 }
 

@@ -63,19 +63,6 @@ double reach(QSizeF size, QPointF n) {
 
 // ---- label placement --------------------------------------------------------------------------
 
-struct EndKey {
-  int64_t x, y, level;
-  friend bool operator==(const EndKey&, const EndKey&) = default;
-};
-struct EndKeyHash {
-  std::size_t operator()(const EndKey& k) const {
-    uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(k.y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(k.level) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h);
-  }
-};
-
 struct Line {
   int64_t level;
   std::vector<QPointF> points;
@@ -89,11 +76,14 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
   std::vector<QPointF> ends(2 * count);
   std::vector<int64_t> index(count, 0);
   std::vector<char> used(count, 1);
-  std::unordered_map<EndKey, std::array<int64_t, 2>, EndKeyHash> at;
-  at.reserve(2 * count);
-  const auto key = [&](QPointF p, int64_t level) {
-    return EndKey{std::llround(p.x() * kEndpointResolution), std::llround(p.y() * kEndpointResolution), level};
+  // Every end with its position rounded to the resolution and its level, sorted so that ends that
+  // meet lie side by side; each end is then paired with the one it meets.
+  struct End {
+    uint64_t key;  // level, x and y packed into one number
+    int64_t id;    // 2 k + e: end e of contour segment k
   };
+  std::vector<End> sorted;
+  sorted.reserve(2 * count);
   for (std::size_t k = 0; k < count; ++k) {
     if (!std::isfinite(levels[k])) continue;
     const Segment& s = segments[begin + k];
@@ -107,19 +97,27 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
     }
     used[k] = 0;
     for (int e = 0; e < 2; ++e) {
-      auto [it, fresh] = at.try_emplace(key(ends[2 * k + e], index[k]), std::array<int64_t, 2>{-1, -1});
-      (it->second[0] < 0 ? it->second[0] : it->second[1]) = static_cast<int64_t>(2 * k + e);
+      const QPointF p = ends[2 * k + e];
+      // 21 bits each for x and y (a surface of up to 32768 pixels at the resolution), the rest for
+      // the level; positions beyond wrap, which at worst joins two lines that do not meet.
+      const uint64_t x = static_cast<uint64_t>(std::llround(p.x() * kEndpointResolution)) & 0x1FFFFF;
+      const uint64_t y = static_cast<uint64_t>(std::llround(p.y() * kEndpointResolution)) & 0x1FFFFF;
+      sorted.push_back({static_cast<uint64_t>(index[k]) << 42 | x << 21 | y, static_cast<int64_t>(2 * k + e)});
     }
   }
-  // The end that meets `end` (an end id, 2 k + e), if one not yet used does.
-  const auto next = [&](int64_t end) -> int64_t {
-    const std::size_t k = static_cast<std::size_t>(end / 2);
-    const auto it = at.find(key(ends[end], index[k]));
-    if (it == at.end()) return -1;
-    for (int64_t other : it->second) {
-      if (other >= 0 && other / 2 != end / 2 && !used[other / 2]) return other;
+  std::sort(sorted.begin(), sorted.end(), [](const End& a, const End& b) { return a.key < b.key; });
+  std::vector<int64_t> partner(2 * count, -1);
+  for (std::size_t n = 0; n + 1 < sorted.size(); ++n) {
+    if (sorted[n].key == sorted[n + 1].key && sorted[n].id / 2 != sorted[n + 1].id / 2) {
+      partner[sorted[n].id] = sorted[n + 1].id;
+      partner[sorted[n + 1].id] = sorted[n].id;
+      ++n;
     }
-    return -1;
+  }
+  // The end that meets `end`, if its segment is not yet on a line.
+  const auto next = [&](int64_t end) -> int64_t {
+    const int64_t other = partner[end];
+    return other >= 0 && !used[other / 2] ? other : -1;
   };
   std::vector<Line> lines;
   for (std::size_t k = 0; k < count; ++k) {
@@ -282,10 +280,16 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
   // The longest lines choose their places first.
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.along.back() > b.along.back(); });
+  std::unordered_map<int64_t, std::pair<QString, double>> texts;  // per level: text and width
   for (const Line& line : lines) {
     const double length = line.along.back();
-    const QString text = levelText(map, static_cast<double>(line.level) * map.step);
-    const double w = metrics.horizontalAdvance(text) + 4, h = metrics.height();
+    auto [it, fresh] = texts.try_emplace(line.level);
+    if (fresh) {
+      it->second.first = levelText(map, static_cast<double>(line.level) * map.step);
+      it->second.second = metrics.horizontalAdvance(it->second.first) + 4;
+    }
+    const QString& text = it->second.first;
+    const double w = it->second.second, h = metrics.height();
     if (length < kShortestLabelledLine * w) continue;
     const int count = std::clamp(static_cast<int>(length / (kLabelSpacing * w)), 1, kMostLabelsPerLine);
     const double spacing = length / count;
@@ -335,6 +339,17 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
     for (std::size_t k = 0; k < levels_.size(); ++k) {
       colours_[k] = std::isfinite(levels_[k]) ? colours.colour(levels_[k]) : picture.segments()[colour_begin_ + k].colour;
     }
+    // The map's lines one colour after the other, so the painter changes its pen once per level
+    // rather than at nearly every segment (the map is traced cell by cell, all levels at once).
+    order_.resize(picture.segments().size());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<uint32_t>(k);
+    const auto key = [&](uint32_t k) {
+      const Rgb c = colours_[k - colour_begin_];
+      return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    };
+    std::stable_sort(order_.begin() + static_cast<std::ptrdiff_t>(colour_begin_),
+                     order_.begin() + static_cast<std::ptrdiff_t>(colour_begin_ + colours_.size()),
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
   }
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
@@ -368,19 +383,30 @@ void MapPainter::paintUnder(QPainter& painter) const {
   if (pixels.isEmpty()) return;
   QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
+  // The tints of the colour map in 1024 steps: the pixels look their colour up.
   const MapColours colours(*map_);
+  constexpr int kSteps = 1024;
+  std::vector<QRgb> tints(kSteps + 1);
+  for (int k = 0; k <= kSteps; ++k) {
+    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
+    tints[k] = qRgb(c.r, c.g, c.b);
+  }
   const MapField& field = *map_->field;
   const double end_x = map_->end_x, end_y = map_->end_y;
+  // Grid coordinates of the pixel centres, stepped along each row.
+  const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
+  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
+  const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
   for (int y = 0; y < pixels.height(); ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < pixels.width(); ++x) {
-      const QPointF surface((pixels.left() + x + 0.5) / dpr, (pixels.top() + y + 0.5) / dpr);
-      const QPointF g = to_grid.map(surface);
-      if (!(g.x() >= 0 && g.x() <= end_x && g.y() >= 0 && g.y() <= end_y)) continue;
-      const double v = fieldValue(field, g.x(), g.y());
+      const double gx = origin.x() + x * along_row.x() + y * down.x();
+      const double gy = origin.y() + x * along_row.y() + y * down.y();
+      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
+      const double v = fieldValue(field, gx, gy);
       if (std::isnan(v)) continue;
-      const Rgb c = tint(colours.colour(v), kFillTint);
-      row[x] = qRgb(c.r, c.g, c.b);
+      const double t = std::clamp(colours.position(v), 0.0, 1.0);
+      row[x] = tints[static_cast<int>(t * kSteps + 0.5)];
     }
   }
   painter.save();

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTransform>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -87,6 +88,9 @@ class MapPainter {
     const std::size_t k = index - colour_begin_;  // wraps around below the map's lines
     return k < colours_.size() ? colours_[k] : own;
   }
+  // The order to paint the display list in: null for its own order; with colours by level, the
+  // map's lines grouped by colour.
+  const std::vector<uint32_t>* drawOrder() const { return order_.empty() ? nullptr : &order_; }
   // Labels, axes and colour bar (drawn after the segments).
   void paintOver(QPainter& painter) const;
 
@@ -105,6 +109,7 @@ class MapPainter {
   std::vector<double> levels_;
   std::vector<Rgb> colours_;
   std::size_t colour_begin_ = 0;
+  std::vector<uint32_t> order_;
 };
 
 }  // namespace qbem::ui

@@ -59,7 +59,7 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
   setMinimumSize(designed / 3);
   resize(designed);
   for (int n = 1; n <= model.picture_count(); ++n) {
-    auto* picture = new PictureView(model.picture_view(n), this);
+    auto* picture = new PictureView(model.PeekPicture(n), this);
     picture->setObjectName(QStringLiteral("Picture%1").arg(n));
     picture->setGeometry(figurePlace(model, model.picture_place(n), designed));
     picture->setTurnable(turnable(model.kind(), n));

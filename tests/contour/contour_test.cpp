@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "contour/contour_support.h"
+#include "support/contour_support.h"
 #include "core/error.h"
 #include "overview/figures.h"
 #include "support/test_files.h"
@@ -155,7 +155,7 @@ TEST(ContourTest, CellCasesAtOneLevel) {
     Session s = OneCell(c.z[0], c.z[1], c.z[2], c.z[3]);
     Figures figures;
     DrawContours(s, TwoFigures(), figures, nullptr);
-    ExpectSegments(Upward(figures.DoubleFigs.picture_view(2)), c.want);
+    ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)), c.want);
   }
 }
 
@@ -172,7 +172,7 @@ TEST(ContourTest, CornerOnTheLevelKeepsTheDbEpsilonInNormalisedDbMode) {
   Figures figures;
   DrawContours(s, TwoFigures(), figures, nullptr);
   const double eps = 40e-6;
-  ExpectSegments(Upward(figures.DoubleFigs.picture_view(2)),
+  ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)),
                  {{0.5, 0, 0, 0.5}, {eps / (0.5 + eps), 0, 0, 1 - 0.5 / (0.5 + eps)}});
 }
 
@@ -183,7 +183,7 @@ TEST(ContourTest, TinyCornerDeltasFindTwoCrossingsNotThree) {
   Figures figures;
   ScratchXY xy;
   DrawContours(s, TwoFigures(), figures, xy.get());
-  const auto got = Upward(figures.DoubleFigs.picture_view(2));
+  const auto got = Upward(figures.DoubleFigs.PeekPicture(2));
   ExpectSegments(got, {{1, 0, 0.5, 1}});
   EXPECT_EQ(s.LineCount, 12 + 6);
   EXPECT_EQ(xy.CloseAndRead().find("inf"), std::string::npos);
@@ -201,8 +201,8 @@ TEST(ContourTest, LowestCornerOnANegativeLevelSurvivesTheRoundedIndexSpan) {
   Figures figures, plain_figures;
   DrawContours(s, TwoFigures(), figures, nullptr);
   DrawContoursAllLevels(plain, TwoFigures(), plain_figures, nullptr);
-  const auto& got = figures.DoubleFigs.picture_view(2).segments();
-  const auto& want = plain_figures.DoubleFigs.picture_view(2).segments();
+  const auto& got = figures.DoubleFigs.PeekPicture(2).segments();
+  const auto& want = plain_figures.DoubleFigs.PeekPicture(2).segments();
   ASSERT_EQ(got.size(), 4u + 3u);
   ASSERT_EQ(want.size(), got.size());
   EXPECT_EQ(got[6].x1, want[6].x1);
@@ -235,7 +235,7 @@ TEST(ContourTest, LevelsRunUpFromZeroThenDownFromMinusStep) {
     s.ContourStep = s_;
     Figures figures;
     DrawContours(s, TwoFigures(), figures, nullptr);
-    const auto got = Upward(figures.DoubleFigs.picture_view(2));
+    const auto got = Upward(figures.DoubleFigs.PeekPicture(2));
     ASSERT_EQ(got.size(), c.levels.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
       EXPECT_NEAR(c.zmin + got[k].x1 * (c.zmax - c.zmin), c.levels[k], 1e-6) << "line " << k + 1;
@@ -285,7 +285,7 @@ TEST(ContourTest, OneFigureHalvesTheMapAndLiftsItByHalfPlotMin) {
   Figures figures;
   ScratchXY xy;
   DrawContours(s, OneFigure(), figures, xy.get());
-  const Picture& picture = figures.SingleFig.picture_view(1);
+  const Picture& picture = figures.SingleFig.PeekPicture(1);
   ASSERT_EQ(picture.segments().size(), 5u);
   const Segment& line = picture.segments()[4];
   EXPECT_FLOAT_EQ(line.x1, 0.25);
@@ -310,7 +310,7 @@ TEST(ContourTest, TwoFiguresTurnTheMapWithTheViewAndWriteEverySegmentTwice) {
   Figures figures;
   ScratchXY xy;
   DrawContours(s, TwoFigures(), figures, xy.get());
-  ExpectSegments(Upward(figures.DoubleFigs.picture_view(2)), {{0.0625, 0.5, -0.5625, 1.125}});
+  ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)), {{0.0625, 0.5, -0.5625, 1.125}});
   // Frame A (0,0), B (0,1), C (1,0), D (1,1) turned the same way.
   const std::string frame = Record(-0.0625, -0.5, -0.8125, 1) + Record(0.4375, -0.25, -0.3125, 1.25) +
                             Record(-0.0625, -0.5, 0.4375, -0.25) + Record(-0.8125, 1, -0.3125, 1.25);
@@ -362,7 +362,7 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
       const bool target = c.picture != 0 && w->kind() == c.window;
       EXPECT_EQ(w->loaded(), target) << w->kind();
       for (int n = 1; n <= w->picture_count(); ++n) {
-        const auto& segments = w->picture_view(n).segments();
+        const auto& segments = w->PeekPicture(n).segments();
         if (target && n == c.picture) {
           ASSERT_EQ(segments.size(), 5u);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(segments[k].colour, kFrameColour);
@@ -399,7 +399,7 @@ TEST(ContourTest, FrameEndsAtTheLastSampledColumnAndRow) {
     s.CenterX = s.CenterY = 0;
     Figures figures;
     DrawContours(s, TwoFigures(), figures, nullptr);
-    const auto& frame = figures.DoubleFigs.picture_view(2).segments();
+    const auto& frame = figures.DoubleFigs.PeekPicture(2).segments();
     ASSERT_GE(frame.size(), 4u);
     EXPECT_EQ(frame[1].x1, c.end_x);   // C to D
     EXPECT_EQ(frame[1].y2, -c.end_y);
@@ -416,7 +416,7 @@ TEST(ContourTest, GridsWithoutCellsDrawTheFrameOnly) {
   Figures figures;
   ScratchXY xy;
   DrawContours(s, OneFigure(), figures, xy.get());
-  EXPECT_EQ(figures.SingleFig.picture_view(1).segments().size(), 4u);
+  EXPECT_EQ(figures.SingleFig.PeekPicture(1).segments().size(), 4u);
   EXPECT_EQ(s.LineCount, 12);
 }
 
@@ -430,7 +430,7 @@ TEST(ContourTest, ConstantFieldDrawsTheFrameOnly) {
     Figures figures;
     ScratchXY xy;
     DrawContours(s, OneFigure(), figures, xy.get());
-    const auto& segments = figures.SingleFig.picture_view(1).segments();
+    const auto& segments = figures.SingleFig.PeekPicture(1).segments();
     ASSERT_EQ(segments.size(), 4u);
     for (const Segment& seg : segments) {
       EXPECT_TRUE(std::isfinite(seg.x1) && std::isfinite(seg.y1) && std::isfinite(seg.x2) &&

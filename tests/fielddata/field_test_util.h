@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the field data tests: field data files made from a function of the grid point, and
-// a message check.
+// the message check.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/number.h"
+#include "support/messages.h"
 
 namespace qbem::testing {
 
@@ -23,11 +24,6 @@ inline std::string FieldText(int n, const std::function<std::pair<double, double
     }
   }
   return text;
-}
-
-inline ::testing::AssertionResult Contains(const std::string& message, const std::string& fragment) {
-  if (message.find(fragment) != std::string::npos) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "message \"" << message << "\" lacks \"" << fragment << "\"";
 }
 
 }  // namespace qbem::testing

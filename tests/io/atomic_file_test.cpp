@@ -22,7 +22,7 @@
 namespace qbem {
 namespace {
 
-using testing::HasFragment;
+using testing::Contains;
 using testing::ScratchFolder;
 
 void WriteWhole(const std::string& path, const std::string& text) {
@@ -77,7 +77,7 @@ TEST_P(AtomicFileTest, ReadOnlyFilesAreRefusedAndKept) {
   const std::string path = folder.Write("te11ex.xyb", "old\r\n");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   const auto before = folder.Contents();
-  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteWhole(path, "new\r\n"); }),
+  EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(path, "new\r\n"); }),
                           "Could not replace " + path + ": the file is read-only"));
   EXPECT_EQ(folder.Contents(), before);
 }
@@ -117,9 +117,9 @@ TEST_P(AtomicFileTest, LinksAreFollowedLiveOrDangling) {
 
   WriteWhole(folder.PathOf("live.xyb"), "new\r\n");
   WriteWhole(folder.PathOf("dangling.xyb"), "created\r\n");
-  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteWhole(folder.PathOf("nowhere.xyb"), "-"); }),
+  EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(folder.PathOf("nowhere.xyb"), "-"); }),
                           "nowhere.xyb: No such file or directory"));
-  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteWhole(folder.PathOf("loop.xyb"), "-"); }),
+  EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(folder.PathOf("loop.xyb"), "-"); }),
                           "loop.xyb: Too many levels of symbolic links"));
   const auto after = folder.Contents();
   EXPECT_EQ(after.at("live.xyb"), "<link real/live.xyb>");

@@ -11,43 +11,43 @@ TEST(FiguresTest, FirstTouchLoadsWithLoadScalesAndFirstCaptions) {
   figures.SingleFig.SetLabel("Label3", "12");
   EXPECT_TRUE(figures.SingleFig.loaded());
   EXPECT_FALSE(figures.SingleFig.visible());
-  EXPECT_EQ(figures.SingleFig.picture_view(1).scale(), (UserScale{-40, -40, 40, 40}));
+  EXPECT_EQ(figures.SingleFig.PeekPicture(1).scale(), (UserScale{-40, -40, 40, 40}));
   EXPECT_EQ(figures.SingleFig.label("Label3"), "12");
   EXPECT_EQ(figures.SingleFig.label("Label5"), "Label5");
   EXPECT_EQ(figures.SingleFig.label("Label1"), "");
   EXPECT_EQ(figures.DoubleFigs.label("Label6"), "Label6");
   EXPECT_EQ(figures.SixFigs.label("lblPicture3"), "Amplitude   x10");
-  figures.SixFigs.picture(6);
-  EXPECT_EQ(figures.SixFigs.picture_view(6).scale(), (UserScale{-50, -50, 50, 50}));
+  figures.SixFigs.LoadPicture(6);
+  EXPECT_EQ(figures.SixFigs.PeekPicture(6).scale(), (UserScale{-50, -50, 50, 50}));
 }
 
 TEST(FiguresTest, ScaleStaysUntilTheWindowIsClosed) {
   Figures figures;
-  Picture& picture = figures.DoubleFigs.picture(1);
+  Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-100, -100, 100, 100);
   picture.Line(0, 0, 1, 1, kWireframeColour);
   figures.DoubleFigs.Show();
   EXPECT_TRUE(figures.DoubleFigs.visible());
-  EXPECT_EQ(figures.DoubleFigs.picture(1).scale(), (UserScale{-100, -100, 100, 100}));
-  EXPECT_EQ(figures.DoubleFigs.picture(1).segments().size(), 1u);
+  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).scale(), (UserScale{-100, -100, 100, 100}));
+  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).segments().size(), 1u);
   figures.DoubleFigs.Unload();
   EXPECT_FALSE(figures.DoubleFigs.loaded());
-  EXPECT_EQ(figures.DoubleFigs.picture(1).scale(), (UserScale{-50, -50, 50, 50}));
-  EXPECT_TRUE(figures.DoubleFigs.picture(1).segments().empty());
+  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).scale(), (UserScale{-50, -50, 50, 50}));
+  EXPECT_TRUE(figures.DoubleFigs.LoadPicture(1).segments().empty());
 }
 
 TEST(FiguresTest, DrawingRoutinesPickTheirPictureByFigureMode) {
   Figures figures;
   Controls controls;  // "2 Figures" at start
-  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.picture_view(1));
-  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.picture_view(2));
+  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.PeekPicture(1));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.DoubleFigs.PeekPicture(2));
   controls.Option1 = false;
   controls.Option9 = true;
-  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.SingleFig.picture_view(1));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 1), &figures.SingleFig.PeekPicture(1));
   controls.Option9 = false;
   controls.Option2 = true;
-  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 3), &figures.SixFigs.picture_view(3));
-  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 5), &figures.SixFigs.picture_view(5));
+  EXPECT_EQ(&figures.WireframePicture(SelectedFigureMode(controls), 3), &figures.SixFigs.PeekPicture(3));
+  EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 5), &figures.SixFigs.PeekPicture(5));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "mainwindow/main_window_model.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -60,21 +61,21 @@ void WriteBumpField(const fs::path& path, int n) {
   }
 }
 
-// What the main window's change and click handlers keep equal to the boxes.
-void MirrorBoxes(Session& s, const Controls& c) {
-  s.DataX = s.DataY = TextToNumber(c.txtDataXY);
-  s.StepX = ToInt16(TextToNumber(c.txtStepXY));
-  s.StepY = TextToNumber(c.txtStepXY);
-  s.Azimuthal = TextToNumber(c.txtAzimuthal);
-  s.Elevation = TextToNumber(c.txtElevation);
-  s.HeightFactor = TextToNumber(c.txtHeightFactor);
-  s.ContourInterval = TextToNumber(c.txtContour);
-  s.LowerCutoff = TextToNumber(c.txtLowerCutoff);
-  s.Normalization = c.chkNormalization;
-  s.DBTransformation = c.chkDBTransformation;
-  s.LegendXLine = c.txtLegendX;
-  s.LegendYLine = c.txtLegendY;
-}
+// Changes the working directory for one scope and puts it back however the scope is left, so a
+// failing test cannot leave the tests after it in its scratch folder.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    fs::current_path(saved_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
 
 // Watches a run: the pointer requests, and at every stage the figure, the height factor, the
 // contour step and the files present in the output folder.
@@ -117,7 +118,7 @@ class OverviewTest : public ::testing::Test {
     c_.txtOutputFileName = (out_ / "run").string();
     c_.txtLegendX = "x (mm)";
     c_.txtLegendY = "y (mm)";
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
   }
   // A field file of n points per side, named in the boxes.
   void UseGrid(int n) {
@@ -125,7 +126,22 @@ class OverviewTest : public ::testing::Test {
     if (!fs::exists(field)) WriteBumpField(field, n);
     c_.txtInputFileName = field.string();
     c_.txtDataXY = std::to_string(n);
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
+  }
+  // Enters c_ into the main window model as a user would: every text that differs through its
+  // change handling, every check box through its click handling, every option button. The run
+  // then reads the model's controls and the Session its handlers left.
+  void EnterBoxes() {
+    for (TextBox box : kAllTextBoxes) {
+      if (model_.controls().text(box) != c_.text(box)) model_.SetText(box, c_.text(box));
+    }
+    for (CheckBox box : kAllCheckBoxes) {
+      if (model_.controls().check(box) != c_.check(box)) model_.SetCheck(box, c_.check(box));
+    }
+    for (OptionButton button : kAllOptionButtons) {
+      if (model_.controls().option(button) != c_.option(button)) model_.SetOption(button, c_.option(button));
+    }
+    ASSERT_EQ(model_.controls(), c_);
   }
   void Select(int figures) {
     c_.Option9 = figures == 1;
@@ -133,8 +149,8 @@ class OverviewTest : public ::testing::Test {
     c_.Option2 = figures == 6;
   }
   void Run(OverviewMode mode) {
-    MirrorBoxes(s_, c_);
-    Overview(s_, c_, f_, mode, &rec_);
+    EnterBoxes();
+    Overview(s_, model_.controls(), f_, mode, &rec_);
   }
   std::string Out(const char* suffix) const { return (out_ / "run").string() + suffix; }
   std::vector<std::string> OutLines(const char* suffix) const { return CrLfLines(ReadAll(Out(suffix))); }
@@ -142,7 +158,8 @@ class OverviewTest : public ::testing::Test {
   testing::ScratchFolder folder_;
   fs::path dir_, out_;
   Session s_;
-  Controls c_;
+  MainWindowModel model_{s_};
+  Controls c_;  // what the test wants in the boxes; EnterBoxes puts it into model_
   Figures f_;
   Recorder rec_;
 };
@@ -170,7 +187,7 @@ TEST_F(OverviewTest, OneFigureWritesOneFileOfMapAndWireframeThenItsParameterFile
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "");
   // Every drawn line is one record: frame, contours and wireframe share the one picture.
-  const auto& picture = f_.SingleFig.picture_view(1);
+  const auto& picture = f_.SingleFig.PeekPicture(1);
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * picture.segments().size());
   EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
   EXPECT_TRUE(f_.SingleFig.visible());
@@ -204,9 +221,9 @@ TEST_F(OverviewTest, TwoFigures2DContourWritesLegendsAndEveryRecordTwice) {
     EXPECT_EQ(records[k][2], "");
   }
   // The frame is drawn but not written: every other line of the map twice.
-  const auto& map = f_.DoubleFigs.picture_view(2);
+  const auto& map = f_.DoubleFigs.PeekPicture(2);
   EXPECT_EQ(records.size(), 2 * (map.segments().size() - 4));
-  EXPECT_TRUE(f_.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).segments().empty());
   EXPECT_EQ(OutLines(".gpc")[79], Out(".xy"));
 }
 
@@ -226,9 +243,9 @@ TEST_F(OverviewTest, TwoFigures3DViewPutsTheMapAndWireframeFilesIntoPlaceTogethe
   EXPECT_EQ(OutLines(".gpa")[79], Out(".xya"));
   // The map file holds the frame once and every contour twice; the wireframe file each line once.
   const auto map = Records(OutLines(".xyc"));
-  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.picture_view(2).segments().size() - 4));
+  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.PeekPicture(2).segments().size() - 4));
   const auto wireframe = Records(OutLines(".xya"));
-  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.picture_view(1).segments().size());
+  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.PeekPicture(1).segments().size());
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * wireframe.size());
   EXPECT_EQ(s_.XYFilePath, Out(".xya"));
 }
@@ -241,8 +258,8 @@ TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
   s_.LineCount = 77;
   Run(OverviewMode::kDisplay);
   EXPECT_TRUE(FilesIn(out_).empty());
-  EXPECT_FALSE(f_.DoubleFigs.picture_view(1).segments().empty());
-  EXPECT_FALSE(f_.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(1).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(2).segments().empty());
   EXPECT_EQ(static_cast<double>(s_.LineCount), 77);
 }
 
@@ -270,7 +287,7 @@ TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   // The wireframes' heights scale with the factor: x1, x5, x10.
   auto height = [&](int n) {
     float top = 0;
-    for (const auto& seg : f_.SixFigs.picture_view(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
+    for (const auto& seg : f_.SixFigs.PeekPicture(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
     return top;
   };
   EXPECT_NEAR(height(2), 5 * height(1), 1e-4);
@@ -311,7 +328,7 @@ TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
       const UserScale load = figures == 1 ? UserScale{-40, -40, 40, 40} : UserScale{-50, -50, 50, 50};
       for (int n = 1; n <= window.picture_count(); ++n) {
         const UserScale expected = c.wide ? UserScale{-100, -100, 100, 100} : load;
-        EXPECT_EQ(window.picture_view(n).scale(), expected);
+        EXPECT_EQ(window.PeekPicture(n).scale(), expected);
       }
     }
   }
@@ -321,10 +338,10 @@ TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
   Run(OverviewMode::kDisplay);
   UseGrid(21);
   Run(OverviewMode::kDisplay);
-  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-100, -100, 100, 100}));
+  EXPECT_EQ(f_.SingleFig.PeekPicture(1).scale(), (UserScale{-100, -100, 100, 100}));
   f_.SingleFig.Unload();
   Run(OverviewMode::kDisplay);
-  EXPECT_EQ(f_.SingleFig.picture_view(1).scale(), (UserScale{-40, -40, 40, 40}));
+  EXPECT_EQ(f_.SingleFig.PeekPicture(1).scale(), (UserScale{-40, -40, 40, 40}));
 }
 
 TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
@@ -363,7 +380,7 @@ TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
     }
     EXPECT_EQ(steps, c.steps);
     if (c.steps.empty()) {
-      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.picture_view(n).segments().empty());
+      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.PeekPicture(n).segments().empty());
     }
   }
 }
@@ -385,12 +402,12 @@ TEST_F(OverviewTest, StepThatRoundsToZeroIsRefusedBeforeAnything) {
   c_.Check10 = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MirrorBoxes(s_, c_);
+    EnterBoxes();
     s_.StepX = c.step_x;
     s_.StepY = c.step_y;
     s_.RemainderX = 7;
     try {
-      Overview(s_, c_, f_, OverviewMode::kExporting, &rec_);
+      Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
@@ -428,7 +445,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
   Run(OverviewMode::kExporting);
   const std::string good_xyb = ReadAll(Out(".xyb"));
   const std::string good_gpb = ReadAll(Out(".gpb"));
-  const auto good_segments = f_.SingleFig.picture_view(1).segments().size();
+  const auto good_segments = f_.SingleFig.PeekPicture(1).segments().size();
   const std::string good_label = f_.SingleFig.label("Label1");
   fs::create_directories(dir_ / "file_here");
   std::ofstream(dir_ / "regular") << "x";
@@ -464,7 +481,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
     }
     EXPECT_EQ(static_cast<double>(s_.HeightFactor), 10);
     if (c.pictures_kept) {
-      EXPECT_EQ(f_.SingleFig.picture_view(1).segments().size(), good_segments);
+      EXPECT_EQ(f_.SingleFig.PeekPicture(1).segments().size(), good_segments);
     }
     EXPECT_EQ(f_.SingleFig.label("Label1"), good_label);
     EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
@@ -571,8 +588,7 @@ TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
       {"2fig_2d_hidden", 2, true, true, {{".xy", "2fig_2d"}, {".gpc", "2fig_2d"}}},
   };
   // Relative names keep the paths inside the files the same wherever the test runs.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(out_);
+  const WorkingDirectory in_out(out_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
@@ -596,7 +612,6 @@ TEST_F(OverviewTest, SampleRunsMatchTheirGoldenFiles) {
     }
     EXPECT_EQ(FilesIn(out_), expected_files);
   }
-  fs::current_path(cwd);
 }
 
 TEST_F(OverviewTest, HiddenLineFilesDoNotDependOnTheThreadCount) {

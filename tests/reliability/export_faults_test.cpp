@@ -22,7 +22,7 @@
 namespace qbem {
 namespace {
 
-using testing::HasFragment;
+using testing::Contains;
 using testing::ScratchFolder;
 
 constexpr const char* kGood = "xmin=-5,xmax=5,ymin=-5,ymax=5\r\n\r\n\r\n";
@@ -66,7 +66,7 @@ TEST(ExportFaultsTest, PlacesThatCannotTakeAFileAreNamedAndLeaveNothing) {
       WriteManyRecords(xy);
       xy.Close();
     });
-    EXPECT_TRUE(HasFragment(message, c.fragment));
+    EXPECT_TRUE(Contains(message, c.fragment));
     EXPECT_EQ(folder.Contents(), before);
   }
 }
@@ -95,9 +95,9 @@ TEST(ExportFaultsTest, FullDeviceIsReportedAndStaysADevice) {
     WriteManyRecords(xy);
     xy.Close();
   });
-  EXPECT_TRUE(HasFragment(message, "Could not write " + full + ": No space left on device"));
+  EXPECT_TRUE(Contains(message, "Could not write " + full + ": No space left on device"));
   // A short file fails only when it is flushed at the close.
-  EXPECT_TRUE(HasFragment(FailureOf([&] {
+  EXPECT_TRUE(Contains(FailureOf([&] {
                             XYDataFile xy(full);
                             xy.WriteTextLine("xmin=-5");
                             xy.Close();
@@ -151,7 +151,7 @@ TEST(ExportFaultsTest, WriteFailingHalfwayKeepsThePreviousFile) {
       xy.Close();
     });
   }
-  EXPECT_TRUE(HasFragment(message, "Could not write " + path + ": File too large"));
+  EXPECT_TRUE(Contains(message, "Could not write " + path + ": File too large"));
   EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -183,7 +183,7 @@ TEST(ExportFaultsTest, FilesMovedDuringTheWrite) {
     }
     xy.Close();
   });
-  EXPECT_TRUE(HasFragment(message, "Could not replace " + path + ": No such file or directory"));
+  EXPECT_TRUE(Contains(message, "Could not replace " + path + ": No such file or directory"));
   EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -231,11 +231,11 @@ TEST(ExportFaultsTest, RunAndSaveIntoPlacesThatTakeNoFile) {
     const auto files = run.folder.Contents();
     const std::string pictures = run.Pictures();
     run.model.SetText(TextBox::txtOutputFileName, stem);
-    EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), stem + ".xyb: " + c.fragment));
+    EXPECT_TRUE(Contains(FailureOf([&] { run.Run(); }), stem + ".xyb: " + c.fragment));
     EXPECT_EQ(run.Pictures(), pictures);
 
     run.model.SetText(TextBox::txtParameterFileName, stem + ".plc");
-    EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), stem + ".plc: " + c.fragment));
+    EXPECT_TRUE(Contains(FailureOf([&] { WriteParameterFile(run.model); }), stem + ".plc: " + c.fragment));
     EXPECT_EQ(run.folder.Contents(), files);
   }
 }
@@ -246,9 +246,9 @@ TEST(ExportFaultsTest, RunAndSaveOntoAFullDeviceKeepTheDevice) {
   if (full.empty()) GTEST_SKIP() << "cannot make device nodes here";
   // The output stem "full" puts the XY data file on the device.
   run.model.SetText(TextBox::txtOutputFileName, run.folder.PathOf("full"));
-  EXPECT_TRUE(HasFragment(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
+  EXPECT_TRUE(Contains(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
   run.model.SetText(TextBox::txtParameterFileName, full);
-  EXPECT_TRUE(HasFragment(FailureOf([&] { WriteParameterFile(run.model); }), "No space left on device"));
+  EXPECT_TRUE(Contains(FailureOf([&] { WriteParameterFile(run.model); }), "No space left on device"));
   EXPECT_TRUE(IsCharacterDevice(full));
 }
 
@@ -262,8 +262,8 @@ TEST(ExportFaultsTest, RunAndSaveFailingHalfwayKeepThePreviousFiles) {
     run_message = FailureOf([&] { run.Run(); });
     save_message = FailureOf([&] { WriteParameterFile(run.model); });
   }
-  EXPECT_TRUE(HasFragment(run_message, "goodex.xyb: File too large"));
-  EXPECT_TRUE(HasFragment(save_message, "goodex.plc: File too large"));
+  EXPECT_TRUE(Contains(run_message, "goodex.xyb: File too large"));
+  EXPECT_TRUE(Contains(save_message, "goodex.plc: File too large"));
   EXPECT_EQ(run.folder.Contents(), files);
 }
 

@@ -19,7 +19,7 @@
 namespace qbem {
 namespace {
 
-using testing::HasFragment;
+using testing::Contains;
 
 std::string FailureOf(const std::function<void()>& run) {
   try {
@@ -87,7 +87,7 @@ TEST(ExportPairsTest, AFullDiskBetweenTheFilesOfARunKeepsEveryOldFile) {
       FileSizeLimit small(limit + 1);
       message = FailureOf([&] { run.Run(); });
     }
-    EXPECT_TRUE(HasFragment(message, c.failing.front() + ": File too large"));
+    EXPECT_TRUE(Contains(message, c.failing.front() + ": File too large"));
     EXPECT_EQ(run.folder.Contents(), before);
   }
 }
@@ -108,7 +108,7 @@ TEST(ExportPairsTest, ARunOnAStemThatAnotherRunWritesWaitsThenNamesTheStem) {
     StemLock other_run(stem);
     ASSERT_TRUE(other_run.held());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(HasFragment(
+    EXPECT_TRUE(Contains(
         FailureOf([&] { Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks); }),
         "Could not write the files of the output file name " + stem + ": another run is writing them"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));

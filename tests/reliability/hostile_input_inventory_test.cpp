@@ -21,7 +21,7 @@ namespace qbem {
 namespace {
 
 using testing::ControlsAndSettings;
-using testing::HasFragment;
+using testing::Contains;
 using testing::InventoryRun;
 using testing::RunState;
 
@@ -133,10 +133,10 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(static_cast<double>(run.session.HeightFactor), height_factor) << "the height factor was not restored";
     switch (c.outcome) {
       case Outcome::kRefusedBeforeReading:
-        EXPECT_TRUE(after.results == good.results) << "the Session's results changed";
+        EXPECT_EQ(ChangedGroups(good.results, after.results), "");
         [[fallthrough]];
       case Outcome::kRefusedAfterReading:
-        EXPECT_TRUE(HasFragment(message, c.fragment));
+        EXPECT_TRUE(Contains(message, c.fragment));
         EXPECT_EQ(after.pictures, good.pictures);
         EXPECT_EQ(after.labels, good.labels);
         EXPECT_EQ(ChangedFiles(good.files, after.files), "");
@@ -373,14 +373,14 @@ TEST(HostileInputInventoryTest, ParameterFiles) {
       EXPECT_EQ(message, "");
       EXPECT_EQ(run.model.text(TextBox::txtDataXY), " 61");
     } else {
-      EXPECT_TRUE(HasFragment(message, c.fragment));
-      EXPECT_TRUE(HasFragment(message, path));
+      EXPECT_TRUE(Contains(message, c.fragment));
+      EXPECT_TRUE(Contains(message, path));
       if (message.find(kPartly) == std::string::npos) {
         EXPECT_EQ(ControlsAndSettings(run.model), settings);
       }
     }
     const RunState after = run.Take();
-    EXPECT_TRUE(after.results == good.results) << "the Session's results changed";
+    EXPECT_EQ(ChangedGroups(good.results, after.results), "");
     EXPECT_EQ(after.pictures, good.pictures);
     EXPECT_EQ(after.labels, good.labels);
     EXPECT_EQ(ChangedFiles(good.files, after.files), "");
@@ -407,7 +407,7 @@ TEST(HostileInputInventoryTest, ParameterFilePlacesThatAreNoFile) {
       RestoreParameterFile(run.model, c.path);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_TRUE(HasFragment(e.what(), c.fragment));
+      EXPECT_TRUE(Contains(e.what(), c.fragment));
     }
     EXPECT_EQ(ControlsAndSettings(run.model), settings);
   }

@@ -5,8 +5,8 @@
 //
 // What "unchanged" covers. Pictures (scales and display lists of every picture of the three
 // windows, their loaded and visible states, their labels) and every file of the scratch folder, for any
-// refusal. The Session's results (grids, extremes, levels, texts, projection, visibility, export
-// state) as well when the refusal comes before the field data are taken in: a run refused later
+// refusal. The Session's groups but its settings (the sampled field, the view, the export state,
+// the loop counters) as well when the refusal comes before the field data are taken in: a run refused later
 // (a contour step, a height factor, an export file) holds the new reading, which no picture,
 // label or file shows. The settings that the boxes' change handling mirrors into the Session are
 // the user's edits and are not part of the snapshot.
@@ -39,9 +39,33 @@ inline std::string BumpFieldText(int n) {
   return text;
 }
 
+// The Session's groups that a run writes (its settings are the user's edits and stay out), compared
+// whole with ==, so no field of a group can be missed.
+struct SessionResults {
+  SampledField field;
+  ViewState view;
+  ExportState exports;
+  LoopCounters counters;
+  friend bool operator==(const SessionResults&, const SessionResults&) = default;
+};
+
+// The groups of `after` that differ from `before`, or "" when none does.
+inline std::string ChangedGroups(const SessionResults& before, const SessionResults& after) {
+  std::string changed;
+  if (!(after.field == before.field)) changed += "sampled field ";
+  if (!(after.view == before.view)) changed += "view ";
+  // A run clears FieldReadKey before it reads, so that a reading that fails half way can never
+  // be taken for the field held; the next run then reads the file again. The rest must stay.
+  ExportState exports = after.exports;
+  exports.FieldReadKey = before.exports.FieldReadKey;
+  if (!(exports == before.exports)) changed += "export state ";
+  if (!(after.counters == before.counters)) changed += "loop counters ";
+  return changed;
+}
+
 struct RunState {
-  std::string results;   // the Session's results
-  std::string pictures;  // every picture's scale and display list, and the windows' states
+  SessionResults results;  // the Session's groups but its settings
+  std::string pictures;    // every picture's scale and display list, and the windows' states
   std::string labels;    // the windows' labels
   std::map<std::string, std::string> files;
 };
@@ -70,42 +94,7 @@ class InventoryRun {
 
   RunState Take() const { return {Results(), Pictures(), Labels(), folder.Contents()}; }
 
-  std::string Results() const {
-    const Session& s = session;
-    std::string out;
-    const auto add = [&out](double v) {
-      out += NumberToText(v);
-      out += ' ';
-    };
-    const auto grid = [&](const auto& g) {
-      out += "[";
-      const std::size_t cells = g.allocated() ? (g.upper_i() + 1) * g.stride() : 0;
-      for (std::size_t k = 0; k < cells; ++k) add(g.data()[k]);
-      out += "]\n";
-    };
-    const auto line = [&](const auto& g) {
-      out += "[";
-      for (std::size_t k = 0; g.allocated() && k <= g.upper(); ++k) add(g(k));
-      out += "]\n";
-    };
-    grid(s.ZData);
-    grid(s.ProjectedX);
-    grid(s.ProjectedY);
-    grid(s.VisibilityTable);
-    line(s.GridX);
-    line(s.GridY);
-    for (double v : {static_cast<double>(s.PointsX), static_cast<double>(s.PointsY), static_cast<double>(s.EndX),
-                     static_cast<double>(s.EndY), static_cast<double>(s.ZMax), static_cast<double>(s.ZMin),
-                     static_cast<double>(s.MaxI), static_cast<double>(s.MaxJ), s.LevelTop,
-                     static_cast<double>(s.LevelBottom), s.LinearCutoff, static_cast<double>(s.PlotMin),
-                     static_cast<double>(s.PlotMax), static_cast<double>(s.LineCount),
-                     static_cast<double>(s.ViewM11), static_cast<double>(s.ViewM22), s.ViewM33}) {
-      add(v);
-    }
-    out += s.AxisMinText + "|" + s.AxisMaxText + "|" + s.ScaledMinText + "|" + s.ScaledMaxText + "|" +
-           s.XYFilePath + "|" + s.PlotParamFilePath + "|" + s.AxisRangeLine;
-    return out;
-  }
+  SessionResults Results() const { return {session, session, session, session}; }
 
   std::string Pictures() const {
     std::string out;
@@ -113,7 +102,7 @@ class InventoryRun {
       out += w->loaded() ? "loaded " : "unloaded ";
       out += w->visible() ? "visible\n" : "hidden\n";
       for (int n = 1; n <= w->picture_count(); ++n) {
-        const Picture& p = w->picture_view(n);
+        const Picture& p = w->PeekPicture(n);
         const UserScale& sc = p.scale();
         out += "scale " + NumberToText(sc.left) + " " + NumberToText(sc.top) + " " + NumberToText(sc.right) +
                " " + NumberToText(sc.bottom) + ", " + std::to_string(p.segments().size()) + " segments, hash ";
@@ -142,7 +131,7 @@ class InventoryRun {
   bool PicturesFinite() const {
     for (const FigureWindow* w : {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs}) {
       for (int n = 1; n <= w->picture_count(); ++n) {
-        for (const Segment& s : w->picture_view(n).segments()) {
+        for (const Segment& s : w->PeekPicture(n).segments()) {
           if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
             return false;
         }

@@ -61,7 +61,7 @@ TEST(RegressionTest, NamedPipeAsFieldDataFileIsRefusedAtOnce) {
     ReadFieldFileText(pipe);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_TRUE(testing::HasFragment(e.what(), "\"" + pipe + "\" is not a regular file"));
+    EXPECT_TRUE(testing::Contains(e.what(), "\"" + pipe + "\" is not a regular file"));
   }
 }
 
@@ -92,14 +92,14 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
     DrawContours(session, controls, figures, nullptr);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_TRUE(testing::HasFragment(e.what(), "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
+    EXPECT_TRUE(testing::Contains(e.what(), "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
                                                "would draw about 359996400 contour lines"));
   }
   EXPECT_FALSE(figures.DoubleFigs.loaded());
   // A step that draws every cell's crossing, well within the bound, still draws.
   session.ContourStep = 0.01;
   EXPECT_NO_THROW(DrawContours(session, controls, figures, nullptr));
-  EXPECT_GT(figures.DoubleFigs.picture_view(2).segments().size(), 1'000'000u);
+  EXPECT_GT(figures.DoubleFigs.PeekPicture(2).segments().size(), 1'000'000u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the reliability tests: a message check. The scratch folder whose whole contents can be
+// Helpers of the reliability tests: the message check. The scratch folder whose whole contents can be
 // taken as a snapshot is support/test_files.h's ScratchFolder.
 
 #include <gtest/gtest.h>
@@ -7,13 +7,9 @@
 #include <string>
 
 #include "io/atomic_file.h"
+#include "support/messages.h"
 
 namespace qbem::testing {
-
-inline ::testing::AssertionResult HasFragment(const std::string& message, const std::string& fragment) {
-  if (message.find(fragment) != std::string::npos) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "message \"" << message << "\" lacks \"" << fragment << "\"";
-}
 
 // Temporaries with names for the life of the guard, where the file system would give unnamed ones.
 class NamedTemporaries {

@@ -137,8 +137,8 @@ TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabel
   FigureWindowView* doubles = window(FigureKind::kDouble);
   ASSERT_TRUE(doubles->isVisible());
   EXPECT_FALSE(em_->running());
-  EXPECT_FALSE(figures_.DoubleFigs.picture_view(1).segments().empty());
-  EXPECT_FALSE(figures_.DoubleFigs.picture_view(2).segments().empty());
+  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(1).segments().empty());
+  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(2).segments().empty());
   EXPECT_TRUE(drawn(doubles->pictureView(1)));
   EXPECT_TRUE(drawn(doubles->pictureView(2)));
   EXPECT_EQ(doubles->labelText("Label1"), field);
@@ -155,14 +155,14 @@ TEST_F(EMCommandsTest, ClosingAFigureWindowAndRunningAgainGivesTheLoadScale) {
   useField(field, 101);
   QTest::keyClick(box("txtDataXY"), Qt::Key_M, Qt::ControlModifier);  // Overview, display mode
   const UserScale wide{-100, -100, 100, 100}, load{-50, -50, 50, 50};
-  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).scale(), wide);
   type("txtDataXY", "51");
   pressKey(Qt::Key_M);
-  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), wide);  // stays while the window is loaded
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).scale(), wide);  // stays while the window is loaded
   ASSERT_TRUE(window(FigureKind::kDouble)->close());
   EXPECT_FALSE(figures_.DoubleFigs.loaded());
   pressKey(Qt::Key_M);
-  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).scale(), load);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).scale(), load);
   EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
 }
 

@@ -129,8 +129,8 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   exportingRun();
   setText(TextBox::txtHeightFactor, QStringLiteral("20"));  // a reading setting: the frame reads again
   const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
-  const std::vector<Segment> wire = figures_.DoubleFigs.picture_view(1).segments();
-  const std::vector<Segment> map = figures_.DoubleFigs.picture_view(2).segments();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).segments();
+  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).segments();
   PictureView* picture = doubles()->pictureView(1);
   const QPoint from(100, 100);
   QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, from);
@@ -142,8 +142,8 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   EXPECT_EQ(text(TextBox::txtAzimuthal), "235");
   EXPECT_EQ(text(TextBox::txtElevation), "40");
   EXPECT_EQ(static_cast<double>(session_.Azimuthal), 235);
-  EXPECT_NE(figures_.DoubleFigs.picture_view(1).segments(), wire);
-  EXPECT_NE(figures_.DoubleFigs.picture_view(2).segments(), map);  // the map turns with the azimuth
+  EXPECT_NE(figures_.DoubleFigs.PeekPicture(1).segments(), wire);
+  EXPECT_NE(figures_.DoubleFigs.PeekPicture(2).segments(), map);  // the map turns with the azimuth
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
   EXPECT_EQ(file(".xya").size() > 0, true);
 
@@ -184,8 +184,8 @@ TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
 TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodRun) {
   useField(21);
   exportingRun();
-  const std::vector<Segment> wire = figures_.DoubleFigs.picture_view(1).segments();
-  const std::vector<Segment> map = figures_.DoubleFigs.picture_view(2).segments();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).segments();
+  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).segments();
   const QString label = doubles()->labelText(QStringLiteral("Label1"));
   // The next run draws a new file, but its ".xya" cannot be written: the contour map is done by then.
   ASSERT_TRUE(QFile::remove(dir_.filePath(QStringLiteral("out.xya"))));
@@ -195,8 +195,8 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   exportingRun();
   ASSERT_TRUE(em_->messageBox()->isVisible());
   em_->messageBox()->close();
-  EXPECT_EQ(figures_.DoubleFigs.picture_view(1).segments(), wire);
-  EXPECT_EQ(figures_.DoubleFigs.picture_view(2).segments(), map);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).segments(), wire);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).segments(), map);
   EXPECT_EQ(doubles()->labelText(QStringLiteral("Label1")), label);
 }
 
@@ -207,9 +207,9 @@ TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsSh
   EXPECT_EQ(QGuiApplication::focusWindow(), em_->windowHandle());
   doubles()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(doubles()));
-  const uint64_t revision = figures_.DoubleFigs.picture_view(1).revision();
+  const uint64_t revision = figures_.DoubleFigs.PeekPicture(1).revision();
   QTest::keyClick(doubles(), Qt::Key_M, Qt::ControlModifier);  // Overview, display mode
-  EXPECT_GT(figures_.DoubleFigs.picture_view(1).revision(), revision);
+  EXPECT_GT(figures_.DoubleFigs.PeekPicture(1).revision(), revision);
 }
 
 TEST_F(FigureInteractionTest, PicturesOfAGivenSizeShowTheWholeDrawing) {

@@ -200,7 +200,7 @@ TEST(FigureRenderTest, LabelsShowTheirCaptionWithinTheWindowAndTheirLines) {
 TEST(FigureExportTest, WritesEveryShownWindowAndOnlyThose) {
   QTemporaryDir dir;
   Figures figures;
-  figures.DoubleFigs.picture(1).Line(-40, 0, 40, 0, kWireframeColour);
+  figures.DoubleFigs.LoadPicture(1).Line(-40, 0, 40, 0, kWireframeColour);
   figures.DoubleFigs.SetLabel("Label2", "31");
   figures.DoubleFigs.Show();
   figures.SingleFig.SetLabel("Label3", "31");  // loaded, not shown
@@ -235,8 +235,8 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   view.sync();
   EXPECT_FALSE(view.isVisible());
 
-  figures.DoubleFigs.picture(1).Scale(-100, -100, 100, 100);
-  figures.DoubleFigs.picture(1).Line(-90, 0, 90, 0, kWireframeColour);
+  figures.DoubleFigs.LoadPicture(1).Scale(-100, -100, 100, 100);
+  figures.DoubleFigs.LoadPicture(1).Line(-90, 0, 90, 0, kWireframeColour);
   figures.DoubleFigs.SetLabel("Label6", "1");
   figures.DoubleFigs.Show();
   view.sync();
@@ -253,7 +253,7 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   EXPECT_FALSE(view.isVisible());
 
   // The next run loads the window again: load scale, first captions, the place the user left it.
-  EXPECT_EQ(figures.DoubleFigs.picture(1).scale(), (UserScale{-50, -50, 50, 50}));
+  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).scale(), (UserScale{-50, -50, 50, 50}));
   figures.DoubleFigs.Show();
   view.sync();
   EXPECT_TRUE(view.isVisible());

@@ -75,7 +75,7 @@ class MapDecorationsTest : public ::testing::Test {
     s_.DBTransformation = c_.chkDBTransformation;
     Overview(s_, c_, f_, OverviewMode::kDisplay);
   }
-  const Picture& map() const { return f_.DoubleFigs.picture_view(2); }
+  const Picture& map() const { return f_.DoubleFigs.PeekPicture(2); }
 
   testing::ScratchFolder folder_;
   Session s_;
@@ -101,7 +101,7 @@ TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
   EXPECT_EQ(Render(map()), Render(plain));
   EXPECT_EQ(Render(map(), ViewOptions{}), Render(plain));
   // The options add to maps only: the wireframe picture stays as drawn.
-  const Picture& wireframe = f_.DoubleFigs.picture_view(1);
+  const Picture& wireframe = f_.DoubleFigs.PeekPicture(1);
   EXPECT_EQ(wireframe.map(), nullptr);
   EXPECT_EQ(Render(wireframe, kAll), Render(wireframe));
   // And each option does change the map's picture.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "view3d_support.h"
+#include "support/view3d_support.h"
 
 namespace qbem {
 namespace {

@@ -11,7 +11,7 @@
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
 #include "view3d/sightline.h"
-#include "view3d_support.h"
+#include "support/view3d_support.h"
 
 namespace qbem {
 namespace {

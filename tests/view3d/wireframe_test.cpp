@@ -13,7 +13,7 @@
 #include "support/test_files.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
-#include "view3d_support.h"
+#include "support/view3d_support.h"
 
 namespace qbem {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(WireframeTest, LayoutsMapAndWriteTheProjectedPoints) {
     std::vector<Segment> drawn;
     for (const FigureWindow* w : {&figs.SingleFig, &figs.DoubleFigs, &figs.SixFigs}) {
       for (int p = 1; p <= w->picture_count(); ++p) {
-        const auto& segments = w->picture_view(p).segments();
+        const auto& segments = w->PeekPicture(p).segments();
         drawn.insert(drawn.end(), segments.begin(), segments.end());
         if (!segments.empty()) {
           const FigureWindow& expected_window = c.figures == "1"   ? figs.SingleFig
@@ -141,7 +141,7 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
     XYDataFile file(dir_ / "count.xya");
     DrawWireframe(session, Layout("2"), figs, &file);
     file.Close();
-    const auto& segments = figs.DoubleFigs.picture_view(1).segments();
+    const auto& segments = figs.DoubleFigs.PeekPicture(1).segments();
     const int expected = px * (py - 1) + py * (px - 1);
     ASSERT_EQ(static_cast<int>(segments.size()), expected);
     EXPECT_EQ(double(session.LineCount), 3 * expected);
@@ -204,7 +204,7 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     file.Close();
     EXPECT_EQ(testing::ReadAll(dir_ / "clip.xya"), Records(c.written));
     EXPECT_EQ(double(session.LineCount), 3.0 * static_cast<double>(c.written.size()));
-    const auto& drawn = figs.DoubleFigs.picture_view(1).segments();
+    const auto& drawn = figs.DoubleFigs.PeekPicture(1).segments();
     ASSERT_EQ(drawn.size(), c.written.size());
     if (!drawn.empty()) {
       EXPECT_EQ(drawn[0].y1, static_cast<float>(-c.written[0][1]));
@@ -227,7 +227,7 @@ TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
   const double sx = s.ProjectedX(4, 5) / 2, sy = -17.5 + s.ProjectedY(4, 5) / 2;
   EXPECT_EQ(CloseFile(), Records({{sx, sy, sx, sy}}));
   EXPECT_EQ(double(s.LineCount), 3);
-  ASSERT_EQ(figures.SingleFig.picture_view(1).segments().size(), 1u);
+  ASSERT_EQ(figures.SingleFig.PeekPicture(1).segments().size(), 1u);
 }
 
 // With hidden-line removal on the peak every segment keeps at least one visible end; both
@@ -236,12 +236,12 @@ TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
   FillGrid(s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
   ProjectGrid(s);
   DrawWireframe(s, Layout("2", 1, 0), figures, nullptr);
-  const std::vector<Segment> plain = figures.DoubleFigs.picture_view(1).segments();
-  figures.DoubleFigs.picture(1).Cls();
+  const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).segments();
+  figures.DoubleFigs.LoadPicture(1).Cls();
   ComputeVisibility(s);
   DrawWireframe(s, Layout("2", 1, 1), figures, &OpenFile());
   const std::string text = CloseFile();
-  const auto& clipped = figures.DoubleFigs.picture_view(1).segments();
+  const auto& clipped = figures.DoubleFigs.PeekPicture(1).segments();
   ASSERT_EQ(clipped.size(), 40u);
   EXPECT_EQ(double(s.LineCount), 120);
   int whole = 0;
@@ -264,7 +264,7 @@ TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
   DrawWireframe(s, Layout("1", 1, 1), figures, &OpenFile());
   EXPECT_EQ(CloseFile(), "");
   EXPECT_EQ(double(s.LineCount), 7);
-  EXPECT_TRUE(figures.SingleFig.picture_view(1).segments().empty());
+  EXPECT_TRUE(figures.SingleFig.PeekPicture(1).segments().empty());
 }
 
 TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
@@ -281,7 +281,7 @@ TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
   EXPECT_THROW(DrawClippedSegment(s, Layout("2"), figures, nullptr, {4, 0, 0, 5, 0, 0},
                                   SegmentDirection::kWriteI, 5, 1),
                Error);
-  EXPECT_TRUE(figures.DoubleFigs.picture_view(1).segments().empty());
+  EXPECT_TRUE(figures.DoubleFigs.PeekPicture(1).segments().empty());
 }
 
 TEST(SegmentDirectionTest, PrintsItsName) {
