@@ -1,12 +1,14 @@
 // qbem-screenshots: draws the windows of the viewer for a sample field data file and writes a
 // PNG of each into a folder: the main window, then the one-, two- and six-figure windows after an
-// Overview run in each figure mode. Used by tools/screenshots.sh for the README.
+// Overview run in each figure mode, and the two-figure window of a "2D Contour" run in dB with
+// every view option on. Used by tools/screenshots.sh for the README.
 //
 //   qbem-screenshots OUTPUT_FOLDER FIELD_FILE
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "core/session.h"
@@ -14,6 +16,7 @@
 #include "overview/figures.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ bool save(QWidget* window, const QString& folder, const char* name) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);  // the view options of the shots stay out of the user's settings
   if (argc != 3) {
     std::fprintf(stderr, "usage: qbem-screenshots OUTPUT_FOLDER FIELD_FILE\n");
     return 2;
@@ -87,5 +91,27 @@ int main(int argc, char** argv) {
     view->sync();
     ok = save(view, folder, mode.name) && ok;
   }
+
+  // The view options: the map in normalised dB, coloured by level, filled, labelled, with axes in
+  // millimetres and a colour bar.
+  model.SelectOption(qbem::OptionButton::Option1);
+  model.SelectOption(qbem::OptionButton::Option8);
+  model.SetCheck(qbem::CheckBox::chkHiddenLine, 0);
+  model.SetCheck(qbem::CheckBox::chkDBTransformation, 1);
+  const std::pair<qbem::TextBox, const char*> boxes[] = {
+      {qbem::TextBox::txtAzimuthal, "180"},     {qbem::TextBox::txtElevation, "90"},
+      {qbem::TextBox::txtLowerCutoff, "40"},    {qbem::TextBox::txtContour, "5"},
+      {qbem::TextBox::txtLegendX, "x (mm)"},    {qbem::TextBox::txtLegendY, "y (mm)"},
+      {qbem::TextBox::txtReducedRateX, "0.5"},  {qbem::TextBox::txtReducedRateY, "0.5"},
+      {qbem::TextBox::txtRealValueX, "-15"},    {qbem::TextBox::txtRealValueY, "-15"}};
+  for (const auto& [box, text] : boxes) model.SetText(box, text);
+  em.viewSettings()->setOptions(qbem::ui::parseViewOptions("all"));
+  if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
+    std::fprintf(stderr, "qbem-screenshots: the Overview run with the view options failed\n");
+    return 1;
+  }
+  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
+  view->sync();
+  ok = save(view, folder, "view-options.png") && ok;
   return ok ? 0 : 1;
 }

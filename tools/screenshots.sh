@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes screenshots of the viewer's windows into docs/ for a bundled sample field file: the main
-# window, then the one-, two- and six-figure windows after an Overview run in each figure mode.
+# window, then the one-, two- and six-figure windows after an Overview run in each figure mode, and
+# the two-figure window of a "2D Contour" run with every view option on.
 # Builds what is missing first. Renders offscreen (no display needed); set QBEM_SCREENSHOT_X11=1
 # to render through a virtual X server (xvfb-run) instead.
 #

@@ -43,11 +43,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <algorithm>
+#include <vector>
 #include <ostream>
 #include <stdexcept>
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/parallel_for.h"
 #include "io/bounded_read.h"
 
 namespace qbem {
@@ -219,6 +222,9 @@ class ItemReader {
  public:
   ItemReader(std::string_view text, const std::string& path)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), path_(path) {}
+  // A reader of part of a text, which begins after `items_before` items of the whole.
+  ItemReader(const char* begin, const char* end, const std::string& path, std::size_t items_before)
+      : begin_(begin), p_(begin), end_(end), commas_allowed_(items_before == 0 ? 0 : 1), path_(path) {}
 
   // Reads the next item; false when the text holds no more. Inlined into each quantity's loop,
   // which it dominates.
@@ -348,6 +354,171 @@ void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int d
   }
 }
 
+// --- parsing in parallel ---------------------------------------------------------------------
+//
+// A big text is cut into pieces at line ends (never inside an item, since a line end separates
+// items). Each piece counts its items (the maximal runs of item bytes), which gives every piece
+// the number of its first item; then every piece reads its items into their grid points at once.
+// A pair whose real part ends one piece and whose imaginary part begins the next is joined after
+// both. The values come from the same reading and the same arithmetic as the walk from the start,
+// so they are the same. Whatever looks wrong (a fault in any piece, a run of separators across a
+// cut holding more commas than allowed, too few items) gives up, and the walk from the start
+// reads the text again and reports the fault where it stands.
+
+constexpr std::size_t kParallelBytes = std::size_t{4} << 20;  // smaller texts are read in one walk
+constexpr std::size_t kMinPieceBytes = std::size_t{1} << 20;
+
+struct Piece {
+  const char* begin;
+  const char* end;
+  std::size_t first_item = 0;  // items of the text before the piece
+  std::size_t items = 0;
+  double lead = 0;             // the imaginary part that begins the piece, when its real part ends the one before
+  bool has_lead = false;
+  bool failed = false;
+};
+
+std::size_t CountItemRuns(const char* p, const char* end, bool after_item) {
+  std::size_t n = 0;
+  for (; p != end; ++p) {
+    const bool item = ClassOf(*p) == kItemChar;
+    n += item && !after_item ? 1 : 0;
+    after_item = item;
+  }
+  return n;
+}
+
+// The quantity of a pair; false for a pair that the walk from the start refuses.
+template <FieldQuantity kQuantity>
+inline bool PairValue(double re, double im, double& out) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  if constexpr (kQuantity == FieldQuantity::kRealPart) {
+    out = re;
+  } else if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
+    out = im;
+  } else {
+    if (!(std::fabs(im) <= kFloatMax)) return false;
+    const double im_single = static_cast<float>(im);
+    const double sum = re * re + im_single * im_single;
+    out = kQuantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
+    if (!std::isfinite(out)) return false;
+  }
+  return true;
+}
+
+template <FieldQuantity kQuantity>
+void ReadPiece(Piece& piece, const std::string& path, std::size_t needed_items, int data_y, Grid2D<double>& full) {
+  ItemReader reader(piece.begin, piece.end, path, piece.first_item);
+  const std::size_t last = std::min(piece.first_item + piece.items, needed_items);
+  const auto point = [&](std::size_t pair) -> double& {
+    return full(pair / static_cast<std::size_t>(data_y) + 1, pair % static_cast<std::size_t>(data_y) + 1);
+  };
+  std::size_t n = piece.first_item;
+  double value = 0;
+  for (; n < last && n < 2; ++n) {
+    if (!reader.Next(value)) return void(piece.failed = true);
+  }
+  if (n < last && (n - 2) % 2 == 1) {  // an imaginary part first
+    double im = 0;
+    if (!reader.Next(im)) return void(piece.failed = true);
+    if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
+      point((n - 2) / 2) = im;
+    } else {
+      piece.lead = im;
+      piece.has_lead = true;
+    }
+    ++n;
+  }
+  for (; n + 1 < last; n += 2) {
+    double re = 0, im = 0;
+    if (!reader.Next(re) || !reader.Next(im)) return void(piece.failed = true);
+    if (!PairValue<kQuantity>(re, im, point((n - 2) / 2))) return void(piece.failed = true);
+  }
+  if (n < last) {  // a real part last: its pair is finished after the next piece is read
+    double re = 0;
+    if (!reader.Next(re)) return void(piece.failed = true);
+    if constexpr (kQuantity != FieldQuantity::kImaginaryPart) point((n - 2) / 2) = re;
+  }
+}
+
+// Commas in the run of separators around `at` (a cut between two pieces).
+int CommasAround(const char* begin, const char* end, const char* at) {
+  int commas = 0;
+  for (const char* p = at; p != begin && ClassOf(p[-1]) != kItemChar; --p) commas += p[-1] == ',' ? 1 : 0;
+  for (const char* p = at; p != end && ClassOf(*p) != kItemChar; ++p) commas += *p == ',' ? 1 : 0;
+  return commas;
+}
+
+template <FieldQuantity kQuantity>
+bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y, int threads,
+                   Grid2D<double>& full) {
+  const std::size_t needed_items = 2 + 2 * static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
+  const std::size_t count = std::clamp<std::size_t>(text.size() / kMinPieceBytes, 1, std::size_t(threads) * 4);
+  if (threads < 2 || count < 2) return false;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  std::vector<Piece> pieces;
+  pieces.reserve(count);
+  const char* from = begin;
+  for (std::size_t k = 1; k <= count && from != end; ++k) {
+    const char* to = k == count ? end : begin + text.size() / count * k;
+    if (to < from) to = from;
+    while (to != end && to[-1] != '\n' && to[-1] != '\r') ++to;  // just after a line end
+    pieces.push_back({from, to});
+    from = to;
+  }
+  const int workers = std::min<int>(threads, static_cast<int>(pieces.size()));
+  ParallelFor(0, static_cast<int>(pieces.size()), workers, [&](int k) {
+    Piece& piece = pieces[static_cast<std::size_t>(k)];
+    piece.items = CountItemRuns(piece.begin, piece.end, false);
+  });
+  std::size_t items = 0;
+  for (Piece& piece : pieces) {
+    piece.first_item = items;
+    items += piece.items;
+  }
+  if (items < needed_items) return false;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    const Piece& piece = pieces[k];
+    if (piece.first_item >= needed_items) break;
+    if (CommasAround(begin, end, piece.begin) > (piece.first_item == 0 ? 0 : 1)) return false;
+  }
+  ParallelFor(0, static_cast<int>(pieces.size()), workers, [&](int k) {
+    Piece& piece = pieces[static_cast<std::size_t>(k)];
+    if (piece.first_item >= needed_items) return;
+    try {
+      ReadPiece<kQuantity>(piece, path, needed_items, data_y, full);
+    } catch (const Error&) {
+      piece.failed = true;
+    }
+  });
+  for (const Piece& piece : pieces) {
+    if (piece.failed) return false;
+    if (!piece.has_lead) continue;
+    const std::size_t pair = (piece.first_item - 2) / 2;
+    double& point = full(pair / static_cast<std::size_t>(data_y) + 1, pair % static_cast<std::size_t>(data_y) + 1);
+    if (!PairValue<kQuantity>(point, piece.lead, point)) return false;
+  }
+  return true;
+}
+
+bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y, FieldQuantity quantity,
+                   int threads, Grid2D<double>& full) {
+  if (threads <= 0) threads = text.size() < kParallelBytes ? 1 : HardwareThreads();
+  if (threads < 2) return false;
+  switch (quantity) {
+    case FieldQuantity::kAmplitude:
+      return ParseInPieces<FieldQuantity::kAmplitude>(text, path, data_x, data_y, threads, full);
+    case FieldQuantity::kRealPart:
+      return ParseInPieces<FieldQuantity::kRealPart>(text, path, data_x, data_y, threads, full);
+    case FieldQuantity::kImaginaryPart:
+      return ParseInPieces<FieldQuantity::kImaginaryPart>(text, path, data_x, data_y, threads, full);
+    case FieldQuantity::kIntensity:
+      return ParseInPieces<FieldQuantity::kIntensity>(text, path, data_x, data_y, threads, full);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ReadFieldFileText(const std::string& path) {
@@ -400,7 +571,7 @@ FieldFileHeader ReadFieldFileHeader(const std::string& path) {
 }
 
 void ParseFieldData(std::string_view text, const std::string& path, int data_x, int data_y,
-                    FieldQuantity quantity, Grid2D<double>& full) {
+                    FieldQuantity quantity, Grid2D<double>& full, int threads) {
   text = SkipByteOrderMark(text);
   const std::size_t needed = static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
   if (text.size() / kMinBytesPerPair < needed) {
@@ -414,6 +585,7 @@ void ParseFieldData(std::string_view text, const std::string& path, int data_x, 
                 std::to_string(data_y) + " points of field data file " + Quoted(path));
   }
 
+  if (ParseInPieces(text, path, data_x, data_y, quantity, threads, full)) return;
   ItemReader reader(text, path);
   double header = 0;
   if (!reader.Next(header) || !reader.Next(header))

@@ -36,8 +36,10 @@ FieldFileHeader ReadFieldFileHeader(const std::string& path);
 
 // Allocates `full` with bounds 0..data_x by 0..data_y (after checking that the pairs can fit in
 // the text at all) and gives point (i, j) the quantity of pair number (i-1)*data_y + j. Items
-// after the last pair are not looked at. `path` only names the file in messages.
+// after the last pair are not looked at. `path` only names the file in messages. A text of a few
+// megabytes and more is read on `threads` threads (0: one per core; 1: one walk from the start);
+// the values and every message are the same whatever the count.
 void ParseFieldData(std::string_view text, const std::string& path, int data_x, int data_y,
-                    FieldQuantity quantity, Grid2D<double>& full);
+                    FieldQuantity quantity, Grid2D<double>& full, int threads = 0);
 
 }  // namespace qbem

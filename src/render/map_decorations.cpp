@@ -302,7 +302,10 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
           if (s - w / 2 < 0 || s + w / 2 > length) continue;
           const std::optional<QLineF> chord = straightPart(line, s - w / 2, s + w / 2);
           if (!chord) continue;
-          double angle = -chord->angle();  // QLineF counts counter-clockwise
+          // QLineF counts counter-clockwise from 0 to 360; the painter turns clockwise. Folded
+          // into (-90, 90] so that no label reads upside down.
+          double angle = -chord->angle();
+          if (angle <= -180) angle += 360;
           if (angle > 90) angle -= 180;
           if (angle <= -90) angle += 180;
           const QPointF at = pointAt(line, s);

@@ -52,6 +52,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   MainWindowModel& model() { return model_; }
   MainWindowCommands& commands() { return commands_; }
   FigureWindowView* figureWindow(FigureKind kind) const;
+  // The view options every figure window shows (kept in the viewer's settings).
+  ViewSettings* viewSettings() const { return view_settings_; }
   AboutLC* aboutBox() const { return about_.get(); }
   HelpViewer* helpViewer() const { return help_.get(); }
   CommonDialog& commonDialog() const { return *dialog_; }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -272,6 +273,84 @@ TEST(FieldFileTest, QuantityPrintsItsCaption) {
   std::ostringstream out;
   out << FieldQuantity::kImaginaryPart;
   EXPECT_EQ(out.str(), "Imaginary part");
+}
+
+// A big text is read in pieces on several threads: every layout of lines (a pair per line, an
+// item per line so that pairs straddle the cuts, many pairs per line with commas and CR ends)
+// and every quantity give the grid of the walk from the start, bit for bit.
+std::string BigFieldText(int n, const char* between, const char* line_end, int items_per_line) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> value(-300, 300);
+  std::string text = "1";
+  text += between;
+  text += std::to_string(n);
+  text += line_end;
+  char buf[32];
+  for (long k = 0; k < 2L * n * n; ++k) {
+    text.append(buf, std::to_chars(buf, buf + sizeof buf, value(random)).ptr);
+    text += (k + 1) % items_per_line == 0 ? line_end : between;
+  }
+  return text;
+}
+
+TEST(FieldFileTest, BigTextsReadInPiecesGiveTheValuesOfOneWalk) {
+  struct Case {
+    const char* name;
+    const char* between;
+    const char* line_end;
+    int items_per_line;
+  };
+  const Case cases[] = {{"a pair per line", " ", "\r\n", 2},
+                        {"an item per line", " ", "\n", 1},
+                        {"seven items per line, commas, CR", ", ", "\r", 7}};
+  constexpr int kN = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = BigFieldText(kN, c.between, c.line_end, c.items_per_line);
+    for (FieldQuantity quantity : {FieldQuantity::kAmplitude, FieldQuantity::kRealPart,
+                                   FieldQuantity::kImaginaryPart, FieldQuantity::kIntensity}) {
+      SCOPED_TRACE(quantity);
+      Grid2D<double> one, pieces;
+      ParseFieldData(text, "big.ex", kN, kN, quantity, one, 1);
+      ParseFieldData(text, "big.ex", kN, kN, quantity, pieces, 7);
+      ASSERT_EQ(std::memcmp(one.data(), pieces.data(), (kN + 1) * (kN + 1) * sizeof(double)), 0);
+    }
+  }
+}
+
+// Faults in a big text are reported as the walk from the start reports them, also where a run
+// of separators with two commas lies across a cut between two pieces (about the middle of the
+// text for two threads), and where the pairs end early.
+TEST(FieldFileTest, FaultsInBigTextsAreReportedAsByOneWalk) {
+  constexpr int kN = 600;
+  const std::string good = BigFieldText(kN, ",", ",\n", 2);
+  const auto line_end_after = [&](std::size_t at) { return good.find('\n', at) + 1; };
+  std::vector<std::pair<std::string, std::string>> faulty;
+  faulty.emplace_back("junk item", good.substr(0, line_end_after(good.size() / 3)) + "1.5x" +
+                                       good.substr(line_end_after(good.size() / 3)));
+  std::size_t at = good.size() / 2 - 200;
+  for (int k = 0; k < 8; ++k) {
+    at = line_end_after(at);
+    faulty.emplace_back("two commas across line end " + std::to_string(k), good.substr(0, at) + "," + good.substr(at));
+  }
+  faulty.emplace_back("too few pairs", good.substr(0, good.size() / 2));
+  for (const auto& [name, text] : faulty) {
+    SCOPED_TRACE(name);
+    std::string one = "(no error)", pieces = "(no error)";
+    Grid2D<double> full;
+    try {
+      ParseFieldData(text, "big.ex", kN, kN, FieldQuantity::kAmplitude, full, 1);
+    } catch (const Error& e) {
+      one = e.what();
+    }
+    try {
+      ParseFieldData(text, "big.ex", kN, kN, FieldQuantity::kAmplitude, full, 2);
+    } catch (const Error& e) {
+      pieces = e.what();
+    }
+    EXPECT_NE(one, "(no error)");
+    EXPECT_EQ(pieces, one);
+  }
 }
 
 }  // namespace

@@ -273,6 +273,8 @@ TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
   for (std::size_t a = 0; a < labels.size(); ++a) {
     SCOPED_TRACE(labels[a].text.toStdString());
     EXPECT_TRUE(bounds.contains(labels[a].box.boundingRect()));
+    EXPECT_GT(labels[a].angle, -90);  // never upside down
+    EXPECT_LE(labels[a].angle, 90);
     // The label stands on a line of its own level.
     const QPointF g = to_grid.map(labels[a].centre);
     EXPECT_NEAR(fieldValue(*description.field, g.x(), g.y()), labels[a].text.toDouble(), 0.03);
