@@ -12,7 +12,6 @@
 #include "core/error.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
-#include "support/messages.h"
 
 namespace qbem {
 namespace {
