@@ -5,9 +5,16 @@
 // Every item runs exactly once; which thread runs it is not fixed, so a body must write only what
 // belongs to its own item. The body must not throw. When the system refuses a further thread,
 // the threads already running and the calling thread finish the work.
+//
+// The helper threads are kept between calls (WorkerPool), so turning a wireframe starts no thread
+// per frame: they sleep on a condition variable between jobs. A call made while another one runs
+// (from a second thread, or from inside a body) starts threads of its own for that call instead.
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,6 +26,88 @@ inline int HardwareThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
+
+// The helper threads of ParallelFor, started on first use and grown to the largest count asked
+// for; they live until the process ends. The pool holds no state of a run: only threads.
+class WorkerPool {
+ public:
+  static WorkerPool& Shared() {
+    static WorkerPool pool;
+    return pool;
+  }
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs work() on the calling thread and on up to `helpers` kept threads; returns when every one
+  // of them has returned from it. False, without running anything, when the pool is busy.
+  template <typename Work>
+  bool Run(int helpers, const Work& work) {
+    bool idle = false;
+    if (!running_.compare_exchange_strong(idle, true)) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    try {
+      // A new thread has seen the generations before this one, so it takes part in this job.
+      while (static_cast<int>(threads_.size()) < helpers) {
+        threads_.emplace_back([this, seen = generation_] { Serve(seen); });
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers than asked for: the ones there and this thread share the work.
+    }
+    job_ = [](const void* w) { (*static_cast<const Work*>(w))(); };
+    job_arg_ = &work;
+    wanted_ = std::min(helpers, static_cast<int>(threads_.size()));
+    joined_ = 0;
+    finished_ = 0;
+    ++generation_;
+    lock.unlock();
+    wake_.notify_all();
+    work();
+    lock.lock();
+    done_.wait(lock, [this] { return finished_ == joined_ && joined_ == wanted_; });
+    job_ = nullptr;
+    lock.unlock();
+    running_.store(false);
+    return true;
+  }
+
+ private:
+  WorkerPool() = default;
+
+  void Serve(uint64_t seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && joined_ < wanted_); });
+      if (stopping_) return;
+      seen = generation_;
+      ++joined_;
+      void (*job)(const void*) = job_;
+      const void* arg = job_arg_;
+      lock.unlock();
+      job(arg);
+      lock.lock();
+      ++finished_;
+      if (finished_ == wanted_) done_.notify_one();
+    }
+  }
+
+  std::atomic<bool> running_{false};  // one job at a time
+  std::mutex mutex_;                   // guards everything below
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  void (*job_)(const void*) = nullptr;
+  const void* job_arg_ = nullptr;
+  uint64_t generation_ = 0;
+  int wanted_ = 0, joined_ = 0, finished_ = 0;
+  bool stopping_ = false;
+};
 
 template <typename Body>
 void ParallelFor(int first, int last, int threads, const Body& body) {
@@ -35,6 +124,7 @@ void ParallelFor(int first, int last, int threads, const Body& body) {
       body(k);
     }
   };
+  if (WorkerPool::Shared().Run(threads - 1, work)) return;
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(threads - 1));
   try {

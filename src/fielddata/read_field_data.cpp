@@ -41,6 +41,7 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "fielddata/field_file.h"
+#include "fielddata/memory_check.h"
 #include "fielddata/npy_file.h"
 
 namespace qbem {
@@ -200,6 +201,11 @@ void ReadFieldData(Session& session, const Controls& controls) {
   const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
   const int n = s.n;
   const auto un = static_cast<std::size_t>(n);
+
+  // Memory is checked before it is spent: a file wrong from its first items, or a run that cannot
+  // fit, is refused before the file is read or a grid allocated.
+  CheckFieldFileStart(path, n, s.quantity);
+  CheckRunMemory(path, n, s.step_x, s.step_y, controls);
 
   // The file, read once, into the full-grid array of the chosen quantity.
   Grid2D<double> full_data;

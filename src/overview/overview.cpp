@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,6 +52,7 @@
 #include "export/code_page.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
+#include "fielddata/memory_check.h"
 #include "fielddata/read_field_data.h"
 #include "io/atomic_file.h"
 #include "io/stem_lock.h"
@@ -513,6 +515,13 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
 
     ExportFile out(s, plan.writes, c.txtOutputFileName, h);
     RunSteps(plan, s, c, figures, pictures, *run, out);
+  } catch (const std::bad_alloc&) {
+    // What the checks before the read could not foresee (other programs took the memory since):
+    // still a message of the system's own, never the bare name of the exception.
+    if (run) run->RestoreHeightFactor();
+    h.SetBusyPointer(false);
+    throw Error("Not enough memory for the run of field data file \"" + c.txtInputFileName + "\" (" +
+                MemoryText(AvailableMemory().value_or(0)) + " available): choose a larger step or fewer figures");
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);

@@ -438,9 +438,10 @@ void ComputeVisibility(Session& session, int thread_count) {
     }
   };
 
-  // A point costs a few hundred nanoseconds, and starting and joining a thread can cost up to a
-  // millisecond: each thread gets at least 16384 points (several milliseconds of work).
-  constexpr double kPointsPerThread = 16384;
+  // A point costs a few hundred nanoseconds, and waking a kept helper thread (core/parallel_for.h)
+  // and waiting for it some microseconds: each thread gets at least 2048 points (most of a
+  // millisecond of work), so a frame of a turned 201 x 201 view spreads over the cores.
+  constexpr double kPointsPerThread = 2048;
   int threads = thread_count;
   if (threads <= 0) {
     const double points = double(grid.points_x) * grid.points_y;

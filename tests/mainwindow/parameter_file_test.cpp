@@ -8,12 +8,14 @@
 #include "core/error.h"
 #include "fake_platform.h"
 #include "mainwindow/text_forms.h"
+#include "support/messages.h"
 #include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::FakePlatform;
+using testing::Contains;
 using testing::ReadAll;
 using testing::ScratchFolder;
 
@@ -80,6 +82,9 @@ TEST_F(ParameterFileFoldTest, SaveWritesTheExampleLineWithFoldedPaths) {
   model.SetText(TextBox::txtContour, "2");
   EXPECT_EQ(FormatParameterLine(model), kExampleLine);
   EXPECT_EQ(model.text(TextBox::txtInputFileName), "C:\\Fields\\TE11.EX");  // the box keeps its case
+  // The user guide shows this very line as its example of a parameter file.
+  const std::string example(kExampleLine, sizeof kExampleLine - 3);  // without CR LF
+  EXPECT_TRUE(Contains(ReadAll(QBEM_HELP_FILE), ">" + example + "</pre>"));
 }
 
 TEST_F(ParameterFileTest, SaveKeepsThePathCaseWhereTheFileSystemHeedsIt) {
