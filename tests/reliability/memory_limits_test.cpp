@@ -16,7 +16,7 @@
 namespace qbem {
 namespace {
 
-using testing::HasFragment;
+using testing::Contains;
 
 // A file of `size` bytes that starts with `start` and holds zeros after it (a sparse file: no
 // disk space, no time).
@@ -83,8 +83,8 @@ TEST(MemoryLimitsTest, LargeGridsAreRefusedBeforeTheirMemoryIsSpent) {
     run.model.SetText(TextBox::txtInputFileName, SparseFieldFile(run.folder, c.start, c.size));
     run.model.SetText(TextBox::txtDataXY, std::to_string(c.grid));
     const std::string message = MessageUnderLimit(run, kLimit);
-    for (const std::string& fragment : c.fragments) EXPECT_TRUE(HasFragment(message, fragment));
-    EXPECT_FALSE(HasFragment(message, "bad_alloc"));
+    for (const std::string& fragment : c.fragments) EXPECT_TRUE(Contains(message, fragment));
+    EXPECT_FALSE(Contains(message, "bad_alloc"));
   }
 }
 
