@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "mainwindow/data_io.h"
 #include "mainwindow/file_names.h"
 #include "mainwindow/parameter_file.h"
 

@@ -163,13 +163,6 @@ std::span<const Option> OptionTable() { return kOptions; }
 
 std::string_view UsageLine() { return kUsage; }
 
-bool IsParameterFileName(std::string_view input) {
-  if (input.size() < 4) return false;
-  std::string tail(input.substr(input.size() - 4));
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".plc";
-}
-
 void ApplyEdits(const BatchOptions& options, MainWindowModel& model) {
   for (int stage : {0, 1}) {
     for (const ControlEdit& edit : options.edits) {

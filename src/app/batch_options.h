@@ -56,9 +56,6 @@ struct Option {
 
 std::span<const Option> OptionTable();
 
-// Whether `input` names a parameter file (".plc", any letter case) rather than a field data file.
-bool IsParameterFileName(std::string_view input);
-
 // Applies the edits in their stages' order.
 void ApplyEdits(const BatchOptions& options, MainWindowModel& model);
 

@@ -1,5 +1,7 @@
 #include "mainwindow/commands.h"
 
+#include "mainwindow/data_io.h"
+
 #include <ostream>
 #include <string>
 
@@ -18,7 +20,15 @@ void MainWindowCommands::NewParameterFile() {
   Succeeded(true);
 }
 bool MainWindowCommands::OpenParameterFile() { return Succeeded(qbem::OpenParameterFile(model_, platform_)); }
-bool MainWindowCommands::SaveParameterFile() { return Succeeded(qbem::SaveParameterFile(model_, platform_)); }
+bool MainWindowCommands::SaveParameterFile() {
+  if (!OfferWritableFolder(model_, platform_, OutputKind::kParameterFile)) return false;
+  return Succeeded(qbem::SaveParameterFile(model_, platform_));
+}
+bool MainWindowCommands::SaveParameterFileAs() { return Succeeded(qbem::SaveParameterFileAs(model_, platform_)); }
+bool MainWindowCommands::ExportData() { return qbem::ExportData(model_, platform_); }
+bool MainWindowCommands::OpenGivenFile(const std::string& path) {
+  return Succeeded(qbem::OpenGivenFile(model_, platform_, path));
+}
 bool MainWindowCommands::FindInputFile(FindForm form) {
   return Succeeded(qbem::FindInputFile(model_, platform_, form));
 }
@@ -32,6 +42,8 @@ void MainWindowCommands::Run(Command command) {
     case Command::kNew: NewParameterFile(); break;
     case Command::kOpen: OpenParameterFile(); break;
     case Command::kSave: SaveParameterFile(); break;
+    case Command::kSaveAs: SaveParameterFileAs(); break;
+    case Command::kExportData: ExportData(); break;
     case Command::kExit: Exit(); break;
     case Command::kFindFileName: FindInputFile(FindForm::kFull); break;
     case Command::kFindFileNameToolbar: FindInputFile(FindForm::kToolbar); break;
@@ -48,6 +60,8 @@ std::ostream& operator<<(std::ostream& os, Command command) {
     case Command::kNew: return os << "New";
     case Command::kOpen: return os << "Open";
     case Command::kSave: return os << "Save";
+    case Command::kSaveAs: return os << "Save As";
+    case Command::kExportData: return os << "Export Data";
     case Command::kExit: return os << "Exit";
     case Command::kFindFileName: return os << "Find File Name";
     case Command::kFindFileNameToolbar: return os << "Find File Name (toolbar)";

@@ -24,6 +24,8 @@ enum class Command : uint8_t {
   kNew,                  // miNewFile, toolbar "New"
   kOpen,                 // miOpenFile, toolbar "Open"
   kSave,                 // miSave, toolbar "Save"
+  kSaveAs,               // File > "Save As...": the parameter file under a chosen name
+  kExportData,           // File > "Export Data...": CSV and .npy of the last run's data
   kExit,                 // miQuit
   kFindFileName,         // miFindFileName, cmdFindFileName: the full form
   kFindFileNameToolbar,  // toolbar "FindFileName": the toolbar form
@@ -67,6 +69,9 @@ class MainWindowCommands {
   void NewParameterFile();                                     // File > New, toolbar "New"
   bool OpenParameterFile();                                    // File > Open, toolbar "Open"
   bool SaveParameterFile();                                    // File > Save, toolbar "Save"
+  bool SaveParameterFileAs();                                  // File > Save As...
+  bool ExportData();                                           // File > Export Data...
+  bool OpenGivenFile(const std::string& path);                 // qbem FILE
   bool FindInputFile(FindForm form = FindForm::kFull);         // cmdFindFileName, miFindFileName
   void MakeFileNames();                                        // cmdMakeFile, toolbar "Make"
   // cmdOverview runs the exporting mode; miOverview and the toolbar the display mode. A failure

@@ -4,10 +4,15 @@
 
 #include "core/error.h"
 #include "mainwindow/commands.h"
+#include "mainwindow/data_io.h"
+#include "overview/run_plan.h"
 
 namespace qbem {
 
 bool MainWindowCommands::Overview(OverviewMode mode) {
+  if (PlanRun(model_.controls(), mode).writes && !OfferWritableFolder(model_, platform_, OutputKind::kExportFiles)) {
+    return false;
+  }
   try {
     qbem::Overview(model_.session(), model_.controls(), figures_, mode, &platform_);
     platform_.ShowStatus(OverviewNotice(model_.session(), model_.controls()));

@@ -46,6 +46,18 @@ class Platform : public OverviewHooks {
   virtual void ShowStatus(const std::string& message) = 0;
   // A message box with an OK button; asks nothing.
   virtual void ShowMessage(const std::string& message) = 0;
+  // A folder dialog titled `title` that opens in `start` (empty: where it was last); with a
+  // `problem`, that is shown first and the user may decline. Nullopt on a cancel.
+  virtual std::optional<std::string> ChooseFolder(const std::string& /*title*/, const std::string& /*start*/,
+                                                  const std::string& /*problem*/ = "") {
+    return std::nullopt;
+  }
+  // A save-file dialog titled `title`, proposing `proposed`, with a filter as FileDialogState's;
+  // the chosen path, or nullopt on a cancel.
+  virtual std::optional<std::string> ShowSaveDialog(const std::string& /*title*/, const std::string& /*proposed*/,
+                                                    std::string_view /*filter*/) {
+    return std::nullopt;
+  }
   // The viewer's exporting runs leave a gnuplot script beside each XY data file.
   bool WritesGnuplotScripts() const override { return true; }
 };

@@ -1,3 +1,4 @@
+#include "ui/data_io_dialogs.h"
 #include "ui/em_window.h"
 
 #include <QAction>
@@ -154,6 +155,8 @@ void EM::createActions() {
   newAct = action("miNewFile", "New... (&N)", K(Qt::CTRL | Qt::Key_N), &EM::newFile);
   openAct = action("miOpenFile", "Open... (&O)", K(Qt::CTRL | Qt::Key_O), &EM::open);
   saveAct = action("miSave", "Save (&S)", K(Qt::CTRL | Qt::Key_S), &EM::save);
+  saveAsAct = action("miSaveAs", "Save As...", K(), &EM::saveAs);
+  exportDataAct = action("miExportData", "Export Data...", K(), &EM::exportData);
   exitAct = action("miQuit", "Exit (&X)", K(Qt::CTRL | Qt::Key_X), &EM::quit);
   findAct = action("miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U), &EM::findFileName);
   overviewAct = action("miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M), &EM::overview);
@@ -169,6 +172,8 @@ QAction* EM::actionFor(Command command) const {
     case Command::kNew: return newAct;
     case Command::kOpen: return openAct;
     case Command::kSave: return saveAct;
+    case Command::kSaveAs: return saveAsAct;
+    case Command::kExportData: return exportDataAct;
     case Command::kExit: return exitAct;
     case Command::kFindFileName: return findAct;
     case Command::kFindFileNameToolbar: return findToolbarAct;
@@ -187,6 +192,8 @@ void EM::createMenus() {
   fileMenu->addAction(newAct);
   fileMenu->addAction(openAct);
   fileMenu->addAction(saveAct);
+  fileMenu->addAction(saveAsAct);
+  fileMenu->addAction(exportDataAct);
   fileMenu->addSeparator()->setObjectName(QStringLiteral("miLine2"));
   fileMenu->addAction(exitAct);
 
@@ -440,6 +447,8 @@ void EM::StatusMessage(std::string_view message) {
 void EM::newFile() { run(Command::kNew); }
 void EM::open() { run(Command::kOpen); }
 void EM::save() { run(Command::kSave); }
+void EM::saveAs() { run(Command::kSaveAs); }
+void EM::exportData() { run(Command::kExportData); }
 void EM::quit() { run(Command::kExit); }
 void EM::findFileName() { run(Command::kFindFileName); }
 void EM::findFileNameFromToolbar() { run(Command::kFindFileNameToolbar); }
@@ -532,6 +541,20 @@ bool EM::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<std::string> EM::ShowOpenDialog(const FileDialogState& dialog) {
   return dialog_->showOpen(dialog);
+}
+
+std::optional<std::string> EM::ChooseFolder(const std::string& title, const std::string& start,
+                                            const std::string& problem) {
+  return chooseFolder(this, title, start, problem);
+}
+
+std::optional<std::string> EM::ShowSaveDialog(const std::string& title, const std::string& proposed,
+                                              std::string_view filter) {
+  return chooseSaveFile(this, title, proposed, filter);
+}
+
+void EM::openGivenFile(const QString& path) {
+  commands_.OpenGivenFile(path.toStdString());
 }
 
 void EM::ShowHelpContents(const std::string& help_file) {

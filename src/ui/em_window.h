@@ -57,6 +57,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   AboutLC* aboutBox() const { return about_.get(); }
   HelpViewer* helpViewer() const { return help_.get(); }
   CommonDialog& commonDialog() const { return *dialog_; }
+  // `qbem FILE`: a parameter file as by Open, a field data file as by Find File Name.
+  void openGivenFile(const QString& path);
   QMessageBox* messageBox() const { return message_box_; }
   StatusLine* statusLine() const { return status_line_; }
   // True from the start to the end of an Overview run.
@@ -88,6 +90,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void newFile();
   void open();
   void save();
+  void saveAs();
+  void exportData();
   void quit();
   void findFileName();
   void findFileNameFromToolbar();
@@ -119,6 +123,10 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void StatusMessage(std::string_view message) override;
   // Platform
   std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;
+  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start,
+                                          const std::string& problem) override;
+  std::optional<std::string> ShowSaveDialog(const std::string& title, const std::string& proposed,
+                                            std::string_view filter) override;
   void ShowHelpContents(const std::string& help_file) override;
   void ShowAbout() override;
   void Exit() override;
@@ -142,6 +150,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QAction* newAct = nullptr;
   QAction* openAct = nullptr;
   QAction* saveAct = nullptr;
+  QAction* saveAsAct = nullptr;
+  QAction* exportDataAct = nullptr;
   QAction* exitAct = nullptr;
   QAction* findAct = nullptr;
   QAction* findToolbarAct = nullptr;

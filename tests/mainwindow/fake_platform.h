@@ -25,11 +25,27 @@ class FakePlatform : public Platform {
   void ShowStatus(const std::string& message) override { status.push_back(message); }
   void ShowMessage(const std::string& message) override { boxes.push_back(message); }
   void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
+  // Folder and save dialogs answer from `places`; the problems stated before a folder is asked
+  // for are kept in `problems`.
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&, const std::string& problem) override {
+    if (!problem.empty()) problems.push_back(problem);
+    return NextPlace();
+  }
+  std::optional<std::string> ShowSaveDialog(const std::string&, const std::string&, std::string_view) override {
+    return NextPlace();
+  }
+  std::optional<std::string> NextPlace() {
+    if (places.empty()) return std::nullopt;
+    std::optional<std::string> answer = places.front();
+    places.pop_front();
+    return answer;
+  }
 
   // The next dialog answers: a path, or nullopt for a cancel (also when none is left).
   std::deque<std::optional<std::string>> answers;
   std::vector<FileDialogState> dialogs;
-  std::vector<std::string> help, status, boxes;
+  std::deque<std::optional<std::string>> places;
+  std::vector<std::string> help, status, boxes, problems;
   std::vector<bool> pointer;
   int about = 0, exits = 0;
 };

@@ -1,0 +1,97 @@
+#include "mainwindow/data_io.h"
+
+#include <filesystem>
+
+#include "core/box_path.h"
+#include "core/error.h"
+#include "io/folder_check.h"
+#include "mainwindow/data_exports.h"
+#include "mainwindow/file_names.h"
+#include "mainwindow/parameter_file.h"
+
+namespace qbem {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FolderOf(const MainWindowModel& model, TextBox box) {
+  const std::string path = ResolveBoxPath(model.text(box), model.session().BaseFolder);
+  return fs::path(path).parent_path().string();
+}
+
+}  // namespace
+
+bool IsParameterFileName(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".plc";
+}
+
+bool OfferWritableFolder(MainWindowModel& model, Platform& platform, OutputKind kind) {
+  const TextBox box = kind == OutputKind::kExportFiles ? TextBox::txtOutputFileName : TextBox::txtParameterFileName;
+  if (model.text(box).empty()) return true;  // the command names the empty box itself
+  std::string folder = FolderOf(model, box);
+  std::string refusal = FolderRefusal(folder);
+  while (!refusal.empty()) {
+    const std::string what = kind == OutputKind::kExportFiles ? "the export files of " : "the parameter file ";
+    const std::string shown = folder.empty() ? std::string(".") : folder;
+    const std::optional<std::string> chosen = platform.ChooseFolder(
+        "Another Folder for the Output Files", "",
+        "The folder " + shown + " takes no new files (" + refusal + "), so " + what + model.text(box) +
+            " cannot be written there. Choose another folder for them.");
+    if (!chosen) return false;
+    for (TextBox moved : {TextBox::txtOutputFileName, TextBox::txtParameterFileName}) {
+      const std::string name = fs::path(model.text(moved)).filename().string();
+      if (!name.empty()) model.SetText(moved, (fs::path(*chosen) / name).string());
+    }
+    folder = *chosen;
+    refusal = FolderRefusal(folder);
+  }
+  return true;
+}
+
+bool OpenGivenFile(MainWindowModel& model, Platform& platform, const std::string& path) {
+  try {
+    if (IsParameterFileName(path)) {
+      RestoreParameterFile(model, path);
+    } else {
+      DeriveFileNames(model, path, FindForm::kFull);
+    }
+    model.CommonDialog1().FileName = path;
+    return true;
+  } catch (const Error& e) {
+    platform.ShowStatus(e.what());
+    return false;
+  }
+}
+
+bool SaveParameterFileAs(MainWindowModel& model, Platform& platform) {
+  const std::string current = ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
+  const std::optional<std::string> chosen = platform.ShowSaveDialog("Save As", current, kParameterFileFilter);
+  if (!chosen) return false;
+  std::string name = *chosen;
+  if (fs::path(name).extension().empty()) name += ".plc";
+  model.SetText(TextBox::txtParameterFileName, name);
+  if (!OfferWritableFolder(model, platform, OutputKind::kParameterFile)) return false;
+  return SaveParameterFile(model, platform);
+}
+
+bool ExportData(MainWindowModel& model, Platform& platform) {
+  const std::optional<std::string> folder =
+      platform.ChooseFolder("Export Data", FolderOf(model, TextBox::txtOutputFileName));
+  if (!folder) return false;
+  try {
+    const std::vector<std::string> paths = WriteDataExports(model.session(), model.controls(), *folder);
+    std::string names;
+    for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + fs::path(path).filename().string();
+    platform.ShowStatus("Exported " + names + " to " + *folder);
+    return true;
+  } catch (const Error& e) {
+    platform.ShowMessage(e.what());
+    return false;
+  }
+}
+
+}  // namespace qbem
