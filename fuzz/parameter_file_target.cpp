@@ -47,19 +47,16 @@ const ScratchFile& File() {
   return file;
 }
 
-
-bool IsIntegerField(int f) { return f == 14 || f == 32; }
-bool IsTextField(int f) { return (f >= 7 && f <= 10) || (f >= 22 && f <= 24); }
-
 }  // namespace
 
 std::string ParameterFileTarget(std::string_view data) {
   try {
     const ParameterFields fields = ParseParameterFields(data);
-    for (int f = 1; f <= kParameterFieldCount; ++f) {
-      if (IsTextField(f)) continue;
+    for (const ParameterField& field : kParameterFields) {
+      const int f = field.index;
+      if (field.kind == FieldKind::kText) continue;
       if (!std::isfinite(fields.value[f])) return "field " + std::to_string(f) + " is not finite";
-      if (IsIntegerField(f) && fields.value[f] != std::floor(fields.value[f]))
+      if (field.kind == FieldKind::kInteger && fields.value[f] != std::floor(fields.value[f]))
         return "integer field " + std::to_string(f) + " is not whole";
     }
   } catch (const Error& e) {

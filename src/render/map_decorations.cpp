@@ -61,6 +61,35 @@ double reach(QSizeF size, QPointF n) {
   return std::abs(n.x()) * size.width() / 2 + std::abs(n.y()) * size.height() / 2;
 }
 
+// A QTransform without perspective, applied inline: the lines' ends are many.
+struct Affine {
+  double m11, m12, m21, m22, dx, dy;
+  explicit Affine(const QTransform& t) : m11(t.m11()), m12(t.m12()), m21(t.m21()), m22(t.m22()), dx(t.dx()), dy(t.dy()) {}
+  QPointF operator()(QPointF p) const { return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy}; }
+};
+
+// Sorts `items` by their `key` member, keeping the order of equal keys: least significant byte
+// first, skipping the bytes in which every key agrees. Linear in the items, which matters for the
+// tens of thousands of line ends and segments of a big map.
+template <typename Item>
+void radixSort(std::vector<Item>& items) {
+  if (items.size() < 2) return;
+  uint64_t all_or = 0, all_and = ~uint64_t{0};
+  for (const Item& item : items) {
+    all_or |= item.key;
+    all_and &= item.key;
+  }
+  std::vector<Item> scratch(items.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    if ((((all_or ^ all_and) >> shift) & 0xFF) == 0) continue;  // this byte is the same in every key
+    std::size_t start[257] = {};
+    for (const Item& item : items) ++start[((item.key >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const Item& item : items) scratch[start[(item.key >> shift) & 0xFF]++] = item;
+    items.swap(scratch);
+  }
+}
+
 // ---- label placement --------------------------------------------------------------------------
 
 struct Line {
@@ -84,13 +113,14 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
   };
   std::vector<End> sorted;
   sorted.reserve(2 * count);
+  const Affine affine(to_surface);
   for (std::size_t k = 0; k < count; ++k) {
     if (!std::isfinite(levels[k])) continue;
     const Segment& s = segments[begin + k];
     if (!with_level_zero && s.colour == kLevelZeroColour) continue;
     index[k] = std::llround(levels[k] / step);
-    ends[2 * k] = to_surface.map(QPointF(s.x1, s.y1));
-    ends[2 * k + 1] = to_surface.map(QPointF(s.x2, s.y2));
+    ends[2 * k] = affine(QPointF(s.x1, s.y1));
+    ends[2 * k + 1] = affine(QPointF(s.x2, s.y2));
     if (!std::isfinite(ends[2 * k].x()) || !std::isfinite(ends[2 * k].y()) || !std::isfinite(ends[2 * k + 1].x()) ||
         !std::isfinite(ends[2 * k + 1].y())) {
       continue;
@@ -105,7 +135,7 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
       sorted.push_back({static_cast<uint64_t>(index[k]) << 42 | x << 21 | y, static_cast<int64_t>(2 * k + e)});
     }
   }
-  std::sort(sorted.begin(), sorted.end(), [](const End& a, const End& b) { return a.key < b.key; });
+  radixSort(sorted);
   std::vector<int64_t> partner(2 * count, -1);
   for (std::size_t n = 0; n + 1 < sorted.size(); ++n) {
     if (sorted[n].key == sorted[n + 1].key && sorted[n].id / 2 != sorted[n + 1].id / 2) {
@@ -141,7 +171,7 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
     line.along[0] = 0;
     for (std::size_t p = 1; p < line.points.size(); ++p) {
       const QPointF d = line.points[p] - line.points[p - 1];
-      line.along[p] = line.along[p - 1] + std::hypot(d.x(), d.y());
+      line.along[p] = line.along[p - 1] + std::sqrt(d.x() * d.x() + d.y() * d.y());
     }
     lines.push_back(std::move(line));
   }
@@ -218,11 +248,15 @@ std::vector<double> segmentLevels(const Picture& picture, const MapDescription& 
   const QTransform to_grid = gridToUser(map).inverted(&invertible);
   if (!invertible || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
   const std::vector<Segment>& segments = picture.segments();
+  const Affine grid(to_grid);
   for (std::size_t k = begin; k < end; ++k) {
     const Segment& s = segments[k];
-    const QPointF a = to_grid.map(QPointF(s.x1, s.y1)), b = to_grid.map(QPointF(s.x2, s.y2));
-    const double va = fieldValue(*map.field, a.x(), a.y()), vb = fieldValue(*map.field, b.x(), b.y());
-    const double v = std::isnan(va) ? vb : std::isnan(vb) ? va : (va + vb) / 2;
+    const QPointF a = grid(QPointF(s.x1, s.y1));
+    double v = fieldValue(*map.field, a.x(), a.y());
+    if (std::isnan(v)) {
+      const QPointF b = grid(QPointF(s.x2, s.y2));
+      v = fieldValue(*map.field, b.x(), b.y());
+    }
     if (std::isfinite(v)) levels[k - begin] = std::round(v / map.step) * map.step;
   }
   return levels;
@@ -344,15 +378,19 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
     }
     // The map's lines one colour after the other, so the painter changes its pen once per level
     // rather than at nearly every segment (the map is traced cell by cell, all levels at once).
+    struct Keyed {
+      uint64_t key;  // the colour
+      uint32_t index;
+    };
+    std::vector<Keyed> keyed(colours_.size());
+    for (std::size_t k = 0; k < colours_.size(); ++k) {
+      const Rgb c = colours_[k];
+      keyed[k] = {uint64_t(c.r) << 16 | uint64_t(c.g) << 8 | c.b, static_cast<uint32_t>(colour_begin_ + k)};
+    }
+    radixSort(keyed);
     order_.resize(picture.segments().size());
     for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<uint32_t>(k);
-    const auto key = [&](uint32_t k) {
-      const Rgb c = colours_[k - colour_begin_];
-      return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-    };
-    std::stable_sort(order_.begin() + static_cast<std::ptrdiff_t>(colour_begin_),
-                     order_.begin() + static_cast<std::ptrdiff_t>(colour_begin_ + colours_.size()),
-                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    for (std::size_t k = 0; k < keyed.size(); ++k) order_[colour_begin_ + k] = keyed[k].index;
   }
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
@@ -424,20 +462,22 @@ void MapPainter::paintOver(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  painter.setFont(decorationFont());
+  const QFont font = decorationFont();
+  painter.setFont(font);
   if (options_.labels) {
-    for (const LevelLabel& label :
-         levelLabels(picture_, *map_, levels_, to_surface_, target_, decorationFont(), options_.colour_by_level)) {
-      const QFontMetricsF metrics(decorationFont());
+    const QFontMetricsF metrics(font);
+    const QColor ground = options_.filled ? QColor(255, 255, 255, 200) : QColor(Qt::white);
+    painter.setPen(Qt::black);
+    for (const LevelLabel& label : levelLabels(picture_, *map_, levels_, to_surface_, target_, font,
+                                               options_.colour_by_level)) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
-      painter.save();
+      const QTransform saved = painter.worldTransform();
       painter.translate(label.centre);
       painter.rotate(label.angle);
       const QRectF rect(-w / 2, -h / 2, w, h);
-      painter.fillRect(rect, options_.filled ? QColor(255, 255, 255, 200) : QColor(Qt::white));
-      painter.setPen(Qt::black);
+      painter.fillRect(rect, ground);
       painter.drawText(rect, Qt::AlignCenter, label.text);
-      painter.restore();
+      painter.setWorldTransform(saved);
     }
   }
   if (options_.axes) paintAxes(painter);

@@ -6,8 +6,9 @@
 //
 // Levels of the lines. The display list holds only segments and colours; the level of a contour
 // segment is found again from the field: both ends lie on cell edges, where the bilinear value of
-// the field is the linear value along the edge, that is the level itself. The mean of the two
-// values, rounded to the nearest multiple of the contour step, is the segment's level.
+// the field is the linear value along the edge, that is the level itself. The value at the first
+// end (at the second where the first finds none), rounded to the nearest multiple of the contour
+// step, is the segment's level.
 //
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.

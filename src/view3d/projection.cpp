@@ -33,49 +33,49 @@
 
 namespace qbem {
 
-void ProjectGrid(Session& session) {
-  const SampledGrid grid = CheckSampledGrid(session, "ProjectGrid");
-  session.ProjectedX.Allocate(grid.data_x, grid.data_y);
-  session.ProjectedY.Allocate(grid.data_x, grid.data_y);
+void ProjectGrid(const SessionSettings& settings, const SampledField& field, ViewState& view) {
+  const SampledGrid grid = CheckSampledGrid(settings, field, "ProjectGrid");
+  view.ProjectedX.Allocate(grid.data_x, grid.data_y);
+  view.ProjectedY.Allocate(grid.data_x, grid.data_y);
 
-  session.CenterX = (session.OriginX + session.EndX) / 2;
-  session.CenterY = (session.OriginY + session.EndY) / 2;
-  session.BaseZ = 0;
+  view.CenterX = (field.OriginX + field.EndX) / 2;
+  view.CenterY = (field.OriginY + field.EndY) / 2;
+  view.BaseZ = 0;
 
-  if (session.Azimuthal == 180 && session.Elevation == 90) {
-    session.SinAzimuth = 0;
-    session.CosAzimuth = -1;
-    session.SinElevation = 1;
-    session.CosElevation = 0;
+  if (settings.Azimuthal == 180 && settings.Elevation == 90) {
+    view.SinAzimuth = 0;
+    view.CosAzimuth = -1;
+    view.SinElevation = 1;
+    view.CosElevation = 0;
   } else {
-    const double azimuth = session.Azimuthal * kDegreeFactor;
-    const double elevation = session.Elevation * kDegreeFactor;
-    session.SinAzimuth = std::sin(azimuth);
-    session.CosAzimuth = std::cos(azimuth);
-    session.SinElevation = std::sin(elevation);
-    session.CosElevation = std::cos(elevation);
+    const double azimuth = settings.Azimuthal * kDegreeFactor;
+    const double elevation = settings.Elevation * kDegreeFactor;
+    view.SinAzimuth = std::sin(azimuth);
+    view.CosAzimuth = std::cos(azimuth);
+    view.SinElevation = std::sin(elevation);
+    view.CosElevation = std::cos(elevation);
   }
 
-  session.ViewM11 = -session.CosAzimuth;
-  session.ViewM12 = session.SinAzimuth;
-  session.ViewM21 = -session.SinElevation * session.SinAzimuth;
-  session.ViewM22 = -session.SinElevation * session.CosAzimuth;
-  session.ViewM23 = session.CosElevation;
-  session.ViewM31 = session.CosElevation * session.SinAzimuth;
-  session.ViewM32 = session.CosElevation * session.CosAzimuth;
-  session.ViewM33 = session.SinElevation;
+  view.ViewM11 = -view.CosAzimuth;
+  view.ViewM12 = view.SinAzimuth;
+  view.ViewM21 = -view.SinElevation * view.SinAzimuth;
+  view.ViewM22 = -view.SinElevation * view.CosAzimuth;
+  view.ViewM23 = view.CosElevation;
+  view.ViewM31 = view.CosElevation * view.SinAzimuth;
+  view.ViewM32 = view.CosElevation * view.CosAzimuth;
+  view.ViewM33 = view.SinElevation;
 
-  const ViewTransform view(session, session.HeightFactor);
-  const double* grid_x = session.GridX.data();
-  const double* grid_y = session.GridY.data();
+  const ViewTransform transform(view, settings.HeightFactor);
+  const double* grid_x = field.GridX.data();
+  const double* grid_y = field.GridY.data();
   const int points_y = grid.points_x > 0 ? grid.points_y : 0;
   for (int i = 1; points_y > 0 && i <= grid.points_x; ++i) {
-    const double* z_column = &session.ZData(i, 0);
-    double* px = &session.ProjectedX(i, 0);
-    double* py = &session.ProjectedY(i, 0);
+    const double* z_column = &field.ZData(i, 0);
+    double* px = &view.ProjectedX(i, 0);
+    double* py = &view.ProjectedY(i, 0);
     for (int j = 1; j <= points_y; ++j) {
-      px[j] = view.PictureX(grid_x[i], grid_y[j]);
-      py[j] = view.PictureY(grid_x[i], grid_y[j], view.ScaleHeight(z_column[j]));
+      px[j] = transform.PictureX(grid_x[i], grid_y[j]);
+      py[j] = transform.PictureY(grid_x[i], grid_y[j], transform.ScaleHeight(z_column[j]));
     }
   }
 }

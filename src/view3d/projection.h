@@ -20,8 +20,10 @@ inline double ScaleHeight(const Session& session, double z) {
 
 // Sets CenterX/CenterY, BaseZ, the sines and cosines of the view angles and the view matrix
 // ViewM11..ViewM33, and fills ProjectedX/ProjectedY (allocated anew, 0..DataX by 0..DataY) for
-// the sampled points. Throws Error when PointsX/PointsY exceed the grid arrays.
-void ProjectGrid(Session& session);
+// the sampled points: it reads the settings (the angles, HeightFactor) and the sampled field, and
+// writes the view only. Throws Error when PointsX/PointsY exceed the grid arrays.
+void ProjectGrid(const SessionSettings& settings, const SampledField& field, ViewState& view);
+inline void ProjectGrid(Session& session) { ProjectGrid(session, session, session); }
 
 // The largest coordinate a picture can hold: its display list keeps single precision.
 inline constexpr double kMaxPictureCoordinate = 3.4e38;

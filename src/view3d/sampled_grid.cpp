@@ -21,19 +21,19 @@ int WholeCount(double value) {
 
 }  // namespace
 
-SampledGrid CheckSampledGrid(const Session& session, std::string_view procedure) {
+SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field, std::string_view procedure) {
   SampledGrid g;
-  const int px = WholeCount(session.PointsX);
-  const int py = session.PointsY;
-  const int dx = WholeCount(session.DataX);
-  const int dy = WholeCount(session.DataY);
+  const int px = WholeCount(field.PointsX);
+  const int py = field.PointsY;
+  const int dx = WholeCount(settings.DataX);
+  const int dy = WholeCount(settings.DataY);
   const std::string where = std::string(procedure) + ": ";
   if (dx < 0 || dy < 0) {
-    throw Error(where + "the grid size " + Text(session.DataX) + " x " + Text(session.DataY) +
+    throw Error(where + "the grid size " + Text(settings.DataX) + " x " + Text(settings.DataY) +
                 " (DataX, DataY) is not a whole number of points of at least 0.");
   }
   if (px < 0) {
-    throw Error(where + "the number of sampled columns " + Text(session.PointsX) +
+    throw Error(where + "the number of sampled columns " + Text(field.PointsX) +
                 " (PointsX) is not a whole number of points of at least 0.");
   }
   g.points_x = px;
@@ -42,17 +42,17 @@ SampledGrid CheckSampledGrid(const Session& session, std::string_view procedure)
   g.data_y = dy;
   if (g.points_x == 0 || g.points_y == 0) return g;  // nothing is read or written
   const bool fits = g.points_x <= dx && g.points_y <= dy &&
-                    g.points_x <= static_cast<int>(session.GridX.upper()) &&
-                    g.points_y <= static_cast<int>(session.GridY.upper()) &&
-                    g.points_x <= static_cast<int>(session.ZData.upper_i()) &&
-                    g.points_y <= static_cast<int>(session.ZData.upper_j()) && session.ZData.allocated();
+                    g.points_x <= static_cast<int>(field.GridX.upper()) &&
+                    g.points_y <= static_cast<int>(field.GridY.upper()) &&
+                    g.points_x <= static_cast<int>(field.ZData.upper_i()) &&
+                    g.points_y <= static_cast<int>(field.ZData.upper_j()) && field.ZData.allocated();
   if (!fits) {
     throw Error(where + "the sampled grid of " + Text(g.points_x) + " x " + Text(g.points_y) +
                 " points does not fit the grid of " + Text(dx) + " x " + Text(dy) +
-                " points (GridX 0.." + Text(static_cast<double>(session.GridX.upper())) + ", GridY 0.." +
-                Text(static_cast<double>(session.GridY.upper())) + ", ZData 0.." +
-                Text(static_cast<double>(session.ZData.upper_i())) + " by 0.." +
-                Text(static_cast<double>(session.ZData.upper_j())) +
+                " points (GridX 0.." + Text(static_cast<double>(field.GridX.upper())) + ", GridY 0.." +
+                Text(static_cast<double>(field.GridY.upper())) + ", ZData 0.." +
+                Text(static_cast<double>(field.ZData.upper_i())) + " by 0.." +
+                Text(static_cast<double>(field.ZData.upper_j())) +
                 "); the field data of this grid have not been read.");
   }
   return g;

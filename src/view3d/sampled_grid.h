@@ -22,7 +22,10 @@ struct SampledGrid {
 };
 
 // Throws Error when PointsX/PointsY do not fit DataX/DataY, GridX, GridY or ZData.
-SampledGrid CheckSampledGrid(const Session& session, std::string_view procedure);
+SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field, std::string_view procedure);
+inline SampledGrid CheckSampledGrid(const Session& session, std::string_view procedure) {
+  return CheckSampledGrid(session, session, procedure);
+}
 
 // Throws Error when `grid` (a table the 3D view filled earlier) does not cover the sampled points.
 void CheckCovers(const Grid2D<double>& grid, std::string_view grid_name, const SampledGrid& sampled,
