@@ -76,14 +76,6 @@ int Fail(const std::string& message, int code = 1) {
   return code;
 }
 
-// The step box may hold a step the model cannot take; the batch says so as the status bar would.
-class BatchListener : public qbem::MainWindowListener {
- public:
-  void StatusMessage(std::string_view message) override {
-    std::cerr << "qbem-batch: " << OneLine(std::string(message)) << '\n';
-  }
-};
-
 // The view options of --view, checked before the run; a word that is not one is a wrong command line.
 #ifdef QBEM_WITH_RENDER
 qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
@@ -149,8 +141,6 @@ int main(int argc, char** argv) {
     qbem::Session session;
     qbem::Figures figures;
     qbem::MainWindowModel model(session);
-    BatchListener listener;
-    model.set_listener(&listener);
     model.Load();
     qbem::batch::LoadInput(model, options);
     qbem::batch::CheckWritablePlaces(model, options);

@@ -44,8 +44,6 @@ class MainWindowListener {
   virtual void TextBoxChanged(TextBox /*box*/) {}
   virtual void CheckBoxChanged(CheckBox /*box*/) {}
   virtual void OptionButtonChanged(OptionButton /*button*/) {}
-  // A value the model could not take as it stands (a step outside the 16-bit range).
-  virtual void StatusMessage(std::string_view /*message*/) {}
 };
 
 class MainWindowModel {

@@ -438,10 +438,6 @@ void EM::OptionButtonChanged(OptionButton button) {
   }
 }
 
-void EM::StatusMessage(std::string_view message) {
-  showStatusLine(qs(message));
-}
-
 // --- commands -----------------------------------------------------------------------------------
 
 void EM::newFile() { run(Command::kNew); }

@@ -120,7 +120,6 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void TextBoxChanged(TextBox box) override;
   void CheckBoxChanged(CheckBox box) override;
   void OptionButtonChanged(OptionButton button) override;
-  void StatusMessage(std::string_view message) override;
   // Platform
   std::optional<std::string> ShowOpenDialog(const FileDialogState& dialog) override;
   std::optional<std::string> ChooseFolder(const std::string& title, const std::string& start,

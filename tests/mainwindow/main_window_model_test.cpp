@@ -19,8 +19,7 @@ class RecordingListener : public MainWindowListener {
   void OptionButtonChanged(OptionButton button) override {
     changes.push_back(std::string(ControlName(button)) + ":option");
   }
-  void StatusMessage(std::string_view message) override { messages.emplace_back(message); }
-  std::vector<std::string> changes, messages;
+  std::vector<std::string> changes;
 };
 
 class MainWindowModelTest : public ::testing::Test {
@@ -112,7 +111,6 @@ TEST_F(MainWindowModelTest, StepRoundsHalfToEvenAlongXOnly) {
     EXPECT_EQ(session.StepX, c.step_x);
     EXPECT_EQ(session.StepY, c.step_y);
   }
-  EXPECT_TRUE(listener.messages.empty());
 }
 
 TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepQuietly) {
@@ -123,8 +121,7 @@ TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepQuietly) 
     model.SetText(TextBox::txtStepXY, text);
     EXPECT_EQ(model.text(TextBox::txtStepXY), text);  // the box keeps what was typed
     EXPECT_EQ(session.StepX, 3);
-    EXPECT_TRUE(listener.messages.empty());
-  }
+    }
   model.SetText(TextBox::txtStepXY, "32767.4");
   EXPECT_EQ(session.StepX, 32767);
 }
