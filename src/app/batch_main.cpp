@@ -151,6 +151,10 @@ int main(int argc, char** argv) {
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());
     }
+    // A run that left something undrawn by design says so, as the viewer's status bar does.
+    if (const std::string notice = qbem::OverviewNotice(session, model.controls()); !notice.empty()) {
+      std::cerr << "qbem-batch: " << input << ": " << OneLine(notice) << '\n';
+    }
     if (!options.data_dir.empty()) {
       std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
       std::filesystem::create_directories(options.data_dir, ignored);

@@ -44,6 +44,21 @@ TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out.gpb"));
 }
 
+TEST(BatchTest, ARunThatDrawsNothingSaysSo) {
+  ScratchFolder dir;
+  dir.Write("f.ex", FieldFile(11));
+  // No option of "Drawing" is selected (fields 1, 2 and 31).
+  dir.Write("none.plc",
+            "0,0,1,0,0,0,\"f.ex\",\"out\",\"none.plc\",\"\",11,11,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
+            "1,1,0,0,1,0,0,1\r\n");
+  const BatchRun run = RunBatch(dir, "none.plc");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("none.plc: Nothing was drawn: no option of the frame \"Drawing\" is selected"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.xyb"));
+}
+
 TEST(BatchTest, FailuresSayWhichFileAndWhyInOneLine) {
   ScratchFolder dir;
   dir.Write("short.plc", "1,0,1\r\n");
