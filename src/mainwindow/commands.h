@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "mainwindow/file_names.h"
@@ -45,19 +46,19 @@ constexpr bool RunsOverview(Command command) {
 struct ToolbarButton {
   std::string_view key;
   std::string_view tooltip;
-  int image;  // picture number in ImageList1 (1..9); 0 for a placeholder
-  Command command;
-  bool placeholder = false;
+  int image;                       // picture number in ImageList1 (1..9); 0 for a placeholder
+  std::optional<Command> command;  // none for a placeholder
+  constexpr bool placeholder() const { return !command; }
 };
 inline constexpr std::array<ToolbarButton, 9> kToolbar2Buttons{{
     {"New", "New", 1, Command::kNew},
     {"Open", "Open", 2, Command::kOpen},
     {"Make", "MakeFileName", 7, Command::kMakeFileNames},
     {"Save", "Save", 3, Command::kSave},
-    {"", "", 0, Command::kNew, true},
+    {"", "", 0, std::nullopt},
     {"FindFileName", "FindFileName", 9, Command::kFindFileNameToolbar},
     {"Overview", "Overview", 4, Command::kOverview},
-    {"", "", 0, Command::kNew, true},
+    {"", "", 0, std::nullopt},
     {"Help", "Help", 6, Command::kHelpContents},
 }};
 

@@ -220,7 +220,7 @@ void EM::createToolbar() {
   toolbar->setFixedHeight(px(kToolbarHeight));
   toolbar->setContentsMargins(0, 0, 0, 0);
   for (const ToolbarButton& button : kToolbar2Buttons) {
-    if (button.placeholder) {
+    if (button.placeholder()) {
       auto* gap = new QWidget(toolbar);
       gap->setFixedWidth(px(120));
       toolbar->addWidget(gap);
@@ -228,7 +228,7 @@ void EM::createToolbar() {
     }
     // The menu's action where the command has one: the toolbar shows its picture, the menu its
     // caption.
-    QAction* act = actionFor(button.command);
+    QAction* act = actionFor(*button.command);
     act->setIcon(QIcon(image_list_->picture(button.image)));
     act->setIconVisibleInMenu(false);
     act->setToolTip(qs(button.tooltip));

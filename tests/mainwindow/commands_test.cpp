@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,26 +44,23 @@ TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsPicturesAndCommands) {
   const struct {
     std::string_view key, tooltip;
     int image;
-    Command command;
+    std::optional<Command> command;
   } expected[] = {{"New", "New", 1, Command::kNew},
                   {"Open", "Open", 2, Command::kOpen},
                   {"Make", "MakeFileName", 7, Command::kMakeFileNames},
                   {"Save", "Save", 3, Command::kSave},
-                  {"", "", 0, Command::kNew},
+                  {"", "", 0, std::nullopt},
                   {"FindFileName", "FindFileName", 9, Command::kFindFileNameToolbar},
                   {"Overview", "Overview", 4, Command::kOverview},
-                  {"", "", 0, Command::kNew},
+                  {"", "", 0, std::nullopt},
                   {"Help", "Help", 6, Command::kHelpContents}};
   for (std::size_t n = 0; n < kToolbar2Buttons.size(); ++n) {
     SCOPED_TRACE(n + 1);
     const ToolbarButton& b = kToolbar2Buttons[n];
-    EXPECT_EQ(b.placeholder, expected[n].key.empty());
     EXPECT_EQ(b.key, expected[n].key);
     EXPECT_EQ(b.tooltip, expected[n].tooltip);
     EXPECT_EQ(b.image, expected[n].image);
-    if (!b.placeholder) {
-      EXPECT_EQ(b.command, expected[n].command);
-    }
+    EXPECT_EQ(b.command, expected[n].command);
   }
 }
 
