@@ -96,6 +96,38 @@ TEST_F(EMTest, OpensWithItsCaptionAndTheStartValues) {
   EXPECT_EQ(child<QLabel>("lblInputFileName")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 }
 
+// Every control of the model's list has its widget, named after it, with its caption, showing the
+// model's value: a control added to the list but not to the window is caught here.
+TEST_F(EMTest, EveryListedControlHasItsWidgetCaptionAndValue) {
+  auto qs = [](std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); };
+  const MainWindowModel& model = em_->model();
+  for (TextBox b : kAllTextBoxes) {
+    SCOPED_TRACE(ControlName(b));
+    auto* edit = em_->findChild<QLineEdit*>(qs(ControlName(b)));
+    auto* label = em_->findChild<QLabel*>(qs(LabelName(b)));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), qs(ControlCaption(b)));
+    EXPECT_EQ(label->buddy(), edit);
+    EXPECT_EQ(edit->text(), qs(model.text(b)));
+  }
+  for (CheckBox b : kAllCheckBoxes) {
+    SCOPED_TRACE(ControlName(b));
+    auto* check = em_->findChild<QCheckBox*>(qs(ControlName(b)));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), qs(ControlCaption(b)));
+    EXPECT_EQ(check->isChecked(), model.check(b) == 1);
+  }
+  for (OptionButton b : kAllOptionButtons) {
+    SCOPED_TRACE(ControlName(b));
+    auto* option = em_->findChild<QRadioButton*>(qs(ControlName(b)));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), qs(ControlCaption(b)));
+    EXPECT_EQ(option->isChecked(), model.option(b));
+    EXPECT_EQ(option->parentWidget()->objectName(), qs(ControlName(FrameOf(b))));
+  }
+}
+
 TEST_F(EMTest, ControlsFitTheirFramesWithoutOverlapOrClipping) {
   QWidget* client = em_->centralWidget();
   const QList<QWidget*> top = client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
