@@ -3,14 +3,15 @@
 // Overview run in each figure mode, and the two-figure window of a "2D Contour" run in dB with
 // every view option on. Used by tools/screenshots.sh for the README.
 //
-//   qbem-screenshots OUTPUT_FOLDER FIELD_FILE
+//   qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStandardPaths>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/session.h"
@@ -106,8 +107,10 @@ bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field
 }
 
 int main(int argc, char** argv) {
+  // The view options of the shots stay out of the user's settings: a scratch settings folder.
+  QTemporaryDir settings_home;
+  if (settings_home.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_home.path()));
   QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);  // the view options of the shots stay out of the user's settings
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]\n");
     return 2;
