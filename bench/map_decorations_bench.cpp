@@ -47,14 +47,7 @@ struct MapRun {
     c.chkNormalization = 1;
     c.Option9 = c.Option2 = c.Option7 = false;
     c.Option1 = c.Option8 = true;
-    s.DataX = s.DataY = kPoints;
-    s.StepX = 1;
-    s.StepY = 1;
-    s.Azimuthal = 180;
-    s.Elevation = 90;
-    s.HeightFactor = 10;
-    s.ContourInterval = 0.1;
-    s.Normalization = 1;
+    qbem::bench::MirrorBenchSettings(s, kPoints, 180, 90);
   }
   ~MapRun() { fs::remove_all(dir); }
   void Run() { qbem::Overview(s, c, figures, qbem::OverviewMode::kDisplay); }

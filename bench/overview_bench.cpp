@@ -48,14 +48,7 @@ void BM_OverviewOneFigureHiddenLineWrite(benchmark::State& state) {
   const qbem::Controls c =
       OneFigureControls(field.string(), (dir / "te11ex").string(), n, state.range(1) != 0);
   qbem::Session s;
-  s.DataX = s.DataY = n;
-  s.StepX = 1;
-  s.StepY = 1;
-  s.Azimuthal = 225;
-  s.Elevation = 45;
-  s.HeightFactor = 10;
-  s.ContourInterval = 0.1;
-  s.Normalization = 1;
+  qbem::bench::MirrorBenchSettings(s, n, 225, 45);
   qbem::Figures figures;
 
   for (auto _ : state) qbem::Overview(s, c, figures, qbem::OverviewMode::kExporting);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/number.h"
+#include "core/session.h"
 
 namespace qbem::bench {
 
@@ -35,6 +36,19 @@ inline void WriteTe11Ex(const std::filesystem::path& path, int n) {
       out << line;
     }
   }
+}
+
+// What the main window's handlers keep in the session for the benchmarks' runs: n points, step 1,
+// the view angles, height factor 10, contour interval 0.1, normalised.
+inline void MirrorBenchSettings(Session& s, int n, double azimuth, double elevation) {
+  s.DataX = s.DataY = n;
+  s.StepX = 1;
+  s.StepY = 1;
+  s.Azimuthal = azimuth;
+  s.Elevation = elevation;
+  s.HeightFactor = 10;
+  s.ContourInterval = 0.1;
+  s.Normalization = 1;
 }
 
 }  // namespace qbem::bench
