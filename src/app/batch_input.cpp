@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "core/error.h"
+#include "io/folder_check.h"
 #include "mainwindow/data_io.h"
 #include "mainwindow/file_names.h"
 #include "mainwindow/parameter_file.h"
+#include "overview/run_plan.h"
 
 namespace qbem::batch {
 
@@ -36,6 +39,21 @@ void PrepareSavedSettings(MainWindowModel& model, const std::string& plc) {
   }
   s.BaseFolder = folder.string();
   model.SetText(TextBox::txtParameterFileName, target.filename().string());
+}
+
+void CheckWritablePlaces(const MainWindowModel& model, const BatchOptions& options) {
+  if (PlanRun(model.controls(), OverviewMode::kExporting).writes) {
+    const std::string problem = WritableFolderProblem(model, OutputKind::kExportFiles);
+    if (!problem.empty()) throw Error(problem + ": give another output stem with --output STEM");
+  }
+  if (!options.save_plc.empty()) {
+    const std::string folder = fs::path(options.save_plc).parent_path().string();
+    const std::string refusal = FolderRefusal(folder);
+    if (!refusal.empty()) {
+      throw Error("The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" + refusal +
+                  "), so the parameter file " + options.save_plc + " cannot be written there: give another file to --save-plc");
+    }
+  }
 }
 
 void SaveSettings(MainWindowModel& model) { WriteParameterFile(model); }

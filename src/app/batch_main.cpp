@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     qbem::MainWindowModel model(session);
     model.Load();
     qbem::batch::LoadInput(model, options);
+    qbem::batch::CheckWritablePlaces(model, options);
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     try {
       BatchHooks hooks(threads);

@@ -29,25 +29,27 @@ bool IsParameterFileName(std::string_view path) {
   return tail == ".plc";
 }
 
-bool OfferWritableFolder(MainWindowModel& model, Platform& platform, OutputKind kind) {
+std::string WritableFolderProblem(const MainWindowModel& model, OutputKind kind) {
   const TextBox box = kind == OutputKind::kExportFiles ? TextBox::txtOutputFileName : TextBox::txtParameterFileName;
-  if (model.text(box).empty()) return true;  // the command names the empty box itself
-  std::string folder = FolderOf(model, box);
-  std::string refusal = FolderRefusal(folder);
-  while (!refusal.empty()) {
-    const std::string what = kind == OutputKind::kExportFiles ? "the export files of " : "the parameter file ";
-    const std::string shown = folder.empty() ? std::string(".") : folder;
-    const std::optional<std::string> chosen = platform.ChooseFolder(
-        "Another Folder for the Output Files", "",
-        "The folder " + shown + " takes no new files (" + refusal + "), so " + what + model.text(box) +
-            " cannot be written there. Choose another folder for them.");
+  if (model.text(box).empty()) return {};
+  const std::string folder = FolderOf(model, box);
+  const std::string refusal = FolderRefusal(folder);
+  if (refusal.empty()) return {};
+  return "The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" + refusal + "), so " +
+         (kind == OutputKind::kExportFiles ? "the export files of " : "the parameter file ") + model.text(box) +
+         " cannot be written there";
+}
+
+bool OfferWritableFolder(MainWindowModel& model, Platform& platform, OutputKind kind) {
+  for (std::string problem = WritableFolderProblem(model, kind); !problem.empty();
+       problem = WritableFolderProblem(model, kind)) {
+    const std::optional<std::string> chosen =
+        platform.ChooseFolder("Another Folder for the Output Files", "", problem + ". Choose another folder for them.");
     if (!chosen) return false;
     for (TextBox moved : {TextBox::txtOutputFileName, TextBox::txtParameterFileName}) {
       const std::string name = fs::path(model.text(moved)).filename().string();
       if (!name.empty()) model.SetText(moved, (fs::path(*chosen) / name).string());
     }
-    folder = *chosen;
-    refusal = FolderRefusal(folder);
   }
   return true;
 }

@@ -17,6 +17,11 @@ bool IsParameterFileName(std::string_view path);
 // Which files a command is about to write: the export files of the output stem, or the parameter file.
 enum class OutputKind { kExportFiles, kParameterFile };
 
+// Empty when the folder of those files takes new files (or the box is empty, which the command
+// reports itself); else what is wrong: "The folder F takes no new files (Permission denied), so
+// the export files of STEM cannot be written there".
+std::string WritableFolderProblem(const MainWindowModel& model, OutputKind kind);
+
 // When the folder of those files (a relative box path starting where ResolveBoxPath says) takes
 // no new file, says so and offers another folder; on a choice the output stem and the parameter
 // file boxes move there (their names stay) and the command goes on. False when the folder refuses

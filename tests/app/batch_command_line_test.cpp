@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,36 @@ TEST(BatchCommandLineTest, AFieldAloneRunsWithTheStartUpValues) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "tehz.plc"));
+}
+
+// Nothing is written when the export files' folder or that of --save-plc or --data takes none.
+TEST(BatchCommandLineTest, AFolderThatTakesNoFilesIsNamedAndNothingChanges) {
+  ScratchFolder dir;
+  dir.Write("f.ex", SmallField(5));
+  dir.Write("plain", "a plain file: no folder can be made under it\r\n");
+  struct Case {
+    const char* name;
+    const char* args;
+    std::string message;
+  } cases[] = {
+      {"export files", "f.ex --output plain/out",
+       "The folder plain takes no new files (Not a directory), so the export files of plain/out cannot be written "
+       "there: give another output stem with --output STEM"},
+      {"parameter file", "f.ex --save-plc plain/run.plc",
+       "The folder plain takes no new files (Not a directory), so the parameter file plain/run.plc cannot be "
+       "written there: give another file to --save-plc"},
+      {"data exports", "f.ex --no-write --data plain/data",
+       "Could not create plain/data/fex_grid.csv: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = RunBatchIn(dir.path(), c.args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{"f.ex", "plain"}));
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "ui/common_dialog.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
+#include "ui/em_fixture.h"
 #include "ui/help_viewer.h"
 #include "ui/picture_view.h"
 #include "ui/hill_field.h"
@@ -35,34 +36,13 @@
 namespace qbem::ui {
 namespace {
 
-class EMCommandsTest : public ::testing::Test {
+class EMCommandsTest : public EMFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    em_ = std::make_unique<EM>(session_, figures_);
-    em_->show();
-    em_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
-  }
   void TearDown() override {
     answer_.stop();
-    em_.reset();
+    EMFixture::TearDown();
   }
 
-  QLineEdit* box(const char* name) { return em_->findChild<QLineEdit*>(QLatin1String(name)); }
-  void type(const char* name, const QString& text) {
-    QLineEdit* edit = box(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-  }
-  void click(const char* name) {
-    auto* button = em_->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
   void clickToolbar(const char* key) {
     auto* toolbar = em_->findChild<QToolBar*>(QStringLiteral("Toolbar2"));
     for (QAction* action : toolbar->actions()) {
@@ -115,18 +95,8 @@ class EMCommandsTest : public ::testing::Test {
     return false;
   }
 
-  // Menu shortcuts go to the active window; a closed dialog may have left none active.
-  void pressKey(Qt::Key key) {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == em_->windowHandle(); }));
-    QTest::keyClick(em_.get(), key, Qt::ControlModifier);
-  }
-
-  QTemporaryDir dir_;
   QTimer answer_;
   bool answered_ = false;
-  Session session_;
-  Figures figures_;
-  std::unique_ptr<EM> em_;
   QString dialog_title_, dialog_filter_, dialog_folder_;
 };
 

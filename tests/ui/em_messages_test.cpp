@@ -23,61 +23,33 @@
 #include "core/session.h"
 #include "overview/figures.h"
 #include "ui/common_dialog.h"
+#include "ui/em_fixture.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
+#include "ui/hill_field.h"
 #include "ui/status_line.h"
 
 namespace qbem::ui {
 namespace {
 
-// A field data file of n x n points: a smooth hill with its maximum 1 at the centre.
-QString writeHill(const QString& path, int n) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write("0," + QByteArray::number(n) + "\r\n");
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
-      file.write(QByteArray::number(std::exp(-8 * (x * x + y * y)), 'g', 9) + ",0\r\n");
-    }
-  }
-  return path;
-}
-
-class EMMessagesTest : public ::testing::Test {
+class EMMessagesTest : public EMFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
     // A test before may have run Exit, which ends the application's event loop when none runs
     // yet: every dialog's loop would then return at once. Running the application's loop once
     // starts it afresh.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    em_ = std::make_unique<EM>(session_, figures_);
-    em_->show();
-    em_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
+    EMFixture::SetUp();
   }
   void TearDown() override {
     driver_.stop();
     em_->messageBox()->close();
-    em_.reset();
+    EMFixture::TearDown();
   }
+  // A field data file at `path` (relative to the scratch folder) of n x n points.
+  QString hill(const QString& path, int n) { return writeFieldFile(dir_, path, n); }
 
-  QLineEdit* box(const char* name) { return em_->findChild<QLineEdit*>(QLatin1String(name)); }
-  void type(const char* name, const QString& text) {
-    QLineEdit* edit = box(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-  }
-  void click(const char* name) {
-    auto* button = em_->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
   // Runs `use` on the next file dialog once it is open and its folder is listed; `use` closes it.
   void whenDialogOpens(std::function<void(QFileDialog*)> use) {
     QObject::disconnect(&driver_, nullptr, nullptr, nullptr);
@@ -115,25 +87,16 @@ class EMMessagesTest : public ::testing::Test {
     typeIntoDialog(typed);
     click("cmdFindFileName");
   }
-  // Menu shortcuts go to the active window; a closed dialog may have left none active.
-  void press(Qt::Key key) {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == em_->windowHandle(); }));
-    QTest::keyClick(em_.get(), key, Qt::ControlModifier);
-  }
   QString status() const { return em_->statusLine()->message(); }
   QString boxText() const { return em_->messageBox()->isVisible() ? em_->messageBox()->text() : QString(); }
 
-  QTemporaryDir dir_;
   QTimer driver_;
-  Session session_;
-  Figures figures_;
-  std::unique_ptr<EM> em_;
 };
 
 TEST_F(EMMessagesTest, AFullPathTypedInTheDialogChoosesTheFileInTheParentFolder) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("samples")));
-  const QString first = writeHill(dir_.filePath(QStringLiteral("samples/te11.ex")), 9);
-  const QString parent = writeHill(dir_.filePath(QStringLiteral("tm01.ez")), 11);
+  const QString first = hill(QStringLiteral("samples/te11.ex"), 9);
+  const QString parent = hill(QStringLiteral("tm01.ez"), 11);
   find(first);
   ASSERT_EQ(box("txtInputFileName")->text(), first);
   // The dialog now opens in samples/ with te11.ex selected in its list; the typed path wins.
@@ -190,25 +153,25 @@ TEST_F(EMMessagesTest, TheDialogsColumnsShowWholeAndNameFieldDataFiles) {
 }
 
 TEST_F(EMMessagesTest, ACommandThatSucceedsClearsAnEarlierError) {
-  const QString field = writeHill(dir_.filePath(QStringLiteral("hill.ex")), 9);
+  const QString field = hill(QStringLiteral("hill.ex"), 9);
   const QString plc = dir_.filePath(QStringLiteral("hill.plc"));
-  const QString no_extension = writeHill(dir_.filePath(QStringLiteral("hill")), 9);
+  const QString no_extension = hill(QStringLiteral("hill"), 9);
   struct Case {
     const char* name;
     std::function<void()> command;
   } cases[] = {
       {"Find File Name", [&] { find(field); }},
-      {"New", [&] { press(Qt::Key_N); }},
+      {"New", [&] { pressKey(Qt::Key_N); }},
       {"Open",
        [&] {
          typeIntoDialog(plc);
-         press(Qt::Key_O);
+         pressKey(Qt::Key_O);
        }},
       {"Make File Name", [&] { click("cmdMakeFile"); }},
       {"Save",
        [&] {
          type("txtParameterFileName", plc);
-         press(Qt::Key_S);
+         pressKey(Qt::Key_S);
        }},
       {"Overview",
        [&] {
@@ -220,7 +183,7 @@ TEST_F(EMMessagesTest, ACommandThatSucceedsClearsAnEarlierError) {
        }},
   };
   type("txtParameterFileName", plc);
-  press(Qt::Key_S);
+  pressKey(Qt::Key_S);
   ASSERT_TRUE(QFile::exists(plc));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +204,7 @@ TEST_F(EMMessagesTest, AMessageTooLongForTheLineIsShownWhole) {
     return true;
   };
   // A message wider than the window wraps onto the second line, a path inside a word.
-  const QString name = writeHill(dir_.filePath(QStringLiteral("a")), 3);
+  const QString name = hill(QStringLiteral("a"), 3);
   find(name);
   ASSERT_TRUE(status().contains("has no extension")) << status().toStdString();
   ASSERT_GT(line->fontMetrics().horizontalAdvance(status()), line->width());
@@ -253,10 +216,9 @@ TEST_F(EMMessagesTest, AMessageTooLongForTheLineIsShownWhole) {
   EXPECT_FALSE(em_->messageBox()->isVisible());
 
   // One too long for both lines shows its start, and whole in the tooltip and a message box.
-  const QString deep =
-      dir_.filePath(QString(90, QLatin1Char('f')) + QStringLiteral("/") + QString(90, QLatin1Char('g')));
-  ASSERT_TRUE(QDir().mkpath(deep));
-  const QString long_name = writeHill(deep + QStringLiteral("/field"), 3);
+  const QString deep = QString(90, QLatin1Char('f')) + QStringLiteral("/") + QString(90, QLatin1Char('g'));
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(deep));
+  const QString long_name = hill(deep + QStringLiteral("/field"), 3);
   find(long_name);
   const QString message = status();
   ASSERT_TRUE(message.contains(long_name)) << message.toStdString();
@@ -269,7 +231,7 @@ TEST_F(EMMessagesTest, AMessageTooLongForTheLineIsShownWhole) {
 }
 
 TEST_F(EMMessagesTest, EachCaseGetsAMessageThatSaysWhatToDo) {
-  const QString hill = writeHill(dir_.filePath(QStringLiteral("hill.ex")), 9);
+  const QString field = hill(QStringLiteral("hill.ex"), 9);
   const QString ey = QStringLiteral(QBEM_SAMPLES_DIR "/te11.ey");
   enum class Where { kBox, kStatus };
   struct Case {
@@ -296,14 +258,14 @@ TEST_F(EMMessagesTest, EachCaseGetsAMessageThatSaysWhatToDo) {
        Where::kBox, "The maximum of the field is tiny"},
       {"a step that is not a number",
        [&] {
-         type("txtInputFileName", hill);
+         type("txtInputFileName", field);
          type("txtDataXY", "9");
          type("txtStepXY", "abc");
        },
        Where::kBox, "The step (Step X,Y) \"abc\" reads as 0"},
       {"a step beyond 16 bits",
        [&] {
-         type("txtInputFileName", hill);
+         type("txtInputFileName", field);
          type("txtDataXY", "9");
          type("txtStepXY", "40000");
          EXPECT_EQ(status(), "");
@@ -311,14 +273,14 @@ TEST_F(EMMessagesTest, EachCaseGetsAMessageThatSaysWhatToDo) {
        Where::kBox, "The step (Step X,Y) is \"40000\": it must be at least 1 and at most 32767"},
       {"no Drawing option",
        [&] {
-         type("txtInputFileName", hill);
+         type("txtInputFileName", field);
          type("txtDataXY", "9");
          em_->model().SetOption(OptionButton::Option1, false);
        },
        Where::kStatus, "Nothing was drawn: no option of the frame \"Drawing\" is selected"},
       {"a negative contour interval",
        [&] {
-         type("txtInputFileName", hill);
+         type("txtInputFileName", field);
          type("txtDataXY", "9");
          type("txtContour", "-0.1");
        },
@@ -326,7 +288,7 @@ TEST_F(EMMessagesTest, EachCaseGetsAMessageThatSaysWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    press(Qt::Key_N);  // New, then the start-up values
+    pressKey(Qt::Key_N);  // New, then the start-up values
     type("txtStepXY", "1");
     type("txtContour", "0.1");
     type("txtHeightFactor", "10");
