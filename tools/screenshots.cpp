@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/session.h"
@@ -51,8 +52,10 @@ bool save(QWidget* window, const QString& folder, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The view options of the shots stay out of the user's settings: a scratch settings folder.
+  QTemporaryDir settings_home;
+  if (settings_home.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_home.path()));
   QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);  // the view options of the shots stay out of the user's settings
   if (argc != 3) {
     std::fprintf(stderr, "usage: qbem-screenshots OUTPUT_FOLDER FIELD_FILE\n");
     return 2;

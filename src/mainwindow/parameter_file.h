@@ -3,7 +3,7 @@
 // the main window's settings. kParameterFields below lists them, in the order of the line: what
 // each holds, which control it comes from and goes back to, the Session variable it fills, and
 // its place in the order in which Open restores them. Save, Open and this description all come
-// from that one table.
+// from that one table, and the user guide's table of the fields is checked against it.
 //
 // Reading accepts blanks before a field and line breaks in place of commas; the first 32 fields
 // count and anything after them is ignored. A text in quotes runs to the next quote (nothing is
@@ -50,6 +50,7 @@ struct ParameterField {
   SessionVariable variable;  // the Session variable Save and Open set from it, if any
   int restore;               // 1..32, its place in the order in which Open restores the fields
   std::string_view label;    // the control's caption, as messages name it
+  std::string_view guide;    // what the user guide's table of the fields calls it
 };
 
 // The table, with the enumerators spelt out once here instead of on every row.
@@ -59,40 +60,42 @@ constexpr std::array<ParameterField, kParameterFieldCount> ParameterFieldTable()
   using enum TextBox;
   using enum CheckBox;
   using enum OptionButton;
+  // clang-format off: one field a line
   return {{
-      {1, kNumber, kOptionState, Option1, {}, 23, "2 Figures"},
-      {2, kNumber, kOptionState, Option2, {}, 24, "6 Figures"},
-      {3, kNumber, kOptionState, Option3, {}, 25, "Amplitude"},
-      {4, kNumber, kOptionState, Option4, {}, 26, "Real part"},
-      {5, kNumber, kOptionState, Option5, {}, 27, "Imaginary part"},
-      {6, kNumber, kOptionState, Option6, {}, 28, "Intensity"},
-      {7, kText, kPathText, txtInputFileName, &Session::InputFileName, 2, "Input File Name"},
-      {8, kText, kPathText, txtOutputFileName, &Session::OutputFileName, 1, "Output File Name"},
-      {9, kText, kPathText, txtParameterFileName, &Session::ParameterFileName, 3, "Parameter File Name"},
-      {10, kText, kLowerText, txtSubName, &Session::SubName, 4, "SubName"},
-      {11, kNumber, kBoxNumber, txtDataXY, &Session::DataY, 5, "Data X,Y"},
-      {12, kNumber, kNumberCopy, txtDataXY, &Session::DataX, 6, "Data X,Y"},
-      {13, kNumber, kBoxNumber, txtStepXY, &Session::StepY, 7, "Step X,Y"},
-      {14, kInteger, kNumberCopy, txtStepXY, &Session::StepX, 8, "Step X,Y"},
-      {15, kNumber, kCheckState, chkNormalization, &Session::Normalization, 9, "Normalization"},
-      {16, kNumber, kCheckState, chkDBTransformation, &Session::DBTransformation, 10, "DB-Transformation"},
-      {17, kNumber, kBoxNumber, txtLowerCutoff, &Session::LowerCutoff, 11, "Lower Cutoff"},
-      {18, kNumber, kBoxNumber, txtHeightFactor, &Session::HeightFactor, 12, "Height Factor"},
-      {19, kNumber, kBoxNumber, txtAzimuthal, &Session::Azimuthal, 13, "Azimuthal"},
-      {20, kNumber, kBoxNumber, txtElevation, &Session::Elevation, 14, "Elevation"},
-      {21, kNumber, kBoxNumber, txtContour, &Session::ContourInterval, 15, "Contour Interval"},
-      {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line"},
-      {23, kText, kLowerText, txtLegendY, &Session::LegendY, 17, "Legend Y"},
-      {24, kText, kLowerText, txtLegendX, &Session::LegendX, 18, "Legend X"},
-      {25, kNumber, kBoxNumber, txtReducedRateY, &Session::ReducedRateY, 19, "Scale Y"},
-      {26, kNumber, kBoxNumber, txtReducedRateX, &Session::ReducedRateX, 20, "Scale X"},
-      {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)"},
-      {28, kNumber, kBoxNumber, txtRealValueX, &Session::RealValueX, 22, "Real Value X(0)"},
-      {29, kNumber, kOptionState, Option7, {}, 29, "3D View"},
-      {30, kNumber, kOptionState, Option8, {}, 30, "2D Contour"},
-      {31, kNumber, kOptionState, Option9, {}, 31, "1 Figure"},
-      {32, kInteger, kCheckState, Check10, {}, 32, "Write"},
+      {1, kNumber, kOptionState, Option1, {}, 23, "2 Figures", "2 Figures"},
+      {2, kNumber, kOptionState, Option2, {}, 24, "6 Figures", "6 Figures"},
+      {3, kNumber, kOptionState, Option3, {}, 25, "Amplitude", "Amplitude"},
+      {4, kNumber, kOptionState, Option4, {}, 26, "Real part", "Real part"},
+      {5, kNumber, kOptionState, Option5, {}, 27, "Imaginary part", "Imaginary part"},
+      {6, kNumber, kOptionState, Option6, {}, 28, "Intensity", "Intensity"},
+      {7, kText, kPathText, txtInputFileName, &Session::InputFileName, 2, "Input File Name", "input file"},
+      {8, kText, kPathText, txtOutputFileName, &Session::OutputFileName, 1, "Output File Name", "output stem"},
+      {9, kText, kPathText, txtParameterFileName, &Session::ParameterFileName, 3, "Parameter File Name", "parameter file"},
+      {10, kText, kLowerText, txtSubName, &Session::SubName, 4, "SubName", "sub name"},
+      {11, kNumber, kBoxNumber, txtDataXY, &Session::DataY, 5, "Data X,Y", "grid points Y"},
+      {12, kNumber, kNumberCopy, txtDataXY, &Session::DataX, 6, "Data X,Y", "grid points X"},
+      {13, kNumber, kBoxNumber, txtStepXY, &Session::StepY, 7, "Step X,Y", "step Y as typed"},
+      {14, kInteger, kNumberCopy, txtStepXY, &Session::StepX, 8, "Step X,Y", "step X as a whole number"},
+      {15, kNumber, kCheckState, chkNormalization, &Session::Normalization, 9, "Normalization", "normalisation"},
+      {16, kNumber, kCheckState, chkDBTransformation, &Session::DBTransformation, 10, "DB-Transformation", "dB transformation"},
+      {17, kNumber, kBoxNumber, txtLowerCutoff, &Session::LowerCutoff, 11, "Lower Cutoff", "lower cutoff"},
+      {18, kNumber, kBoxNumber, txtHeightFactor, &Session::HeightFactor, 12, "Height Factor", "height factor"},
+      {19, kNumber, kBoxNumber, txtAzimuthal, &Session::Azimuthal, 13, "Azimuthal", "azimuth"},
+      {20, kNumber, kBoxNumber, txtElevation, &Session::Elevation, 14, "Elevation", "elevation"},
+      {21, kNumber, kBoxNumber, txtContour, &Session::ContourInterval, 15, "Contour Interval", "contour interval"},
+      {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line", "hidden line (\"0\" or \"1\")"},
+      {23, kText, kLowerText, txtLegendY, &Session::LegendY, 17, "Legend Y", "legend Y"},
+      {24, kText, kLowerText, txtLegendX, &Session::LegendX, 18, "Legend X", "legend X"},
+      {25, kNumber, kBoxNumber, txtReducedRateY, &Session::ReducedRateY, 19, "Scale Y", "scale Y"},
+      {26, kNumber, kBoxNumber, txtReducedRateX, &Session::ReducedRateX, 20, "Scale X", "scale X"},
+      {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)", "real value Y(0)"},
+      {28, kNumber, kBoxNumber, txtRealValueX, &Session::RealValueX, 22, "Real Value X(0)", "real value X(0)"},
+      {29, kNumber, kOptionState, Option7, {}, 29, "3D View", "3D View"},
+      {30, kNumber, kOptionState, Option8, {}, 30, "2D Contour", "2D Contour"},
+      {31, kNumber, kOptionState, Option9, {}, 31, "1 Figure", "1 Figure"},
+      {32, kInteger, kCheckState, Check10, {}, 32, "Write", "Write"},
   }};
+  // clang-format on
 }
 inline constexpr std::array<ParameterField, kParameterFieldCount> kParameterFields = ParameterFieldTable();
 

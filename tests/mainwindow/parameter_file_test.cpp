@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 
 #include "core/error.h"
@@ -74,6 +75,24 @@ TEST(ParameterFieldsTest, EveryControlIsSavedAndRestoredThroughAField) {
   for (TextBox box : kAllTextBoxes) EXPECT_TRUE(stored(box)) << box;
   for (CheckBox box : kAllCheckBoxes) EXPECT_TRUE(stored(box)) << box;
   for (OptionButton button : kAllOptionButtons) EXPECT_TRUE(stored(button)) << button;
+}
+
+// The user guide's table of the fields says what the table here says, row by row.
+TEST(ParameterFieldsTest, TheUserGuideListsTheFieldsOfTheTable) {
+  const std::string guide = ReadAll(QBEM_HELP_FILE);
+  const std::regex row(R"(<tr><td>(\d+)(?:&ndash;(\d+))?</td><td>([^<]*)</td></tr>)");
+  int next = 1;  // the first field the next row must start with
+  for (auto it = std::sregex_iterator(guide.begin() + guide.find("name=\"plc\""), guide.end(), row);
+       it != std::sregex_iterator() && next <= kParameterFieldCount; ++it) {
+    const int first = std::stoi((*it)[1]), last = (*it)[2].matched ? std::stoi((*it)[2]) : first;
+    SCOPED_TRACE("fields " + std::to_string(first) + " to " + std::to_string(last));
+    ASSERT_EQ(first, next);
+    std::string expected;
+    for (int f = first; f <= last; ++f) expected += (f > first ? ", " : "") + std::string(kParameterFields[f - 1].guide);
+    EXPECT_EQ((*it)[3].str(), expected);
+    next = last + 1;
+  }
+  EXPECT_EQ(next, kParameterFieldCount + 1);
 }
 
 TEST_F(ParameterFileFoldTest, SaveWritesTheExampleLineWithFoldedPaths) {

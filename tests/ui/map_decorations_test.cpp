@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QSettings>
-#include <QStandardPaths>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -294,7 +293,6 @@ TEST(ViewOptionsTest, ListsOfWordsAndSettings) {
     EXPECT_NE(std::string(e.what()).find("\"colour\" is not a view option"), std::string::npos) << e.what();
   }
 
-  QStandardPaths::setTestModeEnabled(true);
   testing::ScratchFolder folder;
   QSettings settings((folder.path() / "view.ini").c_str(), QSettings::IniFormat);
   EXPECT_EQ(loadViewOptions(settings), ViewOptions{});
@@ -303,8 +301,7 @@ TEST(ViewOptionsTest, ListsOfWordsAndSettings) {
 }
 
 TEST(ViewOptionsTest, TheContextMenuTurnsAnOptionOnForEveryPicture) {
-  QStandardPaths::setTestModeEnabled(true);
-  ViewSettings view;
+  ViewSettings view;  // the settings of this test run's scratch folder (ui/test_main.cpp)
   view.setOptions({});
   int changes = 0;
   QObject::connect(&view, &ViewSettings::changed, [&] { ++changes; });
