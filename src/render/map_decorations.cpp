@@ -520,10 +520,18 @@ void MapPainter::paintAxes(QPainter& painter) const {
     QString title = QString::fromStdString(side.axis->title);
     if (!side.axis->physical) title = title.isEmpty() ? QStringLiteral("points") : title + QStringLiteral(" (points)");
     if (title.isEmpty()) continue;
+    // The title runs along its side, upright, beyond the numbers.
     const QSizeF size(metrics.horizontalAdvance(title), metrics.height());
-    const QPointF c = (a + b) / 2 + n * (kTickLength + kGap + 2 * text_reach + kGap + reach(size, n));
-    painter.drawText(QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height()),
-                     Qt::AlignCenter, title);
+    const QPointF c = (a + b) / 2 + n * (kTickLength + kGap + 2 * text_reach + kGap + size.height() / 2);
+    double angle = std::atan2(d.y(), d.x()) * 180 / M_PI;
+    if (angle > 90) angle -= 180;
+    if (angle <= -90) angle += 180;
+    const QTransform saved = painter.worldTransform();
+    painter.translate(c);
+    painter.rotate(angle);
+    painter.drawText(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()), Qt::AlignCenter,
+                     title);
+    painter.setWorldTransform(saved);
   }
 }
 
