@@ -695,3 +695,48 @@ TEST_F(OverviewTest, HiddenLineFilesDoNotDependOnTheThreadCount) {
 
 }  // namespace
 }  // namespace qbem
+
+namespace qbem {
+namespace {
+
+// A run that may keep the field (turning a view) reads again exactly when the file's size or time,
+// or a reading setting, has changed; the angles it takes from the boxes.
+struct KeepingHooks : OverviewHooks {
+  bool ReuseReadField() const override { return true; }
+};
+
+TEST_F(OverviewTest, ARunThatMayKeepTheFieldReadsAgainOnlyWhenFileOrReadingSettingsChange) {
+  const fs::path field = dir_ / "bump21.ex";
+  Run(OverviewMode::kDisplay);
+  const std::vector<Segment> first = f_.DoubleFigs.PeekPicture(2).segments();
+  KeepingHooks keep;
+  auto keeping_run = [&] {
+    EnterBoxes();
+    Overview(s_, model_.controls(), f_, OverviewMode::kDisplay, &keep);
+    return f_.DoubleFigs.PeekPicture(2).segments();
+  };
+
+  // Another field of the same size and time: kept, so the map is the first one again.
+  const auto time = fs::last_write_time(field);
+  std::string text = ReadAll(field);
+  const std::size_t start = text.find("\r\n") + 2, comma = text.find(',', start);
+  // The first value becomes 9 followed by zeros: the maximum moves, the normalised map changes.
+  text.replace(start, comma - start, "9" + std::string(comma - start - 1, '0'));
+  std::ofstream(field, std::ios::binary) << text;
+  fs::last_write_time(field, time);
+  EXPECT_EQ(keeping_run(), first);
+  c_.txtAzimuthal = "200";  // the angles come from the boxes
+  keeping_run();
+  EXPECT_EQ(static_cast<double>(s_.Azimuthal), 200);
+  c_.txtAzimuthal = "225";
+
+  // A new time, or a reading setting changed, reads the file again.
+  fs::last_write_time(field, time + std::chrono::seconds(5));
+  const std::vector<Segment> reread = keeping_run();
+  EXPECT_NE(reread, first);
+  c_.txtContour = "0.2";
+  EXPECT_NE(keeping_run(), reread);
+}
+
+}  // namespace
+}  // namespace qbem
