@@ -19,10 +19,19 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace qbem {
 
-// The thread count that "all cores" means here (at least 1).
+// The thread count that "all cores" means here (at least 1): the cores this process may run on,
+// so a run pinned to a few cores (taskset) does not crowd them with threads.
 inline int HardwareThreads() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
