@@ -205,6 +205,9 @@ TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsSh
   exportingRun();
   ASSERT_TRUE(doubles()->isVisible());
   EXPECT_EQ(QGuiApplication::focusWindow(), em_->windowHandle());
+  // Save Picture As proposes the output stem's name, the window and the picture.
+  EXPECT_EQ(doubles()->pictureView(2)->suggestedName(), "out-double-2");
+  EXPECT_EQ(em_->figureWindow(FigureKind::kSix)->pictureView(5)->suggestedName(), "out-six-5");
   doubles()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(doubles()));
   const uint64_t revision = figures_.DoubleFigs.PeekPicture(1).revision();
