@@ -8,7 +8,8 @@
 //
 // The helper threads are kept between calls (WorkerPool), so turning a wireframe starts no thread
 // per frame: they sleep on a condition variable between jobs. A call made while another one runs
-// (from a second thread, or from inside a body) starts threads of its own for that call instead.
+// (from a second thread, or from inside a body), or in a child process made by fork(), starts
+// threads of its own for that call instead.
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace qbem {
@@ -59,9 +61,13 @@ class WorkerPool {
   // of them has returned from it. False, without running anything, when the pool is busy.
   template <typename Work>
   bool Run(int helpers, const Work& work) {
+    // A child process made by fork() has none of the kept threads (and maybe a lock one of them
+    // held): it leaves the pool alone.
+    if (owner_.load() != 0 && owner_.load() != CurrentProcess()) return false;
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) return false;
     std::unique_lock<std::mutex> lock(mutex_);
+    owner_.store(CurrentProcess());
     try {
       // A new thread has seen the generations before this one, so it takes part in this job.
       while (static_cast<int>(threads_.size()) < helpers) {
@@ -90,6 +96,14 @@ class WorkerPool {
  private:
   WorkerPool() = default;
 
+  static long CurrentProcess() {
+#if defined(__linux__)
+    return static_cast<long>(::getpid());
+#else
+    return 1;
+#endif
+  }
+
   void Serve(uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -108,6 +122,7 @@ class WorkerPool {
   }
 
   std::atomic<bool> running_{false};  // one job at a time
+  std::atomic<long> owner_{0};        // the process the threads run in
   std::mutex mutex_;                   // guards everything below
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
