@@ -1,6 +1,9 @@
 #include "export/xy_data_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "core/number.h"
+#include "core/parallel_for.h"
 
 namespace qbem {
 
@@ -94,23 +98,82 @@ void XYDataFile::Format(const Block& block, std::string& out) {
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-// The ring of blocks and the threads round it. Slot n % size holds block n; its state goes
-// free -> gathered (the drawing thread put a block there) -> formatted (a worker turned it into
-// text) -> free (the writer wrote the text). One mutex guards the states and counters; the work
-// between them (formatting, writing) runs unlocked on the slot the thread owns at that moment.
+// The ring of blocks and the threads round it. Slot n % size holds block n of the file the
+// pipeline serves; its state goes free -> gathered (the drawing thread put a block there) ->
+// formatted (a worker turned it into text) -> free (the writer wrote the text). One mutex guards
+// the states and counters; the work between them (formatting, writing) runs unlocked on the slot
+// the thread owns at that moment. Each file starts at slot 0, so
+// a small file uses, and keeps warm, only the first few slots.
+//
+// A pipeline outlives the files it serves: when a file is done with it, its threads go to sleep
+// and it waits, ring and text buffers and all, in a small process-wide list for the next big
+// file. Starting threads for every file cost time, and each new thread took a memory pool of its
+// own from the C library that stayed behind when the thread ended, so a long session grew by
+// megabytes. A file holds its pipeline alone from its first full block to Finish, so two files
+// open at once (a second thread, a second export) each have one. A child process made by fork()
+// has none of the kept threads (and maybe a lock one of them held): it leaves the list alone and
+// starts threads of its own that end with the file.
 class XYDataFile::Pipeline {
  public:
-  // Starts the writer and one formatting thread; further ones start as blocks find every
-  // thread busy, up to `workers`. Throws std::system_error when the first two cannot start (the
-  // caller then writes inline).
-  Pipeline(AtomicFile& file, std::size_t workers)
-      : file_(file), slots_(workers + kSpareBlocks), max_workers_(workers) {
+  // A pipeline for `file`: a kept one when there is one, else a new one. Throws
+  // std::system_error when no thread can be started (the caller then writes inline).
+  static std::unique_ptr<Pipeline> Acquire(AtomicFile& file) {
+    std::unique_ptr<Pipeline> pipeline;
+    Kept& kept = Kept::Shared();
+    const long process = CurrentProcess();
+    const bool in_owner = kept.owner.load() == 0 || kept.owner.load() == process;
+    if (in_owner) {
+      std::lock_guard lock(kept.mutex);
+      kept.owner.store(process);
+      if (!kept.idle.empty()) {
+        pipeline = std::move(kept.idle.back());
+        kept.idle.pop_back();
+      }
+    }
+    if (!pipeline) {
+      // The drawing thread and the writer take two cores; the rest format.
+      const int cores = HardwareThreads();
+      const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, kMaxWorkers);
+      pipeline = std::make_unique<Pipeline>(workers, in_owner);
+    }
+    pipeline->Attach(file);
+    return pipeline;
+  }
+
+  // Hands a pipeline back when its file is done with it (finished, failed or dropped): blocks
+  // not yet written are dropped, and the pipeline is kept for the next file or ended.
+  static void Release(std::unique_ptr<Pipeline> pipeline) noexcept {
+    pipeline->Drain();
+    Kept& kept = Kept::Shared();
+    if (pipeline->process_ != CurrentProcess()) {
+      (void)pipeline.release();  // its threads are not in this process: nothing to join
+      return;
+    }
+    if (pipeline->keep_) {
+      std::lock_guard lock(kept.mutex);
+      if (kept.idle.size() < kMaxKeptPipelines) {
+        kept.idle.push_back(std::move(pipeline));
+        return;
+      }
+    }
+    pipeline.reset();  // ends its threads
+  }
+
+  // Starts the writer and `workers` formatting threads, once for all the files it will serve
+  // (fewer when the system refuses some; none started is std::system_error).
+  Pipeline(std::size_t workers, bool keep)
+      : slots_(workers + kSpareBlocks), keep_(keep), process_(CurrentProcess()) {
     try {
       writer_ = std::thread([this] { WriterLoop(); });
       workers_.emplace_back([this] { WorkerLoop(); });
     } catch (...) {
       Stop();
       throw;
+    }
+    try {
+      while (workers_.size() < workers) workers_.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      // The ones running do the work.
     }
   }
   ~Pipeline() { Stop(); }
@@ -125,27 +188,15 @@ class XYDataFile::Pipeline {
     std::swap(slot.block, block);
     slot.state = kGathered;
     ++gathered_;
-    const bool all_busy = idle_ == 0 && workers_.size() < max_workers_;
     lock.unlock();
     work_.notify_one();
-    if (all_busy) {
-      try {
-        workers_.emplace_back([this] { WorkerLoop(); });
-      } catch (const std::system_error&) {
-        max_workers_ = workers_.size();  // the ones running do the work
-      }
-    }
   }
 
-  // Waits until every submitted block is written and ends the threads. Throws what the writer
-  // failed with.
+  // Waits until every submitted block is written. Throws what the writer failed with.
   void Finish() {
     std::unique_lock lock(mutex_);
-    free_.wait(lock, [&] { return written_ == gathered_ || failure_; });
-    const std::exception_ptr failure = failure_;
-    lock.unlock();
-    Stop();
-    if (failure) std::rethrow_exception(failure);
+    free_.wait(lock, [&] { return written_ == gathered_; });
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
@@ -155,48 +206,89 @@ class XYDataFile::Pipeline {
     std::string text;
     State state = kFree;
   };
+  static constexpr std::size_t kMaxKeptPipelines = 4;
+
+  // The pipelines waiting for a file, in the process that started their threads. Never
+  // destroyed: threads asleep in it at exit need nothing joined, and a child made by fork()
+  // that exits runs no destructor over threads it does not have.
+  struct Kept {
+    static Kept& Shared() {
+      static Kept* kept = new Kept;
+      return *kept;
+    }
+    std::mutex mutex;
+    std::atomic<long> owner{0};
+    std::vector<std::unique_ptr<Pipeline>> idle;
+  };
+
+  static long CurrentProcess() { return static_cast<long>(::getpid()); }
+
+  void Attach(AtomicFile& file) {
+    std::lock_guard lock(mutex_);
+    file_ = &file;  // every slot is free: Release drained the last file
+    gathered_ = formatting_ = written_ = 0;
+    failure_ = nullptr;
+    dropping_ = false;
+  }
+
+  // Lets the threads run through what was handed in without formatting or writing it, and
+  // waits for them, so the ring is all free and the file is no longer touched.
+  void Drain() noexcept {
+    std::unique_lock lock(mutex_);
+    dropping_ = true;
+    lock.unlock();
+    work_.notify_all();
+    formatted_.notify_all();
+    lock.lock();
+    free_.wait(lock, [&] { return written_ == gathered_; });
+    file_ = nullptr;
+  }
 
   void WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      ++idle_;
       work_.wait(lock, [&] { return stopping_ || formatting_ < gathered_; });
-      --idle_;
       if (stopping_) return;
       Slot& slot = slots_[formatting_++ % slots_.size()];
+      const bool wanted = !dropping_ && !failure_;
       lock.unlock();
-      Format(slot.block, slot.text);
+      if (wanted) Format(slot.block, slot.text);
       lock.lock();
       slot.state = kFormatted;
       formatted_.notify_one();  // only the writer waits on it
     }
   }
 
+  // After a failed write the rest of the file's blocks are passed over, so the ring comes
+  // back free for the next file.
   void WriterLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      Slot& slot = slots_[written_ % slots_.size()];
-      formatted_.wait(lock, [&] { return stopping_ || (written_ < gathered_ && slot.state == kFormatted); });
+      // The slot is looked up anew on each wake: a new file starts the counters again at 0.
+      formatted_.wait(lock, [&] {
+        return stopping_ || (written_ < gathered_ && slots_[written_ % slots_.size()].state == kFormatted);
+      });
       if (stopping_) return;
+      Slot& slot = slots_[written_ % slots_.size()];
+      const bool wanted = !dropping_ && !failure_;
+      AtomicFile* file = file_;
       lock.unlock();
       std::exception_ptr failure;
-      try {
-        file_.Write(slot.text);
-      } catch (...) {
-        failure = std::current_exception();
+      if (wanted) {
+        try {
+          file->Write(slot.text);
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
       slot.block.kinds.clear();
       slot.block.values.clear();
       slot.block.texts.clear();
       lock.lock();
-      if (failure) {
-        failure_ = failure;
-        free_.notify_all();
-        return;
-      }
+      if (failure) failure_ = failure;
       slot.state = kFree;
       ++written_;
-      free_.notify_all();  // the drawing thread, in Submit or Finish
+      free_.notify_all();  // the drawing thread, in Submit, Finish or Drain
     }
   }
 
@@ -212,18 +304,19 @@ class XYDataFile::Pipeline {
     if (writer_.joinable()) writer_.join();
   }
 
-  AtomicFile& file_;
+  AtomicFile* file_ = nullptr;  // the file served now
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_, formatted_, free_;
   std::size_t gathered_ = 0;    // blocks handed in so far
   std::size_t formatting_ = 0;  // blocks a worker has taken
-  std::size_t written_ = 0;     // blocks written
-  std::size_t idle_ = 0;        // formatting threads waiting for a block
+  std::size_t written_ = 0;     // blocks written (or passed over)
   bool stopping_ = false;
+  bool dropping_ = false;       // the file was dropped: what is left goes unwritten
   std::exception_ptr failure_;
-  std::vector<std::thread> workers_;  // started and joined by the drawing thread only
-  std::size_t max_workers_;
+  std::vector<std::thread> workers_;
+  const bool keep_;     // goes back to the kept list when its file is done
+  const long process_;  // the process its threads run in
   std::thread writer_;
 };
 
@@ -232,7 +325,10 @@ XYDataFile::XYDataFile(std::string path) : file_(std::move(path)) {
   block_.values.reserve(4 * kBlockLines / 3 + 4);
 }
 
-XYDataFile::~XYDataFile() = default;  // ends the threads; the file discards its temporary
+// The pipeline lets go of the file before the file discards its temporary.
+XYDataFile::~XYDataFile() {
+  if (pipeline_) Pipeline::Release(std::move(pipeline_));
+}
 
 void XYDataFile::WriteTextLine(std::string_view text) {
   if (lines_ + 1 > kBlockLines) Dispatch();
@@ -243,11 +339,8 @@ void XYDataFile::WriteTextLine(std::string_view text) {
 
 void XYDataFile::Dispatch() {
   if (!pipeline_ && !inline_) {
-    // The drawing thread and the writer take two cores; the rest format.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, kMaxWorkers);
     try {
-      pipeline_ = std::make_unique<Pipeline>(file_, workers);
+      pipeline_ = Pipeline::Acquire(file_);
     } catch (const std::system_error&) {
       inline_ = true;
     }
@@ -269,9 +362,15 @@ void XYDataFile::Dispatch() {
 
 void XYDataFile::Finish() {
   if (pipeline_) {
-    if (!block_.kinds.empty()) pipeline_->Submit(block_);
-    pipeline_->Finish();
-    pipeline_.reset();
+    std::exception_ptr failure;
+    try {
+      if (!block_.kinds.empty()) pipeline_->Submit(block_);
+      pipeline_->Finish();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    Pipeline::Release(std::move(pipeline_));
+    if (failure) std::rethrow_exception(failure);
   } else {
     std::string text;
     Format(block_, text);

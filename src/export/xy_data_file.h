@@ -9,11 +9,13 @@
 // line ends with CR LF. The drawing routines add 1 to the session's LineCount per line they write.
 //
 // Turning numbers into text is most of the cost of a big file, so the drawing thread only gathers
-// the lines as values, in blocks of a few thousand lines. The first full block starts a pipeline
-// that lives as long as the file: a few formatting threads turn blocks into text while the
-// drawing goes on, and one writer thread writes the texts in the order of the blocks. A fixed
-// ring of blocks, each with its text buffer, passes round the pipeline and is reused, so memory
-// stays bounded whatever the size of the file; the drawing waits when the ring is full. The bytes
+// the lines as values, in blocks of a few thousand lines. From its first full block to Finish
+// a file holds a pipeline: a few formatting threads turn blocks into text while the drawing
+// goes on, and one writer thread writes the texts in the order of the blocks. A fixed ring of
+// blocks, each with its text buffer, passes round the pipeline and is reused, so memory stays
+// bounded whatever the size of the file; the drawing waits when the ring is full. The pipeline,
+// threads and ring, is kept for the next big file, so a long session starts its threads once
+// and its memory does not grow from run to run. The bytes
 // are the same as line-by-line formatting would give. Writing goes through AtomicFile: nothing
 // replaces the target before Close, and a file that is never closed leaves no trace. A write that
 // fails on the writer thread is thrown to the drawing thread at its next block or at Close.
@@ -74,7 +76,7 @@ class XYDataFile {
 
   // Formats into out, whose capacity is reused from block to block.
   static void Format(const Block& block, std::string& out);
-  void Dispatch();  // hands the gathered block to the pipeline (started on the first call)
+  void Dispatch();  // hands the gathered block to the pipeline (taken on the first call)
 
   AtomicFile file_;
   Block block_;

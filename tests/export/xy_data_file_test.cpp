@@ -1,14 +1,19 @@
 #include "export/xy_data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -95,37 +100,113 @@ TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
+// Writes a big file of all kinds of lines mixed (many blocks) and returns the bytes that
+// formatting line by line gives.
+std::string WriteMixedBigFile(XYDataFile& xy, int records, uint64_t seed) {
+  std::string expected;
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> value(-60, 60);
+  for (int k = 0; k < records; ++k) {
+    const double x1 = value(random), y1 = value(random), x2 = value(random), y2 = value(random);
+    switch (k % 97) {
+      case 0:
+        xy.WriteTextLine("line " + std::to_string(k));
+        expected += "line " + std::to_string(k) + "\r\n";
+        break;
+      case 1:
+        xy.WritePointLine(x1, y1);
+        xy.WriteEmptyLine();
+        expected += PointLineText(x1, y1) + "\r\n\r\n";
+        break;
+      default:
+        xy.WriteSegmentRecord(x1, y1, x2, y2);
+        expected += PointLineText(x1, y1) + "\r\n" + PointLineText(x2, y2) + "\r\n\r\n";
+    }
+  }
+  return expected;
+}
+
 // A big file is formatted in blocks on worker threads: the bytes must be those of formatting
 // line by line, in order, across every block boundary and with all kinds of lines mixed.
 TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
   const ScratchFolder folder;
-  const auto& dir = folder.path();
-  const auto path = dir / "big.xyb";
-  std::string expected;
+  const auto path = folder.path() / "big.xyb";
+  XYDataFile xy(path.string());
+  const std::string expected = WriteMixedBigFile(xy, 120000, 7);
+  xy.Close();
+  EXPECT_TRUE(ReadAll(path) == expected);
+}
+
+int ThreadsOfThisProcess() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+// The formatting and writing threads are kept from file to file: after the first big file no
+// file starts a thread, and neither a file dropped half-written nor one whose write failed
+// leaves anything behind that changes the next file's bytes.
+TEST(XYDataFileTest, BigFilesShareKeptThreads) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc";
+  const ScratchFolder folder;
+  const auto path = folder.path() / "big.xyb";
+  const int before = ThreadsOfThisProcess();
   {
     XYDataFile xy(path.string());
-    std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> value(-60, 60);
-    for (int k = 0; k < 120000; ++k) {
-      const double x1 = value(random), y1 = value(random), x2 = value(random), y2 = value(random);
-      switch (k % 97) {
-        case 0:
-          xy.WriteTextLine("line " + std::to_string(k));
-          expected += "line " + std::to_string(k) + "\r\n";
-          break;
-        case 1:
-          xy.WritePointLine(x1, y1);
-          xy.WriteEmptyLine();
-          expected += PointLineText(x1, y1) + "\r\n\r\n";
-          break;
-        default:
-          xy.WriteSegmentRecord(x1, y1, x2, y2);
-          expected += PointLineText(x1, y1) + "\r\n" + PointLineText(x2, y2) + "\r\n\r\n";
-      }
-    }
+    const std::string expected = WriteMixedBigFile(xy, 200000, 1);
     xy.Close();
+    ASSERT_TRUE(ReadAll(path) == expected);
   }
-  EXPECT_TRUE(ReadAll(path) == expected);
+  const int threads = ThreadsOfThisProcess();
+  EXPECT_GT(threads, before);  // the writer and the formatting threads wait for the next file
+  {
+    XYDataFile dropped((folder.path() / "dropped.xyb").string());
+    WriteMixedBigFile(dropped, 100000, 2);
+  }
+  if (std::filesystem::exists("/dev/full")) {
+    XYDataFile full("/dev/full");
+    EXPECT_THROW(
+        {
+          WriteMixedBigFile(full, 200000, 3);
+          full.Close();
+        },
+        Error);
+  }
+  for (uint64_t seed : {4, 5}) {
+    XYDataFile xy(path.string());
+    const std::string expected = WriteMixedBigFile(xy, 150000, seed);
+    xy.Close();
+    EXPECT_TRUE(ReadAll(path) == expected) << "seed " << seed;
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.xyb"));
+}
+
+// A child process made by fork() has none of the kept threads: its big files still come out
+// whole, and it exits without waiting for threads it does not have.
+TEST(XYDataFileTest, AForkedChildWritesBigFilesOfItsOwn) {
+  const ScratchFolder folder;
+  const auto path = folder.path() / "child.xyb";
+  {
+    XYDataFile warm((folder.path() / "warm.xyb").string());
+    WriteMixedBigFile(warm, 50000, 8);
+    warm.Close();
+  }
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    bool same = false;
+    try {
+      XYDataFile xy(path.string());
+      const std::string expected = WriteMixedBigFile(xy, 100000, 9);
+      xy.Close();
+      same = ReadAll(path) == expected;
+    } catch (...) {
+    }
+    std::exit(same ? 0 : 1);  // exit, not _exit: the process's own ending must not hang
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(XYDataFileTest, AReplacedFileKeepsItsPermissions) {
