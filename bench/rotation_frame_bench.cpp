@@ -1,4 +1,4 @@
-// One frame of turning a wireframe with Hidden Line: the view moves by one degree of azimuth, then
+// One frame of turning a wireframe with Hidden Line over TE11's Ex: the view moves by one degree of azimuth, then
 // ProjectGrid, ComputeVisibility, the clipped DrawWireframe into the display list and the painting
 // of that list into an image of the two-figure window's picture (267 x 251). Arguments: points per
 // side (101, 201, 401), height factor (10, 80), threads of the visibility test (0: all cores, 2).
@@ -8,51 +8,48 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/controls.h"
+#include "core/number.h"
 #include "core/session.h"
+#include "fielddata/read_field_data.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
+#include "te11_field.h"
 
 namespace {
 
 using namespace qbem;
 
-// A normalised TE11-like amplitude: the Bessel bump of the first order inside the guide's circle.
-std::unique_ptr<Session> FieldSession(int n, double height_factor) {
+// The normalised amplitude of TE11's Ex on n x n points, read from its field data file as a run
+// reads it, seen from 225/45 at the given height factor.
+std::unique_ptr<Session> FieldSession(int n, double height_factor, Controls& c) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qbem_rotation_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  bench::WriteTe11Ex(dir / "te11.ex", n);
+  c.txtInputFileName = (dir / "te11.ex").string();
+  c.txtDataXY = std::to_string(n);
+  c.txtStepXY = "1";
+  c.txtAzimuthal = "225";
+  c.txtElevation = "45";
+  c.txtHeightFactor = NumberToText(height_factor);
+  c.txtContour = NumberToText(0.1);
+  c.chkNormalization = 1;
   auto s = std::make_unique<Session>();
-  s->DataX = n;
-  s->DataY = n;
-  s->StepX = 1;
-  s->StepY = 1;
-  s->PointsX = n;
-  s->PointsY = static_cast<int16_t>(n);
-  s->GridX.Allocate(n);
-  s->GridY.Allocate(n);
-  s->ZData.Allocate(n, n);
-  for (int k = 1; k <= n; ++k) s->GridX(k) = s->GridY(k) = k - 1;
-  s->EndX = n - 1;
-  s->EndY = n - 1;
-  const double c = (n - 1) / 2.0;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = (i - 1 - c) / c, y = (j - 1 - c) / c, r = std::hypot(x, y);
-      const double z = r > 1 ? 0 : std::abs(std::cyl_bessel_j(1.0, 1.8412 * r) * (r == 0 ? 0 : x / r)) / 0.5819;
-      s->ZData(i, j) = z;
-    }
-  }
-  s->ZMax = 1;
-  s->ZMin = 0;
-  s->Azimuthal = 225;
-  s->Elevation = 45;
-  s->HeightFactor = height_factor;
+  bench::MirrorBenchSettings(*s, n, 225, 45);
+  ReadFieldData(*s, c);
+  std::filesystem::remove_all(dir);
   s->BisectionSteps = 1;
-  s->PlotMin = -(n / 2);
   s->FigureNumber = 1;
   return s;
 }
@@ -67,10 +64,11 @@ void BM_RotationFrame(benchmark::State& state) {
   }
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(2));
-  auto s = FieldSession(n, static_cast<double>(state.range(1)));
   Controls controls;
+  controls.Option9 = controls.Option2 = false;
   controls.Option1 = true;  // two figures: the wireframe in the left picture
   controls.chkHiddenLine = 1;
+  auto s = FieldSession(n, static_cast<double>(state.range(1)), controls);
   Figures figures;
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);

@@ -3,10 +3,12 @@
 // Overview run in each figure mode, and the two-figure window of a "2D Contour" run in dB with
 // every view option on. Used by tools/screenshots.sh for the README.
 //
-//   qbem-screenshots OUTPUT_FOLDER FIELD_FILE
+//   qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "overview/figures.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
+#include "ui/picture_view.h"
 #include "ui/view_settings.h"
 
 namespace {
@@ -51,13 +54,65 @@ bool save(QWidget* window, const QString& folder, const char* name) {
 
 }  // namespace
 
+// The pointer as a user moves it over a picture: pressed with `button` (or none), moved, released.
+void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+// Lets the turned view's frame be drawn.
+void settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 50) QCoreApplication::processEvents();
+}
+
+// A big grid shown whole, the same view turned by a drag, and the readout over the contour map.
+bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field) {
+  qbem::MainWindowModel& model = em.model();
+  em.viewSettings()->setOptions({});
+  qbem::DeriveFileNames(model, big_field, qbem::FindForm::kFull);
+  model.SelectOption(qbem::OptionButton::Option1);
+  model.SelectOption(qbem::OptionButton::Option7);
+  model.SetCheck(qbem::CheckBox::chkDBTransformation, 0);
+  model.SetCheck(qbem::CheckBox::chkHiddenLine, 1);
+  const std::pair<qbem::TextBox, const char*> boxes[] = {{qbem::TextBox::txtAzimuthal, "225"},
+                                                         {qbem::TextBox::txtElevation, "45"},
+                                                         {qbem::TextBox::txtContour, "0.1"}};
+  for (const auto& [box, text] : boxes) model.SetText(box, text);
+  if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
+    std::fprintf(stderr, "qbem-screenshots: the Overview run of the big grid failed\n");
+    return false;
+  }
+  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
+  view->sync();
+  bool ok = save(view, folder, "whole-201.png");
+
+  qbem::ui::PictureView* wire = view->pictureView(1);
+  const QPointF from(130, 120);
+  mouse(wire, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  for (int k = 1; k <= 10; ++k) {
+    mouse(wire, QEvent::MouseMove, from + QPointF(-6 * k, -3 * k), Qt::LeftButton);
+    settle();
+  }
+  mouse(wire, QEvent::MouseButtonRelease, from + QPointF(-60, -30), Qt::LeftButton);
+  settle();
+  ok = save(view, folder, "rotated-view.png") && ok;
+
+  qbem::ui::PictureView* map = view->pictureView(2);
+  mouse(map, QEvent::MouseMove, QPointF(150, 110), Qt::NoButton);
+  ok = save(&em, folder, "readout.png") && ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   // The view options of the shots stay out of the user's settings: a scratch settings folder.
   QTemporaryDir settings_home;
   if (settings_home.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_home.path()));
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qbem-screenshots OUTPUT_FOLDER FIELD_FILE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -116,5 +171,6 @@ int main(int argc, char** argv) {
   qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
   view->sync();
   ok = save(view, folder, "view-options.png") && ok;
+  if (argc == 4) ok = exploreShots(em, folder, argv[3]) && ok;
   return ok ? 0 : 1;
 }

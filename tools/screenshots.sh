@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes screenshots of the viewer's windows into docs/ for a bundled sample field file: the main
 # window, then the one-, two- and six-figure windows after an Overview run in each figure mode, and
-# the two-figure window of a "2D Contour" run with every view option on.
+# the two-figure window of a "2D Contour" run with every view option on; then a 201 x 201 TE11 field
+# (made with qbem-genfield) shown whole, the same view turned by a drag, and the readout of the
+# grid point under the pointer on the main window's status bar.
 # Builds what is missing first. Renders offscreen (no display needed); set QBEM_SCREENSHOT_X11=1
 # to render through a virtual X server (xvfb-run) instead.
 #
@@ -17,10 +19,13 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" --target qbem-screenshots --parallel 6
+cmake --build "$build" --target qbem-screenshots qbem-genfield --parallel 6
 mkdir -p docs
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$build/qbem-genfield" --mode TE11 --component ex --points 201 --out "$scratch/te11.ex"
 if [ "${QBEM_SCREENSHOT_X11:-0}" = 1 ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/src/ui/qbem-screenshots" docs "$sample"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/src/ui/qbem-screenshots" docs "$sample" "$scratch/te11.ex"
 else
-  QT_QPA_PLATFORM=offscreen "$build/src/ui/qbem-screenshots" docs "$sample"
+  QT_QPA_PLATFORM=offscreen "$build/src/ui/qbem-screenshots" docs "$sample" "$scratch/te11.ex"
 fi

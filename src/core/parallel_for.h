@@ -8,7 +8,8 @@
 //
 // The helper threads are kept between calls (WorkerPool), so turning a wireframe starts no thread
 // per frame: they sleep on a condition variable between jobs. A call made while another one runs
-// (from a second thread, or from inside a body) starts threads of its own for that call instead.
+// (from a second thread, or from inside a body), or in a child process made by fork(), starts
+// threads of its own for that call instead.
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,20 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#include <unistd.h>
+#endif
+
 namespace qbem {
 
-// The thread count that "all cores" means here (at least 1).
+// The thread count that "all cores" means here (at least 1): the cores this process may run on,
+// so a run pinned to a few cores (taskset) does not crowd them with threads.
 inline int HardwareThreads() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
@@ -50,9 +61,13 @@ class WorkerPool {
   // of them has returned from it. False, without running anything, when the pool is busy.
   template <typename Work>
   bool Run(int helpers, const Work& work) {
+    // A child process made by fork() has none of the kept threads (and maybe a lock one of them
+    // held): it leaves the pool alone.
+    if (owner_.load() != 0 && owner_.load() != CurrentProcess()) return false;
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) return false;
     std::unique_lock<std::mutex> lock(mutex_);
+    owner_.store(CurrentProcess());
     try {
       // A new thread has seen the generations before this one, so it takes part in this job.
       while (static_cast<int>(threads_.size()) < helpers) {
@@ -81,6 +96,14 @@ class WorkerPool {
  private:
   WorkerPool() = default;
 
+  static long CurrentProcess() {
+#if defined(__linux__)
+    return static_cast<long>(::getpid());
+#else
+    return 1;
+#endif
+  }
+
   void Serve(uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -99,6 +122,7 @@ class WorkerPool {
   }
 
   std::atomic<bool> running_{false};  // one job at a time
+  std::atomic<long> owner_{0};        // the process the threads run in
   std::mutex mutex_;                   // guards everything below
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;

@@ -321,9 +321,27 @@ std::size_t ItemsBefore(int i, int j, int data_y) {
                   static_cast<std::size_t>(j - 1));
 }
 
+// The quantity of a pair; false for a pair that cannot be drawn (FillQuantity
+// names the fault).
+template <FieldQuantity kQuantity>
+inline bool PairValue(double re, double im, double& out) {
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  if constexpr (kQuantity == FieldQuantity::kRealPart) {
+    out = re;
+  } else if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
+    out = im;
+  } else {
+    if (!(std::fabs(im) <= kFloatMax)) return false;
+    const double im_single = static_cast<float>(im);
+    const double sum = re * re + im_single * im_single;
+    out = kQuantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
+    if (!std::isfinite(out)) return false;
+  }
+  return true;
+}
+
 template <FieldQuantity kQuantity>
 void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int data_y, Grid2D<double>& full) {
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
   for (int i = 1; i <= data_x; ++i) {
     double* row = &full(static_cast<std::size_t>(i), 0);
     for (int j = 1; j <= data_y; ++j) {
@@ -331,24 +349,14 @@ void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int d
       if (!reader.Next(re)) FailTooFewPairs(path, ItemsBefore(i, j, data_y), data_x, data_y);
       const char* re_item = reader.item();
       if (!reader.Next(im)) FailTooFewPairs(path, ItemsBefore(i, j, data_y) + 1, data_x, data_y);
-      if constexpr (kQuantity == FieldQuantity::kRealPart) {
-        row[j] = re;
-      } else if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
-        row[j] = im;
-      } else {
-        if (!(std::fabs(im) <= kFloatMax)) {
+      if (!PairValue<kQuantity>(re, im, row[j])) {
+        if (!(std::fabs(im) <= std::numeric_limits<float>::max())) {
           reader.FailAt(reader.item(), std::string("is too large for the single precision in which ") +
                                            FieldQuantityCaption(kQuantity) +
                                            " takes the imaginary part (at most 3.4E+38)");
         }
-        const double im_single = static_cast<float>(im);
-        const double sum = re * re + im_single * im_single;
-        const double value = kQuantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
-        if (!std::isfinite(value)) {
-          reader.FailAt(re_item, std::string("and its imaginary part give an ") +
-                                     FieldQuantityCaption(kQuantity) + " beyond the range of numbers");
-        }
-        row[j] = value;
+        reader.FailAt(re_item, std::string("and its imaginary part give an ") + FieldQuantityCaption(kQuantity) +
+                                   " beyond the range of numbers");
       }
     }
   }
@@ -386,24 +394,6 @@ std::size_t CountItemRuns(const char* p, const char* end, bool after_item) {
     after_item = item;
   }
   return n;
-}
-
-// The quantity of a pair; false for a pair that the walk from the start refuses.
-template <FieldQuantity kQuantity>
-inline bool PairValue(double re, double im, double& out) {
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
-  if constexpr (kQuantity == FieldQuantity::kRealPart) {
-    out = re;
-  } else if constexpr (kQuantity == FieldQuantity::kImaginaryPart) {
-    out = im;
-  } else {
-    if (!(std::fabs(im) <= kFloatMax)) return false;
-    const double im_single = static_cast<float>(im);
-    const double sum = re * re + im_single * im_single;
-    out = kQuantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
-    if (!std::isfinite(out)) return false;
-  }
-  return true;
 }
 
 template <FieldQuantity kQuantity>

@@ -19,6 +19,9 @@
 namespace qbem {
 
 namespace {
+// A file starts with a small buffer, so the small files (parameter files, scripts) cost little;
+// one that outgrows it gets the large one, which keeps the system calls few.
+constexpr std::size_t kFirstBufferSize = 1 << 16;
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 
@@ -184,7 +187,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
       fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd_ < 0) Fail("Could not open", errno);
       direct_ = true;
-      buffer_.resize(kBufferSize);
+      buffer_.resize(kFirstBufferSize);
       return;
     }
     if (!S_ISREG(old.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
@@ -222,7 +225,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   } else {
     ::fchmod(fd_, PlainCreateMode());
   }
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kFirstBufferSize);
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
@@ -267,6 +270,7 @@ void AtomicFile::Flush(std::size_t need) {
     done += static_cast<std::size_t>(n);
   }
   used_ = 0;
+  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
   if (need > buffer_.size()) buffer_.resize(need);
 }
 

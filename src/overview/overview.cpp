@@ -271,12 +271,12 @@ class RunPictures final : public PictureTargets {
 // file cannot be looked at (the read then says why).
 std::string FieldReadKey(const Session& s, const Controls& c) {
   std::error_code error;
-  const std::filesystem::path path(c.txtInputFileName);
+  const std::filesystem::path path(ResolveBoxPath(c.txtInputFileName, s.BaseFolder));
   const auto size = std::filesystem::file_size(path, error);
   if (error) return {};
   const auto time = std::filesystem::last_write_time(path, error);
   if (error) return {};
-  std::string key = c.txtInputFileName;
+  std::string key = path.string();
   for (const std::string* text : {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
     key += '\n';
     key += *text;

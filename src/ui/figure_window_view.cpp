@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
@@ -190,6 +191,30 @@ void FigureWindowView::keyPressEvent(QKeyEvent* event) {
       return;
   }
   event->accept();
+}
+
+void FigureWindowView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  dragging_ = true;
+  drag_offset_ = event->globalPosition().toPoint() - pos();
+  event->accept();
+}
+
+void FigureWindowView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  move(event->globalPosition().toPoint() - drag_offset_);
+  event->accept();
+}
+
+void FigureWindowView::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  QWidget::mouseReleaseEvent(event);
 }
 
 void FigureWindowView::closeEvent(QCloseEvent* event) {

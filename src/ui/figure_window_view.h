@@ -9,7 +9,8 @@
 // first appears at its designed place, moved onto the screen where that place lies partly off it;
 // once the user has moved or resized it, it comes back where the user left it (kept in the
 // viewer's settings), also after it was closed. Showing it does not take the keyboard focus.
-// The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again.
+// The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again. A left
+// drag on the grey ground moves the window, also where no window manager gives it a title bar.
 
 #include <QWidget>
 #include <vector>
@@ -58,6 +59,9 @@ class FigureWindowView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void placeOnScreen();
@@ -70,6 +74,8 @@ class FigureWindowView : public QWidget {
   bool placed_ = false;
   bool placing_ = false;
   bool busy_ = false;
+  bool dragging_ = false;
+  QPoint drag_offset_;  // pointer's global position minus the window's position at the press
 };
 
 }  // namespace qbem::ui

@@ -89,6 +89,11 @@ constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
 // Lines searched one by one from the point onward before blocks of cells may be passed over.
 constexpr int kPlainLines = 3;
+// A search that the height cut ends within this many lines walks them one by one.
+constexpr double kShortWalk = 24;
+// Lines searched one by one after an attempt to skip has failed at the smallest blocks, doubled
+// (up to eight times) while attempts keep failing.
+constexpr int kRunLines = 4;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
 
@@ -331,7 +336,9 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, i
   const double top = may_leave ? top_ : std::numeric_limits<double>::infinity();
 
   const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along, hint);
-  const HeightPyramid* pyramid = pyramid_.get();
+  // A search that the height cut ends within a few lines anyway is not worth an attempt to skip.
+  const bool short_walk = m33_ > 0 && (top - z) / m33_ * std::fabs(toward) < kShortWalk * walked.step;
+  const HeightPyramid* pyramid = short_walk ? nullptr : pyramid_.get();
   const int top_level = pyramid ? kLowestLevel + int(pyramid->levels.size()) - 1 : 0;
   int level = kLowestLevel;
   // Next to the point the line of sight runs close to the surface, where no block can be passed
@@ -360,7 +367,7 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, i
         }
         if (level == kLowestLevel) {
           // Where blocks keep failing, search longer runs between attempts.
-          const int run = kPlainLines << std::min(misses++, 3);
+          const int run = kRunLines << std::min(misses++, 3);
           const int last = walk.step > 0 ? walked.points : 1;
           run_end = walk.step > 0 ? std::min(k + run - 1, last) : std::max(k - run + 1, last);
           break;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -36,6 +39,23 @@ TEST(ParallelForTest, RunsEveryItemOnceAcrossCallsNestingAndConcurrentCallers) {
     EXPECT_EQ(a[k].load(), 1);
     EXPECT_EQ(b[k].load(), 1);
   }
+}
+
+// A child process made by fork() after the kept threads started has none of them: its calls still
+// run every item (on threads of their own) instead of waiting for helpers that are not there.
+TEST(ParallelForTest, AForkedChildRunsItsItemsWithoutTheParentsThreads) {
+  std::atomic<int> warm{0};
+  ParallelFor(0, 16, 4, [&](int) { warm.fetch_add(1); });
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::atomic<int> runs{0};
+    ParallelFor(0, 16, 4, [&](int) { runs.fetch_add(1); });
+    ::_exit(runs.load() == 16 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

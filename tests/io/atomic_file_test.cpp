@@ -23,21 +23,14 @@ namespace qbem {
 namespace {
 
 using testing::Contains;
+using testing::FailureOf;
+using testing::FileSizeLimit;
 using testing::ScratchFolder;
 
 void WriteWhole(const std::string& path, const std::string& text) {
   AtomicFile file(path);
   file.Write(text);
   file.Commit();
-}
-
-std::string FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 // Every kind of temporary: the unnamed one where the file system has it, and the named one.
@@ -87,7 +80,9 @@ TEST_P(AtomicFileTest, ReplacingKeepsModeOwnerGroupAndAttributes) {
   const std::string path = folder.Write("te11ex.gpb", "old\r\n");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
   const bool has_xattr = ::setxattr(path.c_str(), "user.qbem.note", "kept", 4, 0) == 0;
 
   WriteWhole(path, "new\r\n");
@@ -168,7 +163,7 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+                         [](const auto& param_info) { return param_info.param ? "Unnamed" : "Named"; });
 
 }  // namespace
 }  // namespace qbem

@@ -263,6 +263,56 @@ TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
   EXPECT_EQ(static_cast<double>(s_.LineCount), 77);
 }
 
+// The run follows its plan: one progress stage for the reading and one per pass, the export
+// files the plan names and no other, and a grayed Hidden Line or DB-Transformation box leaves its
+// picture empty.
+TEST_F(OverviewTest, RunsFollowTheirPlan) {
+  struct Case {
+    const char* name;
+    int figures;
+    bool contour_only;
+    OverviewMode mode;
+    int hidden, db;
+    bool wireframe_drawn, map_drawn;
+  };
+  const Case cases[] = {
+      {"one figure", 1, false, OverviewMode::kExporting, 0, 0, true, true},
+      {"one figure, Hidden Line grayed", 1, false, OverviewMode::kExporting, 2, 0, false, true},
+      {"two figures 3D, DB-Transformation grayed", 2, false, OverviewMode::kExporting, 1, 2, true, false},
+      {"two figures 2D, exporting", 2, true, OverviewMode::kExporting, 0, 0, false, true},
+      {"two figures 2D, display, Hidden Line grayed", 2, true, OverviewMode::kDisplay, 2, 0, false, true},
+      {"six figures, both grayed", 6, false, OverviewMode::kExporting, 2, 2, false, false},
+  };
+  c_.Check10 = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
+    rec_.stages.clear();
+    Select(c.figures);
+    c_.Option7 = !c.contour_only;
+    c_.Option8 = c.contour_only;
+    c_.chkHiddenLine = c.hidden;
+    c_.chkDBTransformation = c.db;
+    Run(c.mode);
+    const RunPlan plan = PlanRun(model_.controls(), c.mode);
+    EXPECT_EQ(rec_.stages.size(), static_cast<std::size_t>(plan.StageCount()));
+    std::set<std::string> planned;
+    for (std::string_view suffix : plan.FileSuffixes()) planned.insert("run" + std::string(suffix));
+    EXPECT_EQ(FilesIn(out_), planned);
+
+    const auto drawn = [](const Picture& p, bool frame_and_map) {
+      for (const Segment& s : p.segments()) {
+        if ((s.colour == kWireframeColour) != frame_and_map) return true;
+      }
+      return false;
+    };
+    const FigureWindow& window = c.figures == 1 ? f_.SingleFig : c.figures == 2 ? f_.DoubleFigs : f_.SixFigs;
+    const int wireframe_picture = 1, map_picture = c.figures == 1 ? 1 : c.figures == 2 ? 2 : 4;
+    EXPECT_EQ(drawn(window.PeekPicture(wireframe_picture), false), c.wireframe_drawn);
+    EXPECT_EQ(drawn(window.PeekPicture(map_picture), true), c.map_drawn);
+  }
+}
+
 TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   Select(6);
   c_.Check10 = 1;
@@ -641,6 +691,51 @@ TEST_F(OverviewTest, HiddenLineFilesDoNotDependOnTheThreadCount) {
       EXPECT_EQ(gpb, first_gpb);
     }
   }
+}
+
+}  // namespace
+}  // namespace qbem
+
+namespace qbem {
+namespace {
+
+// A run that may keep the field (turning a view) reads again exactly when the file's size or time,
+// or a reading setting, has changed; the angles it takes from the boxes.
+struct KeepingHooks : OverviewHooks {
+  bool ReuseReadField() const override { return true; }
+};
+
+TEST_F(OverviewTest, ARunThatMayKeepTheFieldReadsAgainOnlyWhenFileOrReadingSettingsChange) {
+  const fs::path field = dir_ / "bump21.ex";
+  Run(OverviewMode::kDisplay);
+  const std::vector<Segment> first = f_.DoubleFigs.PeekPicture(2).segments();
+  KeepingHooks keep;
+  auto keeping_run = [&] {
+    EnterBoxes();
+    Overview(s_, model_.controls(), f_, OverviewMode::kDisplay, &keep);
+    return f_.DoubleFigs.PeekPicture(2).segments();
+  };
+
+  // Another field of the same size and time: kept, so the map is the first one again.
+  const auto time = fs::last_write_time(field);
+  std::string text = ReadAll(field);
+  const std::size_t start = text.find("\r\n") + 2, comma = text.find(',', start);
+  // The first value becomes 9 followed by zeros: the maximum moves, the normalised map changes.
+  text.replace(start, comma - start, "9" + std::string(comma - start - 1, '0'));
+  std::ofstream(field, std::ios::binary) << text;
+  fs::last_write_time(field, time);
+  EXPECT_EQ(keeping_run(), first);
+  c_.txtAzimuthal = "200";  // the angles come from the boxes
+  keeping_run();
+  EXPECT_EQ(static_cast<double>(s_.Azimuthal), 200);
+  c_.txtAzimuthal = "225";
+
+  // A new time, or a reading setting changed, reads the file again.
+  fs::last_write_time(field, time + std::chrono::seconds(5));
+  const std::vector<Segment> reread = keeping_run();
+  EXPECT_NE(reread, first);
+  c_.txtContour = "0.2";
+  EXPECT_NE(keeping_run(), reread);
 }
 
 }  // namespace

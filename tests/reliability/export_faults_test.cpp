@@ -23,6 +23,8 @@ namespace qbem {
 namespace {
 
 using testing::Contains;
+using testing::FailureOf;
+using testing::FileSizeLimit;
 using testing::ScratchFolder;
 
 constexpr const char* kGood = "xmin=-5,xmax=5,ymin=-5,ymax=5\r\n\r\n\r\n";
@@ -30,15 +32,6 @@ constexpr const char* kGood = "xmin=-5,xmax=5,ymin=-5,ymax=5\r\n\r\n\r\n";
 // Enough records to pass the writer's buffer, so the failure comes from a write in the middle.
 void WriteManyRecords(XYDataFile& xy) {
   for (int k = 0; k < 40000; ++k) xy.WriteSegmentRecord(k * 0.001, -k * 0.002, k * 0.003, 1.5);
-}
-
-std::string FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(ExportFaultsTest, PlacesThatCannotTakeAFileAreNamedAndLeaveNothing) {
@@ -115,28 +108,6 @@ TEST(ExportFaultsTest, FullDeviceIsReportedAndStaysADevice) {
   EXPECT_TRUE(IsCharacterDevice(null));
   EXPECT_EQ(folder.Contents().size(), 2u);  // the two nodes, no temporary beside them
 }
-
-// The file size limit makes the writes fail past a size, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t old_handler_;
-};
 
 TEST(ExportFaultsTest, WriteFailingHalfwayKeepsThePreviousFile) {
   ScratchFolder folder;

@@ -14,43 +14,15 @@
 #include "io/stem_lock.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
+#include "support/batch_run.h"
 #include "support/test_files.h"
 
 namespace qbem {
 namespace {
 
 using testing::Contains;
-
-std::string FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
-// Writes past `bytes` fail with EFBIG, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t old_handler_;
-};
+using testing::FailureOf;
+using testing::FileSizeLimit;
 
 std::size_t SizeOf(const testing::InventoryRun& run, const std::string& name) {
   return run.folder.Contents().at(name).size();
@@ -143,6 +115,21 @@ TEST(ExportPairsTest, TwoConcurrentBatchRunsLeaveMatchingPairs) {
     ASSERT_GT(gp.size(), 20u);
     EXPECT_EQ(gp[19], " " + std::to_string(xy.size() - 3));  // MaxNData
   }
+}
+
+// The lock holds between processes: a batch run on a stem that another process is writing waits,
+// then fails naming the stem, and leaves the files as they were.
+TEST(ExportPairsTest, ABatchRunOnAStemAnotherProcessWritesFailsNamingIt) {
+  testing::ScratchFolder folder;
+  folder.Write("bump.ex", testing::BumpFieldText(9));
+  const std::string old_xyb = folder.Write("out.xyb", "old\r\n");
+  const auto before = folder.Contents();
+  StemLock other_run(folder.PathOf("out"));
+  const testing::BatchRun run = testing::RunBatchIn(folder.path(), "bump.ex --figures 1 --output out");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Contains(run.err, "output file name out: another run is writing them")) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(folder.Contents(), before);
 }
 #endif
 

@@ -63,6 +63,9 @@ std::string GoodLines(std::size_t bytes) {
 }
 
 TEST(MemoryLimitsTest, LargeGridsAreRefusedBeforeTheirMemoryIsSpent) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
   constexpr rlim_t kLimit = rlim_t{768} << 20;
   const struct Case {
     const char* name;

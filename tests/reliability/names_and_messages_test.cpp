@@ -69,13 +69,21 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
       {"pictures in a folder whose name is not UTF-8", "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"",
        "pics\xff/SingleFig.png\n"},
   };
+#ifdef QBEM_BATCH_WITH_RENDER
+  constexpr bool kPictures = true;
+#else
+  constexpr bool kPictures = false;  // this qbem-batch paints no pictures
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!kPictures && std::string_view(c.args).find("--png") != std::string_view::npos) continue;
     const testing::BatchRun run = testing::RunBatchIn(dir.path(), c.args);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
   }
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics\xff" / "SingleFig.png"));
+  if (kPictures) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics\xff" / "SingleFig.png"));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "pics\xEF\xBF\xBD"));
 }
 

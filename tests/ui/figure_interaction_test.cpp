@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include "render/figure_render.h"
 #include "render/picture_mapping.h"
 #include "support/model_state.h"
+#include "ui/em_fixture.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/hill_field.h"
@@ -31,20 +31,13 @@
 namespace qbem::ui {
 namespace {
 
-class FigureInteractionTest : public ::testing::Test {
+class FigureInteractionTest : public EMFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    em_ = std::make_unique<EM>(session_, figures_);
-    em_->show();
-    em_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(em_.get()));
-  }
   void TearDown() override {
     for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
       em_->figureWindow(kind)->forgetPlace();
     }
-    em_.reset();
+    EMFixture::TearDown();
   }
 
   void setText(TextBox box, const QString& text) { em_->model().SetText(box, text.toStdString()); }
@@ -56,11 +49,7 @@ class FigureInteractionTest : public ::testing::Test {
     setText(TextBox::txtOutputFileName, dir_.filePath(QStringLiteral("out")));
     em_->model().SetCheck(CheckBox::Check10, 1);
   }
-  void exportingRun() {
-    auto* button = em_->findChild<QPushButton*>(QStringLiteral("cmdOverview"));
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
+  void exportingRun() { click("cmdOverview"); }
   FigureWindowView* doubles() { return em_->figureWindow(FigureKind::kDouble); }
   QByteArray file(const char* suffix) {
     QFile f(dir_.filePath(QStringLiteral("out") + QLatin1String(suffix)));
@@ -73,11 +62,6 @@ class FigureInteractionTest : public ::testing::Test {
   }
   // Waits until the turned view has been drawn (frames are drawn when the event loop is free).
   void settle() { QTest::qWait(20); }
-
-  QTemporaryDir dir_;
-  Session session_;
-  Figures figures_;
-  std::unique_ptr<EM> em_;
 };
 
 TEST_F(FigureInteractionTest, ABigGridShowsWholeAndZoomAndPanChangeNoSettingNorFile) {
@@ -205,6 +189,9 @@ TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsSh
   exportingRun();
   ASSERT_TRUE(doubles()->isVisible());
   EXPECT_EQ(QGuiApplication::focusWindow(), em_->windowHandle());
+  // Save Picture As proposes the output stem's name, the window and the picture.
+  EXPECT_EQ(doubles()->pictureView(2)->suggestedName(), "out-double-2");
+  EXPECT_EQ(em_->figureWindow(FigureKind::kSix)->pictureView(5)->suggestedName(), "out-six-5");
   doubles()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(doubles()));
   const uint64_t revision = figures_.DoubleFigs.PeekPicture(1).revision();

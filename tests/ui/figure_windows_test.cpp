@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/error.h"
 #include "overview/figures.h"
@@ -247,6 +248,11 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   const qint64 drawn = view.pictureView(1)->image().cacheKey();
   EXPECT_EQ(view.pictureView(1)->image().cacheKey(), drawn);  // no change, no new rendering
 
+  // A drag on the grey ground moves the window; the place is kept for the next showing.
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseMove(&view, QPoint(35, 25));
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(35, 25));
+  EXPECT_EQ(view.pos(), QPoint(30, 36));
   view.move(200, 100);
   EXPECT_TRUE(view.close());
   EXPECT_FALSE(figures.DoubleFigs.loaded());
