@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -736,6 +737,13 @@ void MapPainter::paintOver(QPainter& painter) const {
     const QFontMetricsF metrics(font);
     const QColor ground = options_.filled ? QColor(255, 255, 255, 200) : QColor(Qt::white);
     painter.setPen(Qt::black);
+    // On a raster surface each level's text is drawn once, upright, into a small image at twice
+    // the device's resolution, and the labels are that image turned into place: turned text is
+    // the slow path of the text engine. Vector surfaces (PDF, SVG) keep real text.
+    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    std::unordered_map<QString, QImage> drawn;
+    if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const LevelLabel& label : rememberedLabels(picture_, *map_, analysis_->levels, to_surface_, target_, font,
                                                     options_.colour_by_level)) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
@@ -743,8 +751,26 @@ void MapPainter::paintOver(QPainter& painter) const {
       painter.translate(label.centre);
       painter.rotate(label.angle);
       const QRectF rect(-w / 2, -h / 2, w, h);
-      painter.fillRect(rect, ground);
-      painter.drawText(rect, Qt::AlignCenter, label.text);
+      if (raster) {
+        auto [it, fresh] = drawn.try_emplace(label.text);
+        if (fresh) {
+          QImage image(QSize(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale))),
+                       QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(scale);
+          image.fill(ground);
+          QPainter text(&image);
+          text.setRenderHint(QPainter::TextAntialiasing, true);
+          text.setFont(font);
+          text.setPen(Qt::black);
+          text.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label.text);
+          text.end();
+          it->second = std::move(image);
+        }
+        painter.drawImage(rect, it->second);
+      } else {
+        painter.fillRect(rect, ground);
+        painter.drawText(rect, Qt::AlignCenter, label.text);
+      }
       painter.setWorldTransform(saved);
     }
   }
