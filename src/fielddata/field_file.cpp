@@ -36,6 +36,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -536,22 +538,89 @@ bool ParseInPieces(std::string_view text, const std::string& path, int data_x, i
   return false;
 }
 
+// --- a mapped file that shrinks --------------------------------------------------------------
+//
+// A file cut short by another program while it is mapped would raise SIGBUS on the first touch
+// of a page past its new end. The handler puts zero pages in place of the rest of the mapping
+// instead, so the reading goes on and refuses the NUL bytes it finds there with their line, as a
+// file that shrank before it was read gives what is there. Faults outside the mappings in use go
+// to the handler that was there before.
+
+constexpr int kMappingSlots = 16;
+std::atomic<std::uintptr_t> g_mapping_begin[kMappingSlots];
+std::atomic<std::uintptr_t> g_mapping_end[kMappingSlots];
+struct sigaction g_previous_sigbus {};
+
+void OnSigbus(int signal, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (int k = 0; k < kMappingSlots; ++k) {
+    const std::uintptr_t begin = g_mapping_begin[k].load(), end = g_mapping_end[k].load();
+    if (begin == 0 || at < begin || at >= end) continue;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = at / page * page;
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) != MAP_FAILED) {
+      return;
+    }
+  }
+  if (g_previous_sigbus.sa_flags & SA_SIGINFO) {
+    if (g_previous_sigbus.sa_sigaction) return g_previous_sigbus.sa_sigaction(signal, info, context);
+  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
+    return g_previous_sigbus.sa_handler(signal);
+  }
+  ::signal(SIGBUS, SIG_DFL);
+  ::raise(SIGBUS);
+}
+
+int GuardMapping(const void* mapping, std::size_t size) {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnSigbus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &g_previous_sigbus) == 0;
+  }();
+  if (!installed) return -1;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+  for (int k = 0; k < kMappingSlots; ++k) {
+    std::uintptr_t free = 0;
+    if (g_mapping_begin[k].compare_exchange_strong(free, begin)) {
+      g_mapping_end[k].store(begin + size);
+      return k;
+    }
+  }
+  return -1;  // more files mapped at once than slots: this one goes unguarded
+}
+
+void ReleaseGuard(int slot) {
+  if (slot < 0) return;
+  g_mapping_end[slot].store(0);
+  g_mapping_begin[slot].store(0);
+}
+
 }  // namespace
 
+FieldFileText::FieldFileText(const void* mapping, std::size_t size)
+    : mapping_(mapping), size_(size), guard_(GuardMapping(mapping, size)) {}
+
 FieldFileText::~FieldFileText() {
+  ReleaseGuard(guard_);
   if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
 }
 
 FieldFileText::FieldFileText(FieldFileText&& other) noexcept
     : mapping_(std::exchange(other.mapping_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      guard_(std::exchange(other.guard_, -1)),
       bytes_(std::move(other.bytes_)) {}
 
 FieldFileText& FieldFileText::operator=(FieldFileText&& other) noexcept {
   if (this != &other) {
+    ReleaseGuard(guard_);
     if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
     mapping_ = std::exchange(other.mapping_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    guard_ = std::exchange(other.guard_, -1);
     bytes_ = std::move(other.bytes_);
   }
   return *this;

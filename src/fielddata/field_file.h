@@ -32,7 +32,7 @@ inline constexpr std::size_t kMinBytesPerPair = 4;
 class FieldFileText {
  public:
   FieldFileText() = default;
-  FieldFileText(const void* mapping, std::size_t size) : mapping_(mapping), size_(size) {}
+  FieldFileText(const void* mapping, std::size_t size);
   explicit FieldFileText(std::string bytes) : bytes_(std::move(bytes)) {}
   ~FieldFileText();
   FieldFileText(FieldFileText&& other) noexcept;
@@ -46,6 +46,7 @@ class FieldFileText {
  private:
   const void* mapping_ = nullptr;
   std::size_t size_ = 0;
+  int guard_ = -1;  // the slot that turns a fault past a shrunk file's end into zero bytes
   std::string bytes_;
 };
 

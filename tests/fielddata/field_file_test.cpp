@@ -356,6 +356,25 @@ TEST(FieldFileTest, FaultsInBigTextsAreReportedAsByOneWalk) {
   }
 }
 
+// A file cut short by another program after it was mapped is refused where its bytes end (the
+// pages past the new end read as NUL bytes), never a crash.
+TEST(FieldFileTest, AFileCutShortAfterItWasOpenedIsRefusedWhereItEnds) {
+  ScratchFolder folder;
+  constexpr int kN = 61;
+  const std::string path = folder.Write("shrinks.ex", BigFieldText(kN, ",", "\n", 2));
+  const FieldFileText text = ReadFieldFileText(path);
+  // At a page's end, so that the next page is gone and not just zero-filled to the page's end.
+  ASSERT_EQ(::truncate(path.c_str(), 2 * ::sysconf(_SC_PAGESIZE)), 0);
+  Grid2D<double> full;
+  try {
+    ParseFieldData(text, path, kN, kN, FieldQuantity::kRealPart, full);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_TRUE(Contains(e.what(), "\\x00\\x00")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "is not a number")) << e.what();
+  }
+}
+
 // A small grid followed by a gigabyte of trailing bytes (a sparse file, so the disk holds none of
 // them) is read in a child process, whose peak resident set grows by what the grid's pairs
 // occupy, not by the file: the trailing bytes are never read into memory.
