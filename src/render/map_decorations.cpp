@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/parallel_for.h"
 #include "render/colour_map.h"
 #include "render/fonts.h"
 
@@ -33,6 +34,9 @@ constexpr double kLabelSpacing = 8;          // label lengths between labels of 
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
 constexpr double kEndpointResolution = 64;  // endpoints closer than 1/64 pixel are one point
+constexpr int kMostPaintThreads = 4;            // threads that share the levels and the filled map
+constexpr std::size_t kSegmentsPerPiece = 4096;  // their shares
+constexpr int kLinesPerPiece = 16;
 
 QTransform gridToUser(const MapDescription& map) {
   const auto& t = map.to_picture;
@@ -355,16 +359,21 @@ std::vector<double> segmentLevels(const Picture& picture, const MapDescription& 
   // Straight from the picture's coordinates to sample positions.
   const Affine sample(to_grid * QTransform::fromScale(sampler.inverseX(), sampler.inverseY()));
   const double per_step = 1 / map.step;
-  for (std::size_t k = begin; k < end; ++k) {
-    const Segment& s = segments[k];
-    const QPointF a = sample(QPointF(s.x1, s.y1));
-    double v = sampler.at(a.x(), a.y());
-    if (std::isnan(v)) {
-      const QPointF b = sample(QPointF(s.x2, s.y2));
-      v = sampler.at(b.x(), b.y());
+  // The reads of the grid wait on memory more than they compute: a few threads wait together.
+  const std::size_t pieces = (end - begin + kSegmentsPerPiece - 1) / kSegmentsPerPiece;
+  ParallelFor(0, static_cast<int>(pieces), std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+    const std::size_t first = begin + static_cast<std::size_t>(piece) * kSegmentsPerPiece;
+    for (std::size_t k = first; k < std::min(end, first + kSegmentsPerPiece); ++k) {
+      const Segment& s = segments[k];
+      const QPointF a = sample(QPointF(s.x1, s.y1));
+      double v = sampler.at(a.x(), a.y());
+      if (std::isnan(v)) {
+        const QPointF b = sample(QPointF(s.x2, s.y2));
+        v = sampler.at(b.x(), b.y());
+      }
+      if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
     }
-    if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
-  }
+  });
   return levels;
 }
 
@@ -647,7 +656,9 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
   QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
   const std::ptrdiff_t line = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
   const std::ptrdiff_t inner_stride = down_first ? line : 1, outer_stride = down_first ? 1 : line;
-  for (int o = 0; o < outer_count; ++o) {
+  const int pieces = (outer_count + kLinesPerPiece - 1) / kLinesPerPiece;
+  ParallelFor(0, pieces, std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+  for (int o = piece * kLinesPerPiece; o < std::min(outer_count, (piece + 1) * kLinesPerPiece); ++o) {
     QRgb* pixel = bits + o * outer_stride;
     const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
     for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
@@ -660,6 +671,7 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
       *pixel = tints[static_cast<int>(t + 0.5)];
     }
   }
+  });
   return image;
 }
 
