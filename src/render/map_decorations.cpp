@@ -4,14 +4,17 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
+#include "core/parallel_for.h"
 #include "render/colour_map.h"
 #include "render/fonts.h"
 
@@ -31,6 +34,9 @@ constexpr double kLabelSpacing = 8;          // label lengths between labels of 
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
 constexpr double kEndpointResolution = 64;  // endpoints closer than 1/64 pixel are one point
+constexpr int kMostPaintThreads = 4;            // threads that share the levels and the filled map
+constexpr std::size_t kSegmentsPerPiece = 4096;  // their shares
+constexpr int kLinesPerPiece = 16;
 
 QTransform gridToUser(const MapDescription& map) {
   const auto& t = map.to_picture;
@@ -353,16 +359,21 @@ std::vector<double> segmentLevels(const Picture& picture, const MapDescription& 
   // Straight from the picture's coordinates to sample positions.
   const Affine sample(to_grid * QTransform::fromScale(sampler.inverseX(), sampler.inverseY()));
   const double per_step = 1 / map.step;
-  for (std::size_t k = begin; k < end; ++k) {
-    const Segment& s = segments[k];
-    const QPointF a = sample(QPointF(s.x1, s.y1));
-    double v = sampler.at(a.x(), a.y());
-    if (std::isnan(v)) {
-      const QPointF b = sample(QPointF(s.x2, s.y2));
-      v = sampler.at(b.x(), b.y());
+  // The reads of the grid wait on memory more than they compute: a few threads wait together.
+  const std::size_t pieces = (end - begin + kSegmentsPerPiece - 1) / kSegmentsPerPiece;
+  ParallelFor(0, static_cast<int>(pieces), std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+    const std::size_t first = begin + static_cast<std::size_t>(piece) * kSegmentsPerPiece;
+    for (std::size_t k = first; k < std::min(end, first + kSegmentsPerPiece); ++k) {
+      const Segment& s = segments[k];
+      const QPointF a = sample(QPointF(s.x1, s.y1));
+      double v = sampler.at(a.x(), a.y());
+      if (std::isnan(v)) {
+        const QPointF b = sample(QPointF(s.x2, s.y2));
+        v = sampler.at(b.x(), b.y());
+      }
+      if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
     }
-    if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
-  }
+  });
   return levels;
 }
 
@@ -464,6 +475,217 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
   return labels;
 }
 
+namespace {
+
+// The levels, colours and order of a map's segments.
+std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDescription& map) {
+  auto analysis = std::make_shared<MapAnalysis>();
+  MapAnalysis& a = *analysis;
+  a.levels = segmentLevels(picture, map);
+  if (a.levels.empty()) return analysis;
+  {
+    const MapColours colours(map);
+    a.colour_begin = map.first_segment + kFrameSides;
+    a.colours.resize(a.levels.size());
+    // The levels are whole steps: one colour per step, looked up by the segments. The map's lines
+    // are then painted one level after the other (a counting sort, the levels being few), so the
+    // painter changes its pen once per level rather than at nearly every segment (the map is
+    // traced cell by cell, all levels at once). Segments without a level keep their own colour
+    // and come last, in their order.
+    const double per_step = 1 / map.step;
+    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
+    std::vector<int64_t> steps(a.levels.size());
+    for (std::size_t k = 0; k < a.levels.size(); ++k) {
+      if (!std::isfinite(a.levels[k])) continue;
+      steps[k] = roundToInt(a.levels[k] * per_step);
+      low = std::min(low, steps[k]);
+      high = std::max(high, steps[k]);
+    }
+    constexpr int64_t kMostSlots = 1 << 16;  // beyond, colours are looked up per segment
+    const bool slotted = low <= high && high - low < kMostSlots;
+    const std::size_t level_slots = slotted ? static_cast<std::size_t>(high - low + 1) : 0;
+    std::vector<Rgb> slot_colour(level_slots);
+    for (std::size_t m = 0; m < level_slots; ++m) {
+      slot_colour[m] = colours.colour(static_cast<double>(low + static_cast<int64_t>(m)) * map.step);
+    }
+    std::vector<uint32_t> start(level_slots + 2, 0);
+    for (std::size_t k = 0; k < a.levels.size(); ++k) {
+      if (!std::isfinite(a.levels[k])) {
+        a.colours[k] = picture.segments()[a.colour_begin + k].colour;
+        ++start[level_slots + 1];
+      } else if (slotted) {
+        const auto m = static_cast<std::size_t>(steps[k] - low);
+        a.colours[k] = slot_colour[m];
+        ++start[m + 1];
+      } else {
+        a.colours[k] = colours.colour(a.levels[k]);
+      }
+    }
+    a.order.resize(picture.segments().size());
+    for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<uint32_t>(k);
+    if (slotted) {
+      for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
+      for (std::size_t k = 0; k < a.levels.size(); ++k) {
+        const std::size_t m = std::isfinite(a.levels[k]) ? static_cast<std::size_t>(steps[k] - low) : level_slots;
+        a.order[a.colour_begin + start[m]++] = static_cast<uint32_t>(a.colour_begin + k);
+      }
+    }
+  }
+  return analysis;
+}
+
+// The analyses of the pictures painted last, with the labels of their last paint: a window that
+// repaints (exposed, resized, zoomed) finds its picture's levels and colours, and its labels when
+// the surface is the same. A picture is known by its address and revision, which moves on with
+// every change of its drawing, and by its map and display list.
+struct PaintedPicture {
+  const Picture* picture;
+  uint64_t revision;
+  const MapDescription* map;
+  const Segment* segments;
+  std::size_t count;
+  friend bool operator==(const PaintedPicture&, const PaintedPicture&) = default;
+};
+struct LabelPlace {
+  std::array<double, 6> to_surface;
+  QRectF bounds;
+  bool with_level_zero;
+  friend bool operator==(const LabelPlace&, const LabelPlace&) = default;
+};
+struct FillPlace {
+  std::array<double, 6> grid_to_surface;
+  QRect pixels;
+  double dpr;
+  friend bool operator==(const FillPlace&, const FillPlace&) = default;
+};
+struct Remembered {
+  PaintedPicture key;
+  std::shared_ptr<const MapAnalysis> analysis;
+  std::optional<LabelPlace> label_place;
+  std::vector<LevelLabel> labels;
+  std::optional<FillPlace> fill_place;
+  QImage fill;
+};
+constexpr std::size_t kRememberedPictures = 8;  // the six figures' pictures and a spare
+std::mutex remembered_lock;
+std::vector<Remembered> remembered;  // the latest first
+
+PaintedPicture keyOf(const Picture& picture) {
+  return {&picture, picture.revision(), picture.map(), picture.segments().data(), picture.segments().size()};
+}
+
+std::array<double, 6> matrixOf(const QTransform& t) {
+  return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+}
+
+// The entry of `picture`, made the latest (a new one if there is none); under remembered_lock.
+Remembered& rememberedEntry(const Picture& picture) {
+  const PaintedPicture key = keyOf(picture);
+  for (std::size_t n = 0; n < remembered.size(); ++n) {
+    if (remembered[n].key == key) {
+      std::rotate(remembered.begin(), remembered.begin() + static_cast<std::ptrdiff_t>(n),
+                  remembered.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+      return remembered.front();
+    }
+  }
+  remembered.insert(remembered.begin(), Remembered{key, nullptr, std::nullopt, {}, std::nullopt, {}});
+  if (remembered.size() > kRememberedPictures) remembered.pop_back();
+  return remembered.front();
+}
+
+// `make()` or what it gave for `picture` last at the same `place`, kept in `slot` beside it.
+template <typename Value, typename Place, typename Make>
+Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
+                 const Place& place, Make make) {
+  {
+    const std::lock_guard<std::mutex> hold(remembered_lock);
+    Remembered& entry = rememberedEntry(picture);
+    if (entry.*place_slot == place) return entry.*slot;
+  }
+  Value value = make();
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  Remembered& entry = rememberedEntry(picture);
+  entry.*place_slot = place;
+  entry.*slot = value;
+  return value;
+}
+
+std::shared_ptr<const MapAnalysis> rememberedAnalysis(const Picture& picture, const MapDescription& map) {
+  {
+    const std::lock_guard<std::mutex> hold(remembered_lock);
+    Remembered& entry = rememberedEntry(picture);
+    if (entry.analysis) return entry.analysis;
+  }
+  std::shared_ptr<const MapAnalysis> analysis = analyse(picture, map);
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  rememberedEntry(picture).analysis = analysis;
+  return analysis;
+}
+
+// The filled map over `pixels` of a surface of `dpr` device pixels per pixel, transparent beyond
+// the sampled grid.
+QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRect& pixels, qreal dpr) {
+  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  // The tints of the colour map in 1024 steps: the pixels look their colour up.
+  const MapColours colours(map);
+  constexpr int kSteps = 1024;
+  std::vector<QRgb> tints(kSteps + 1);
+  for (int k = 0; k <= kSteps; ++k) {
+    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
+    tints[k] = qRgb(c.r, c.g, c.b);
+  }
+  const FieldSampler sampler(*map.field);
+  if (!sampler.ok()) return QImage();
+  // The tint index is linear in the value: t = t0 + dt v, in steps of the table.
+  const double t0 = colours.position(0) * kSteps, dt = (colours.position(1) - colours.position(0)) * kSteps;
+  const double end_x = map.end_x, end_y = map.end_y;
+  const double ix = sampler.inverseX(), iy = sampler.inverseY();
+  // Grid coordinates of the pixel centres, stepped along each row.
+  const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
+  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
+  const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
+  // The grid is stored column by column of i (ZData(i, 1..)), one column per few kilobytes: walk
+  // the pixels in the direction in which i changes least, so that neighbouring pixels read
+  // neighbouring values and the reads stream through the cache instead of missing at each pixel.
+  const bool down_first = std::abs(down.x() * ix) + std::abs(down.y() * iy) * 1e-3 <
+                          std::abs(along_row.x() * ix) + std::abs(along_row.y() * iy) * 1e-3;
+  const QPointF inner_step = down_first ? down : along_row, outer_step = down_first ? along_row : down;
+  const int inner_count = down_first ? pixels.height() : pixels.width();
+  const int outer_count = down_first ? pixels.width() : pixels.height();
+  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+  const std::ptrdiff_t line = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+  const std::ptrdiff_t inner_stride = down_first ? line : 1, outer_stride = down_first ? 1 : line;
+  const int pieces = (outer_count + kLinesPerPiece - 1) / kLinesPerPiece;
+  ParallelFor(0, pieces, std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+  for (int o = piece * kLinesPerPiece; o < std::min(outer_count, (piece + 1) * kLinesPerPiece); ++o) {
+    QRgb* pixel = bits + o * outer_stride;
+    const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
+    for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
+      const double gx = start_x + n * inner_step.x();
+      const double gy = start_y + n * inner_step.y();
+      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
+      const double v = sampler.at(gx * ix, gy * iy);
+      if (std::isnan(v)) continue;
+      const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
+      *pixel = tints[static_cast<int>(t + 0.5)];
+    }
+  }
+  });
+  return image;
+}
+
+// levelLabels, or the labels of the picture's last paint on the same surface.
+std::vector<LevelLabel> rememberedLabels(const Picture& picture, const MapDescription& map,
+                                         const std::vector<double>& levels, const QTransform& to_surface,
+                                         const QRectF& bounds, const QFont& font, bool with_level_zero) {
+  return rememberedOr(picture, &Remembered::label_place, &Remembered::labels,
+                      LabelPlace{matrixOf(to_surface), bounds, with_level_zero},
+                      [&] { return levelLabels(picture, map, levels, to_surface, bounds, font, with_level_zero); });
+}
+
+}  // namespace
+
 // ---- the painter ------------------------------------------------------------------------------
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
@@ -474,55 +696,7 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
   map_ = map;
   grid_to_surface_ = gridToUser(*map) * to_surface;
   map_box_ = grid_to_surface_.mapRect(QRectF(0, 0, map->end_x, map->end_y));
-  if (options.colour_by_level || options.labels) levels_ = segmentLevels(picture, *map);
-  if (options.colour_by_level && !levels_.empty()) {
-    const MapColours colours(*map);
-    colour_begin_ = map->first_segment + kFrameSides;
-    colours_.resize(levels_.size());
-    // The levels are whole steps: one colour per step, looked up by the segments. The map's lines
-    // are then painted one level after the other (a counting sort, the levels being few), so the
-    // painter changes its pen once per level rather than at nearly every segment (the map is
-    // traced cell by cell, all levels at once). Segments without a level keep their own colour
-    // and come last, in their order.
-    const double per_step = 1 / map->step;
-    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
-    std::vector<int64_t> steps(levels_.size());
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      if (!std::isfinite(levels_[k])) continue;
-      steps[k] = roundToInt(levels_[k] * per_step);
-      low = std::min(low, steps[k]);
-      high = std::max(high, steps[k]);
-    }
-    constexpr int64_t kMostSlots = 1 << 16;  // beyond, colours are looked up per segment
-    const bool slotted = low <= high && high - low < kMostSlots;
-    const std::size_t level_slots = slotted ? static_cast<std::size_t>(high - low + 1) : 0;
-    std::vector<Rgb> slot_colour(level_slots);
-    for (std::size_t m = 0; m < level_slots; ++m) {
-      slot_colour[m] = colours.colour(static_cast<double>(low + static_cast<int64_t>(m)) * map->step);
-    }
-    std::vector<uint32_t> start(level_slots + 2, 0);
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      if (!std::isfinite(levels_[k])) {
-        colours_[k] = picture.segments()[colour_begin_ + k].colour;
-        ++start[level_slots + 1];
-      } else if (slotted) {
-        const auto m = static_cast<std::size_t>(steps[k] - low);
-        colours_[k] = slot_colour[m];
-        ++start[m + 1];
-      } else {
-        colours_[k] = colours.colour(levels_[k]);
-      }
-    }
-    order_.resize(picture.segments().size());
-    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<uint32_t>(k);
-    if (slotted) {
-      for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
-      for (std::size_t k = 0; k < levels_.size(); ++k) {
-        const std::size_t m = std::isfinite(levels_[k]) ? static_cast<std::size_t>(steps[k] - low) : level_slots;
-        order_[colour_begin_ + start[m]++] = static_cast<uint32_t>(colour_begin_ + k);
-      }
-    }
-  }
+  if (options.colour_by_level || options.labels) analysis_ = rememberedAnalysis(picture, *map);
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
     double text = metrics.horizontalAdvance(QString::fromStdString(map->unit));
@@ -553,50 +727,10 @@ void MapPainter::paintUnder(QPainter& painter) const {
                      QPoint(static_cast<int>(std::ceil(box.right() * dpr)) - 1,
                             static_cast<int>(std::ceil(box.bottom() * dpr)) - 1));
   if (pixels.isEmpty()) return;
-  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  // The tints of the colour map in 1024 steps: the pixels look their colour up.
-  const MapColours colours(*map_);
-  constexpr int kSteps = 1024;
-  std::vector<QRgb> tints(kSteps + 1);
-  for (int k = 0; k <= kSteps; ++k) {
-    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
-    tints[k] = qRgb(c.r, c.g, c.b);
-  }
-  const FieldSampler sampler(*map_->field);
-  if (!sampler.ok()) return;
-  // The tint index is linear in the value: t = t0 + dt v, in steps of the table.
-  const double t0 = colours.position(0) * kSteps, dt = (colours.position(1) - colours.position(0)) * kSteps;
-  const double end_x = map_->end_x, end_y = map_->end_y;
-  const double ix = sampler.inverseX(), iy = sampler.inverseY();
-  // Grid coordinates of the pixel centres, stepped along each row.
-  const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
-  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
-  const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
-  // The grid is stored column by column of i (ZData(i, 1..)), one column per few kilobytes: walk
-  // the pixels in the direction in which i changes least, so that neighbouring pixels read
-  // neighbouring values and the reads stream through the cache instead of missing at each pixel.
-  const bool down_first = std::abs(down.x() * ix) + std::abs(down.y() * iy) * 1e-3 <
-                          std::abs(along_row.x() * ix) + std::abs(along_row.y() * iy) * 1e-3;
-  const QPointF inner_step = down_first ? down : along_row, outer_step = down_first ? along_row : down;
-  const int inner_count = down_first ? pixels.height() : pixels.width();
-  const int outer_count = down_first ? pixels.width() : pixels.height();
-  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
-  const std::ptrdiff_t line = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
-  const std::ptrdiff_t inner_stride = down_first ? line : 1, outer_stride = down_first ? 1 : line;
-  for (int o = 0; o < outer_count; ++o) {
-    QRgb* pixel = bits + o * outer_stride;
-    const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
-    for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
-      const double gx = start_x + n * inner_step.x();
-      const double gy = start_y + n * inner_step.y();
-      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
-      const double v = sampler.at(gx * ix, gy * iy);
-      if (std::isnan(v)) continue;
-      const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
-      *pixel = tints[static_cast<int>(t + 0.5)];
-    }
-  }
+  const QImage image = rememberedOr(picture_, &Remembered::fill_place, &Remembered::fill,
+                                  FillPlace{matrixOf(grid_to_surface_), pixels, dpr},
+                                  [&] { return filledMap(*map_, to_grid, pixels, dpr); });
+  if (image.isNull()) return;
   painter.save();
   painter.setClipRect(target_, Qt::IntersectClip);
   painter.drawImage(QRectF(pixels.left() / dpr, pixels.top() / dpr, pixels.width() / dpr, pixels.height() / dpr),
@@ -615,15 +749,40 @@ void MapPainter::paintOver(QPainter& painter) const {
     const QFontMetricsF metrics(font);
     const QColor ground = options_.filled ? QColor(255, 255, 255, 200) : QColor(Qt::white);
     painter.setPen(Qt::black);
-    for (const LevelLabel& label : levelLabels(picture_, *map_, levels_, to_surface_, target_, font,
-                                               options_.colour_by_level)) {
+    // On a raster surface each level's text is drawn once, upright, into a small image at twice
+    // the device's resolution, and the labels are that image turned into place: turned text is
+    // the slow path of the text engine. Vector surfaces (PDF, SVG) keep real text.
+    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    std::unordered_map<QString, QImage> drawn;
+    if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const LevelLabel& label : rememberedLabels(picture_, *map_, analysis_->levels, to_surface_, target_, font,
+                                                    options_.colour_by_level)) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
       const QTransform saved = painter.worldTransform();
       painter.translate(label.centre);
       painter.rotate(label.angle);
       const QRectF rect(-w / 2, -h / 2, w, h);
-      painter.fillRect(rect, ground);
-      painter.drawText(rect, Qt::AlignCenter, label.text);
+      if (raster) {
+        auto [it, fresh] = drawn.try_emplace(label.text);
+        if (fresh) {
+          QImage image(QSize(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale))),
+                       QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(scale);
+          image.fill(ground);
+          QPainter text(&image);
+          text.setRenderHint(QPainter::TextAntialiasing, true);
+          text.setFont(font);
+          text.setPen(Qt::black);
+          text.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label.text);
+          text.end();
+          it->second = std::move(image);
+        }
+        painter.drawImage(rect, it->second);
+      } else {
+        painter.fillRect(rect, ground);
+        painter.drawText(rect, Qt::AlignCenter, label.text);
+      }
       painter.setWorldTransform(saved);
     }
   }
