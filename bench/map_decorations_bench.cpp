@@ -92,5 +92,22 @@ void BM_PaintMap(benchmark::State& state) {
 // Argument: every view option on (1) or none (0, the system's own picture).
 BENCHMARK(BM_PaintMap)->ArgName("options")->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The first paint of a new drawing with every option on: the picture changes before each paint
+// (its scale set again, as a run does), so nothing the painter found out of the map is reused.
+void BM_PaintMapFirstTime(benchmark::State& state) {
+  application();
+  MapRun run;
+  run.Run();
+  qbem::Picture drawn = run.map();
+  const qbem::UserScale scale = drawn.scale();
+  const qbem::ui::ViewOptions options = qbem::ui::parseViewOptions("all");
+  for (auto _ : state) {
+    drawn.Scale(scale.left, scale.top, scale.right, scale.bottom);
+    QImage image = qbem::ui::renderPicture(drawn, kPictureSize, 1.0, {}, options);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PaintMapFirstTime)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 #endif

@@ -1,7 +1,8 @@
 // One frame of turning a wireframe with Hidden Line over TE11's Ex: the view moves by one degree of azimuth, then
 // ProjectGrid, ComputeVisibility, the clipped DrawWireframe into the display list and the painting
 // of that list into an image of the two-figure window's picture (267 x 251). Arguments: points per
-// side (101, 201, 401), height factor (10, 80), threads of the visibility test (0: all cores, 2).
+// side (101, 201, 401), height factor (10, 80), threads of the visibility test and the clipped
+// drawing (0: all cores, 2).
 // Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame.
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
@@ -78,7 +79,7 @@ void BM_RotationFrame(benchmark::State& state) {
     ProjectGrid(*s);
     ComputeVisibility(*s, threads);
     picture.Cls();
-    DrawWireframe(*s, controls, figures, nullptr);
+    DrawWireframe(*s, controls, figures, nullptr, threads);
     QImage image = ui::renderPicture(picture, QSize(267, 251));
     benchmark::DoNotOptimize(image.constBits());
     segments = picture.segments().size();

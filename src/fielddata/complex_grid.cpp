@@ -8,7 +8,7 @@ namespace qbem {
 ComplexGrid ReadComplexGrid(const std::string& path, int side) {
   ComplexGrid grid;
   grid.side = static_cast<std::size_t>(side);
-  const std::string bytes = ReadFieldFileText(path);
+  const FieldFileText bytes = ReadFieldFileText(path);
   if (IsNpyData(bytes)) {
     ParseNpyFieldData(bytes, path, side, side, FieldQuantity::kRealPart, grid.re);
     ParseNpyFieldData(bytes, path, side, side, FieldQuantity::kImaginaryPart, grid.im);

@@ -31,10 +31,13 @@
 #include "fielddata/field_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -364,9 +367,11 @@ void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int d
 
 // --- parsing in parallel ---------------------------------------------------------------------
 //
-// A big text is cut into pieces at line ends (never inside an item, since a line end separates
-// items). Each piece counts its items (the maximal runs of item bytes), which gives every piece
-// the number of its first item; then every piece reads its items into their grid points at once.
+// A big text is cut into pieces, which count their items (the maximal runs of item bytes) in
+// rounds from the start until the grid's items are all found, so that nothing past the round
+// holding the last needed pair is touched. The counts give every piece the number of its first
+// item; each cut is then moved to the end of an item it falls in, and every piece reads its items
+// into their grid points at once.
 // A pair whose real part ends one piece and whose imaginary part begins the next is joined after
 // both. The values come from the same reading and the same arithmetic as the walk from the start,
 // so they are the same. Whatever looks wrong (a fault in any piece, a run of separators across a
@@ -443,31 +448,55 @@ template <FieldQuantity kQuantity>
 bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y, int threads,
                    Grid2D<double>& full) {
   const std::size_t needed_items = 2 + 2 * static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
-  const std::size_t count = std::clamp<std::size_t>(text.size() / kMinPieceBytes, 1, std::size_t(threads) * 4);
-  if (threads < 2 || count < 2) return false;
+  if (threads < 2 || text.size() < 2 * kMinPieceBytes) return false;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  const std::size_t max_pieces = std::size_t(threads) * 4;
+
+  // Counted in rounds, each as long as all before it, until the grid's items are found: the text
+  // after the last needed pair (however long) is never touched beyond the round that holds that
+  // pair. A cut may fall inside an item here; the item is counted where it begins.
   std::vector<Piece> pieces;
-  pieces.reserve(count);
-  const char* from = begin;
-  for (std::size_t k = 1; k <= count && from != end; ++k) {
-    const char* to = k == count ? end : begin + text.size() / count * k;
-    if (to < from) to = from;
-    while (to != end && to[-1] != '\n' && to[-1] != '\r') ++to;  // just after a line end
-    pieces.push_back({from, to});
-    from = to;
-  }
-  const int workers = std::min<int>(threads, static_cast<int>(pieces.size()));
-  ParallelFor(0, static_cast<int>(pieces.size()), workers, [&](int k) {
-    Piece& piece = pieces[static_cast<std::size_t>(k)];
-    piece.items = CountItemRuns(piece.begin, piece.end, false);
-  });
   std::size_t items = 0;
-  for (Piece& piece : pieces) {
-    piece.first_item = items;
-    items += piece.items;
+  std::size_t round_bytes = std::max(2 * needed_items, std::size_t(threads) * kMinPieceBytes);
+  for (const char* from = begin; from != end && items < needed_items;) {
+    const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(end - from), round_bytes);
+    const std::size_t count = std::clamp<std::size_t>(span / kMinPieceBytes, 1, max_pieces);
+    const std::size_t first = pieces.size();
+    for (std::size_t k = 1; k <= count; ++k) {
+      const char* to = k == count ? from + span : from + span / count * k;
+      pieces.push_back({k == 1 ? from : pieces.back().end, to});
+    }
+    const int round_workers = std::min<int>(threads, static_cast<int>(count));
+    ParallelFor(static_cast<int>(first), static_cast<int>(pieces.size()), round_workers, [&](int k) {
+      Piece& piece = pieces[static_cast<std::size_t>(k)];
+      piece.items = CountItemRuns(piece.begin, piece.end, piece.begin != begin && ClassOf(piece.begin[-1]) == kItemChar);
+    });
+    for (std::size_t k = first; k < pieces.size(); ++k) {
+      pieces[k].first_item = items;
+      items += pieces[k].items;
+    }
+    from += span;
+    round_bytes = static_cast<std::size_t>(from - begin);
   }
   if (items < needed_items) return false;
+  if (pieces.size() < 2) return false;
+
+  // Each piece that is read begins where an item begins or a run of separators does: an item cut
+  // in two goes whole to the piece it begins in. Only a needed item is followed to its end, and a
+  // run of item bytes longer than any number is left to the walk from the start.
+  constexpr std::size_t kLongestItem = 4096;
+  for (std::size_t k = 1; k < pieces.size() && pieces[k].first_item <= needed_items; ++k) {
+    const char* cut = pieces[k].begin;
+    const char* const limit = cut + std::min<std::size_t>(static_cast<std::size_t>(end - cut), kLongestItem);
+    if (ClassOf(cut[-1]) != kItemChar) continue;
+    while (cut != limit && ClassOf(*cut) == kItemChar) ++cut;
+    if (cut == limit && cut != end) return false;
+    if (cut > pieces[k].end) return false;
+    pieces[k - 1].end = cut;
+    pieces[k].begin = cut;
+  }
+  const int workers = std::min<int>(threads, static_cast<int>(pieces.size()));
   for (std::size_t k = 1; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];
     if (piece.first_item >= needed_items) break;
@@ -509,9 +538,95 @@ bool ParseInPieces(std::string_view text, const std::string& path, int data_x, i
   return false;
 }
 
+// --- a mapped file that shrinks --------------------------------------------------------------
+//
+// A file cut short by another program while it is mapped would raise SIGBUS on the first touch
+// of a page past its new end. The handler puts zero pages in place of the rest of the mapping
+// instead, so the reading goes on and refuses the NUL bytes it finds there with their line, as a
+// file that shrank before it was read gives what is there. Faults outside the mappings in use go
+// to the handler that was there before.
+
+constexpr int kMappingSlots = 16;
+std::atomic<std::uintptr_t> g_mapping_begin[kMappingSlots];
+std::atomic<std::uintptr_t> g_mapping_end[kMappingSlots];
+struct sigaction g_previous_sigbus {};
+
+void OnSigbus(int signal, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (int k = 0; k < kMappingSlots; ++k) {
+    const std::uintptr_t begin = g_mapping_begin[k].load(), end = g_mapping_end[k].load();
+    if (begin == 0 || at < begin || at >= end) continue;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = at / page * page;
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) != MAP_FAILED) {
+      return;
+    }
+  }
+  if (g_previous_sigbus.sa_flags & SA_SIGINFO) {
+    if (g_previous_sigbus.sa_sigaction) return g_previous_sigbus.sa_sigaction(signal, info, context);
+  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
+    return g_previous_sigbus.sa_handler(signal);
+  }
+  ::signal(SIGBUS, SIG_DFL);
+  ::raise(SIGBUS);
+}
+
+int GuardMapping(const void* mapping, std::size_t size) {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnSigbus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &g_previous_sigbus) == 0;
+  }();
+  if (!installed) return -1;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+  for (int k = 0; k < kMappingSlots; ++k) {
+    std::uintptr_t free = 0;
+    if (g_mapping_begin[k].compare_exchange_strong(free, begin)) {
+      g_mapping_end[k].store(begin + size);
+      return k;
+    }
+  }
+  return -1;  // more files mapped at once than slots: this one goes unguarded
+}
+
+void ReleaseGuard(int slot) {
+  if (slot < 0) return;
+  g_mapping_end[slot].store(0);
+  g_mapping_begin[slot].store(0);
+}
+
 }  // namespace
 
-std::string ReadFieldFileText(const std::string& path) {
+FieldFileText::FieldFileText(const void* mapping, std::size_t size)
+    : mapping_(mapping), size_(size), guard_(GuardMapping(mapping, size)) {}
+
+FieldFileText::~FieldFileText() {
+  ReleaseGuard(guard_);
+  if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
+}
+
+FieldFileText::FieldFileText(FieldFileText&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      guard_(std::exchange(other.guard_, -1)),
+      bytes_(std::move(other.bytes_)) {}
+
+FieldFileText& FieldFileText::operator=(FieldFileText&& other) noexcept {
+  if (this != &other) {
+    ReleaseGuard(guard_);
+    if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    guard_ = std::exchange(other.guard_, -1);
+    bytes_ = std::move(other.bytes_);
+  }
+  return *this;
+}
+
+FieldFileText ReadFieldFileText(const std::string& path) {
   if (path.empty()) {
     throw Error("No field data file: the box \"Input File Name (*.ex etc.)\" is empty");
   }
@@ -531,9 +646,20 @@ std::string ReadFieldFileText(const std::string& path) {
   if (S_ISDIR(info.st_mode)) throw Error("The field data file " + Quoted(path) + " is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw Error("The field data file " + Quoted(path) + " is not a regular file");
 
+  // Mapped, the parse touches only the pages its pairs stand on. An empty file has nothing to
+  // map, and a file system (or an address-space limit) that refuses the mapping gets a plain read.
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > 0 && static_cast<off_t>(size) == info.st_size) {
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      ::madvise(mapping, size, MADV_SEQUENTIAL);
+      return FieldFileText(mapping, size);
+    }
+  }
+
   std::string text;
   try {
-    text.resize(static_cast<std::size_t>(info.st_size));
+    text.resize(size);
   } catch (const std::bad_alloc&) {
     throw Error("The field data file " + Quoted(path) + " is too large to read (" +
                 std::to_string(info.st_size) + " bytes)");
@@ -547,12 +673,12 @@ std::string ReadFieldFileText(const std::string& path) {
   } catch (const Error& e) {
     throw Error("Cannot read the field data file " + Quoted(path) + ": " + e.what());
   }
-  return text;
+  return FieldFileText(std::move(text));
 }
 
 FieldFileHeader ReadFieldFileHeader(const std::string& path) {
-  const std::string text = ReadFieldFileText(path);
-  ItemReader reader(SkipByteOrderMark(text), path);
+  const FieldFileText text = ReadFieldFileText(path);
+  ItemReader reader(SkipByteOrderMark(text.view()), path);
   FieldFileHeader header;
   if (!reader.Next(header.first) || !reader.Next(header.grid_size)) {
     throw Error("Field data file " + Quoted(path) + " does not start with two header items");

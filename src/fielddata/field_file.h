@@ -1,9 +1,9 @@
 #pragma once
-// The field data file: its text read in one go, and the walk over its number items.
+// The field data file: its bytes (mapped), and the walk over its number items.
 //
 // FieldQuantity       the quantity of each (re, im) pair that the frame "View" selects.
-// ReadFieldFileText   the whole file in memory; a missing, unreadable or non-regular file is an
-//                     Error naming it.
+// ReadFieldFileText   the file's bytes, mapped read-only (read whole where it cannot be mapped);
+//                     a missing, unreadable or non-regular file is an Error naming it.
 // ReadFieldFileHeader the two header items (the second is the grid size), for Find File Name.
 // ParseFieldData      the header and data_x * data_y pairs of a text into a full-grid array of
 //                     the chosen quantity; every fault is an Error naming file, line and item.
@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/grid.h"
 
@@ -26,7 +27,30 @@ const char* FieldQuantityCaption(FieldQuantity quantity);
 // whose pairs cannot fit in the file's size is refused before anything is allocated for it.
 inline constexpr std::size_t kMinBytesPerPair = 4;
 
-std::string ReadFieldFileText(const std::string& path);
+// The bytes of a field data file. A mapping costs memory only for the pages that are touched, so
+// a small grid at the start of a huge file costs what the grid's pairs occupy, not the file.
+class FieldFileText {
+ public:
+  FieldFileText() = default;
+  FieldFileText(const void* mapping, std::size_t size);
+  explicit FieldFileText(std::string bytes) : bytes_(std::move(bytes)) {}
+  ~FieldFileText();
+  FieldFileText(FieldFileText&& other) noexcept;
+  FieldFileText& operator=(FieldFileText&& other) noexcept;
+
+  std::string_view view() const {
+    return mapping_ ? std::string_view(static_cast<const char*>(mapping_), size_) : std::string_view(bytes_);
+  }
+  operator std::string_view() const { return view(); }
+
+ private:
+  const void* mapping_ = nullptr;
+  std::size_t size_ = 0;
+  int guard_ = -1;  // the slot that turns a fault past a shrunk file's end into zero bytes
+  std::string bytes_;
+};
+
+FieldFileText ReadFieldFileText(const std::string& path);
 
 struct FieldFileHeader {
   double first = 0;      // not used by the viewer

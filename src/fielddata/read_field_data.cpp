@@ -210,7 +210,7 @@ void ReadFieldData(Session& session, const Controls& controls) {
   // The file, read once, into the full-grid array of the chosen quantity.
   Grid2D<double> full_data;
   {
-    const std::string text = ReadFieldFileText(path);
+    const FieldFileText text = ReadFieldFileText(path);
     if (IsNpyData(text)) {
       ParseNpyFieldData(text, path, n, n, s.quantity, full_data);
     } else {

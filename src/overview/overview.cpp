@@ -334,7 +334,7 @@ class Run {
       } else {
         ProjectGrid(s_);
       }
-      DrawWireframe(s_, c_, f_, xy);
+      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads());
     }
     Stage();
   }

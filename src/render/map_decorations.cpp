@@ -4,13 +4,17 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
+#include "core/parallel_for.h"
 #include "render/colour_map.h"
 #include "render/fonts.h"
 
@@ -30,6 +34,9 @@ constexpr double kLabelSpacing = 8;          // label lengths between labels of 
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
 constexpr double kEndpointResolution = 64;  // endpoints closer than 1/64 pixel are one point
+constexpr int kMostPaintThreads = 4;            // threads that share the levels and the filled map
+constexpr std::size_t kSegmentsPerPiece = 4096;  // their shares
+constexpr int kLinesPerPiece = 16;
 
 QTransform gridToUser(const MapDescription& map) {
   const auto& t = map.to_picture;
@@ -68,8 +75,62 @@ struct Affine {
   QPointF operator()(QPointF p) const { return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy}; }
 };
 
-// Sorts `items` by their `key` member, keeping the order of equal keys: least significant byte
-// first, skipping the bytes in which every key agrees. Linear in the items, which matters for the
+// The nearest integer, halves upward; inline, where llround is a library call per end.
+inline int64_t roundToInt(double x) {
+  const double r = x + 0.5;
+  const auto i = static_cast<int64_t>(r);
+  return i - (r < static_cast<double>(i));
+}
+
+// The bilinear value of the field at 0-based sample positions (fi, fj), read straight from the
+// grid's storage: the filled map asks it for every pixel and the levels for every segment.
+class FieldSampler {
+ public:
+  explicit FieldSampler(const MapField& field)
+      : ok_(field.points_x >= 1 && field.points_y >= 1 && field.z.allocated()),
+        last_i_(field.points_x - 1),
+        last_j_(field.points_y - 1),
+        cell_i_(std::max(field.points_x - 2, 0)),
+        cell_j_(std::max(field.points_y - 2, 0)),
+        inverse_x_(1 / field.step_x),
+        inverse_y_(1 / field.step_y) {
+    if (!ok_) return;
+    stride_ = field.z.stride();
+    first_ = field.z.data() + stride_ + 1;  // ZData(1, 1)
+    next_i_ = field.points_x > 1 ? stride_ : 0;
+    next_j_ = field.points_y > 1 ? 1 : 0;
+  }
+  bool ok() const { return ok_; }
+  double inverseX() const { return inverse_x_; }
+  double inverseY() const { return inverse_y_; }
+  // NaN beyond the sampled grid (by more than the edge tolerance).
+  double at(double fi, double fj) const {
+    if (!(fi >= -kEdgeTolerance && fi <= last_i_ + kEdgeTolerance && fj >= -kEdgeTolerance &&
+          fj <= last_j_ + kEdgeTolerance)) {
+      return kNaN;
+    }
+    const double ci = std::clamp(fi, 0.0, static_cast<double>(last_i_));
+    const double cj = std::clamp(fj, 0.0, static_cast<double>(last_j_));
+    const int i0 = std::min(static_cast<int>(ci), cell_i_), j0 = std::min(static_cast<int>(cj), cell_j_);
+    const double tx = ci - i0, ty = cj - j0;
+    const double* z = first_ + static_cast<std::size_t>(i0) * stride_ + static_cast<std::size_t>(j0);
+    const double bottom = z[0] + (z[next_i_] - z[0]) * tx;
+    const double top = z[next_j_] + (z[next_i_ + next_j_] - z[next_j_]) * tx;
+    return bottom + (top - bottom) * ty;
+  }
+  // At grid coordinates.
+  double atGrid(double x, double y) const { return at(x * inverse_x_, y * inverse_y_); }
+
+ private:
+  bool ok_;
+  int last_i_, last_j_, cell_i_, cell_j_;
+  double inverse_x_, inverse_y_;
+  const double* first_ = nullptr;
+  std::size_t stride_ = 0, next_i_ = 0, next_j_ = 0;
+};
+
+// Sorts `items` by their `key` member, keeping the order of equal keys: least significant digit
+// of 11 bits first, skipping the digits in which every key agrees. Linear in the items, which matters for the
 // tens of thousands of line ends and segments of a big map.
 template <typename Item>
 void radixSort(std::vector<Item>& items) {
@@ -79,13 +140,15 @@ void radixSort(std::vector<Item>& items) {
     all_or |= item.key;
     all_and &= item.key;
   }
+  constexpr int kBits = 11;  // 2048 buckets: few passes, and the counts stay in the cache
+  constexpr uint64_t kMask = (uint64_t{1} << kBits) - 1;
   std::vector<Item> scratch(items.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    if ((((all_or ^ all_and) >> shift) & 0xFF) == 0) continue;  // this byte is the same in every key
-    std::size_t start[257] = {};
-    for (const Item& item : items) ++start[((item.key >> shift) & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-    for (const Item& item : items) scratch[start[(item.key >> shift) & 0xFF]++] = item;
+  for (int shift = 0; shift < 64; shift += kBits) {
+    if ((((all_or ^ all_and) >> shift) & kMask) == 0) continue;  // this digit is the same in every key
+    std::vector<uint32_t> start(kMask + 2, 0);
+    for (const Item& item : items) ++start[((item.key >> shift) & kMask) + 1];
+    for (uint64_t b = 0; b <= kMask; ++b) start[b + 1] += start[b];
+    for (const Item& item : items) scratch[start[(item.key >> shift) & kMask]++] = item;
     items.swap(scratch);
   }
 }
@@ -109,38 +172,65 @@ std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t b
   // meet lie side by side; each end is then paired with the one it meets.
   struct End {
     uint64_t key;  // level, x and y packed into one number
-    int64_t id;    // 2 k + e: end e of contour segment k
+    uint32_t id;   // 2 k + e: end e of contour segment k
   };
-  std::vector<End> sorted;
-  sorted.reserve(2 * count);
+  // First the ends on the surface and their spread, then their keys at the resolution packed into
+  // as few bits as the spread needs, so that the sort makes few passes.
+  double low_x = INFINITY, high_x = -INFINITY, low_y = INFINITY, high_y = -INFINITY;
+  int64_t low_level = INT64_MAX, high_level = INT64_MIN;
   const Affine affine(to_surface);
+  const double per_step = 1 / step;
   for (std::size_t k = 0; k < count; ++k) {
     if (!std::isfinite(levels[k])) continue;
     const Segment& s = segments[begin + k];
     if (!with_level_zero && s.colour == kLevelZeroColour) continue;
-    index[k] = std::llround(levels[k] / step);
-    ends[2 * k] = affine(QPointF(s.x1, s.y1));
-    ends[2 * k + 1] = affine(QPointF(s.x2, s.y2));
-    if (!std::isfinite(ends[2 * k].x()) || !std::isfinite(ends[2 * k].y()) || !std::isfinite(ends[2 * k + 1].x()) ||
-        !std::isfinite(ends[2 * k + 1].y())) {
+    const QPointF a = affine(QPointF(s.x1, s.y1)), b = affine(QPointF(s.x2, s.y2));
+    // Ends beyond any surface (millions of pixels) are left off with those that are not numbers.
+    constexpr double kFar = 1e7;
+    if (!(std::abs(a.x()) < kFar && std::abs(a.y()) < kFar && std::abs(b.x()) < kFar && std::abs(b.y()) < kFar)) {
       continue;
     }
+    ends[2 * k] = a;
+    ends[2 * k + 1] = b;
+    index[k] = roundToInt(levels[k] * per_step);
     used[k] = 0;
-    for (int e = 0; e < 2; ++e) {
-      const QPointF p = ends[2 * k + e];
-      // 21 bits each for x and y (a surface of up to 32768 pixels at the resolution), the rest for
-      // the level; positions beyond wrap, which at worst joins two lines that do not meet.
-      const uint64_t x = static_cast<uint64_t>(std::llround(p.x() * kEndpointResolution)) & 0x1FFFFF;
-      const uint64_t y = static_cast<uint64_t>(std::llround(p.y() * kEndpointResolution)) & 0x1FFFFF;
-      sorted.push_back({static_cast<uint64_t>(index[k]) << 42 | x << 21 | y, static_cast<int64_t>(2 * k + e)});
+    low_x = std::min({low_x, a.x(), b.x()});
+    high_x = std::max({high_x, a.x(), b.x()});
+    low_y = std::min({low_y, a.y(), b.y()});
+    high_y = std::max({high_y, a.y(), b.y()});
+    low_level = std::min(low_level, index[k]);
+    high_level = std::max(high_level, index[k]);
+  }
+  const auto bits = [](int64_t spread) {
+    int n = 0;
+    while (n < 63 && (static_cast<uint64_t>(spread) >> n) != 0) ++n;
+    return n;
+  };
+  // Rounding keeps the order, so the rounded extremes bound every rounded end.
+  const int64_t origin_x = roundToInt(low_x * kEndpointResolution), origin_y = roundToInt(low_y * kEndpointResolution);
+  const int bits_y = bits(roundToInt(high_y * kEndpointResolution) - origin_y);
+  const int bits_x = bits(roundToInt(high_x * kEndpointResolution) - origin_x);
+  // Past 64 bits the level keeps only its low bits; at worst two lines that do not meet are
+  // joined, for a map of more levels than a picture can show.
+  const int shift_x = bits_y, shift_level = std::min(bits_y + bits_x, 63);
+  std::vector<End> sorted;
+  sorted.reserve(2 * count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (used[k]) continue;
+    const auto level = static_cast<uint64_t>(index[k] - low_level) << shift_level;
+    for (std::size_t e = 0; e < 2; ++e) {
+      const QPointF& p = ends[2 * k + e];
+      const auto x = static_cast<uint64_t>(roundToInt(p.x() * kEndpointResolution) - origin_x);
+      const auto y = static_cast<uint64_t>(roundToInt(p.y() * kEndpointResolution) - origin_y);
+      sorted.push_back({level | x << shift_x | y, static_cast<uint32_t>(2 * k + e)});
     }
   }
   radixSort(sorted);
-  std::vector<int64_t> partner(2 * count, -1);
+  std::vector<int32_t> partner(2 * count, -1);
   for (std::size_t n = 0; n + 1 < sorted.size(); ++n) {
     if (sorted[n].key == sorted[n + 1].key && sorted[n].id / 2 != sorted[n + 1].id / 2) {
-      partner[sorted[n].id] = sorted[n + 1].id;
-      partner[sorted[n + 1].id] = sorted[n].id;
+      partner[sorted[n].id] = static_cast<int32_t>(sorted[n + 1].id);
+      partner[sorted[n + 1].id] = static_cast<int32_t>(sorted[n].id);
       ++n;
     }
   }
@@ -202,16 +292,46 @@ std::optional<QLineF> straightPart(const Line& line, double s0, double s1) {
   return QLineF(a, b);
 }
 
+// A label's box as placed: its corners and the rectangle around them.
+struct PlacedBox {
+  std::array<QPointF, 4> corners;
+  QRectF bounds;
+};
+
+PlacedBox placedBox(const QPolygonF& box) {
+  PlacedBox placed{{box.value(0), box.value(1), box.value(2), box.value(3)}, box.boundingRect()};
+  return placed;
+}
+
+// Whether two convex quadrilaterals meet (touching counts): no side of either separates them.
+bool quadsMeet(const std::array<QPointF, 4>& a, const std::array<QPointF, 4>& b) {
+  for (const std::array<QPointF, 4>* quad : {&a, &b}) {
+    for (std::size_t e = 0; e < 4; ++e) {
+      const QPointF side = (*quad)[(e + 1) % 4] - (*quad)[e];
+      const QPointF normal(-side.y(), side.x());
+      double a_low = INFINITY, a_high = -INFINITY, b_low = INFINITY, b_high = -INFINITY;
+      for (std::size_t c = 0; c < 4; ++c) {
+        const double pa = QPointF::dotProduct(a[c], normal), pb = QPointF::dotProduct(b[c], normal);
+        a_low = std::min(a_low, pa);
+        a_high = std::max(a_high, pa);
+        b_low = std::min(b_low, pb);
+        b_high = std::max(b_high, pb);
+      }
+      if (a_high < b_low || b_high < a_low) return false;
+    }
+  }
+  return true;
+}
+
 // Whether a label of `size` at `centre`, widened by the clearance, meets a label placed before.
-bool overlapsAny(const QPointF& centre, double angle, QSizeF size,
-                 const std::vector<LevelLabel>& labels) {
+bool overlapsAny(const QPointF& centre, double angle, QSizeF size, const std::vector<PlacedBox>& placed) {
   QTransform place;
   place.translate(centre.x(), centre.y());
   place.rotate(angle);
   const double w = size.width() + 2 * kLabelClearance, h = size.height() + 2 * kLabelClearance;
-  const QPolygonF wide = place.map(QPolygonF(QRectF(-w / 2, -h / 2, w, h)));
-  for (const LevelLabel& other : labels) {
-    if (wide.boundingRect().intersects(other.box.boundingRect()) && wide.intersects(other.box)) return true;
+  const PlacedBox wide = placedBox(place.map(QPolygonF(QRectF(-w / 2, -h / 2, w, h))));
+  for (const PlacedBox& other : placed) {
+    if (wide.bounds.intersects(other.bounds) && quadsMeet(wide.corners, other.corners)) return true;
   }
   return false;
 }
@@ -221,22 +341,8 @@ bool overlapsAny(const QPointF& centre, double angle, QSizeF size,
 // ---- values and levels ------------------------------------------------------------------------
 
 double fieldValue(const MapField& field, double x, double y) {
-  if (field.points_x < 1 || field.points_y < 1 || !field.z.allocated()) return kNaN;
-  const double fi = x / field.step_x, fj = y / field.step_y;  // 0-based sample positions
-  const double last_i = field.points_x - 1, last_j = field.points_y - 1;
-  if (!(fi >= -kEdgeTolerance && fi <= last_i + kEdgeTolerance && fj >= -kEdgeTolerance &&
-        fj <= last_j + kEdgeTolerance)) {
-    return kNaN;
-  }
-  const double ci = std::clamp(fi, 0.0, last_i), cj = std::clamp(fj, 0.0, last_j);
-  const int i0 = std::min(static_cast<int>(ci), std::max(field.points_x - 2, 0));
-  const int j0 = std::min(static_cast<int>(cj), std::max(field.points_y - 2, 0));
-  const int i1 = std::min(i0 + 1, field.points_x - 1), j1 = std::min(j0 + 1, field.points_y - 1);
-  const double tx = ci - i0, ty = cj - j0;
-  const auto z = [&](int i, int j) { return field.z(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(j + 1)); };
-  const double bottom = z(i0, j0) + (z(i1, j0) - z(i0, j0)) * tx;
-  const double top = z(i0, j1) + (z(i1, j1) - z(i0, j1)) * tx;
-  return bottom + (top - bottom) * ty;
+  const FieldSampler sampler(field);
+  return sampler.ok() ? sampler.atGrid(x, y) : kNaN;
 }
 
 std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
@@ -247,18 +353,27 @@ std::vector<double> segmentLevels(const Picture& picture, const MapDescription& 
   bool invertible = false;
   const QTransform to_grid = gridToUser(map).inverted(&invertible);
   if (!invertible || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
+  const FieldSampler sampler(*map.field);
+  if (!sampler.ok()) return levels;
   const std::vector<Segment>& segments = picture.segments();
-  const Affine grid(to_grid);
-  for (std::size_t k = begin; k < end; ++k) {
-    const Segment& s = segments[k];
-    const QPointF a = grid(QPointF(s.x1, s.y1));
-    double v = fieldValue(*map.field, a.x(), a.y());
-    if (std::isnan(v)) {
-      const QPointF b = grid(QPointF(s.x2, s.y2));
-      v = fieldValue(*map.field, b.x(), b.y());
+  // Straight from the picture's coordinates to sample positions.
+  const Affine sample(to_grid * QTransform::fromScale(sampler.inverseX(), sampler.inverseY()));
+  const double per_step = 1 / map.step;
+  // The reads of the grid wait on memory more than they compute: a few threads wait together.
+  const std::size_t pieces = (end - begin + kSegmentsPerPiece - 1) / kSegmentsPerPiece;
+  ParallelFor(0, static_cast<int>(pieces), std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+    const std::size_t first = begin + static_cast<std::size_t>(piece) * kSegmentsPerPiece;
+    for (std::size_t k = first; k < std::min(end, first + kSegmentsPerPiece); ++k) {
+      const Segment& s = segments[k];
+      const QPointF a = sample(QPointF(s.x1, s.y1));
+      double v = sampler.at(a.x(), a.y());
+      if (std::isnan(v)) {
+        const QPointF b = sample(QPointF(s.x2, s.y2));
+        v = sampler.at(b.x(), b.y());
+      }
+      if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
     }
-    if (std::isfinite(v)) levels[k - begin] = std::round(v / map.step) * map.step;
-  }
+  });
   return levels;
 }
 
@@ -308,6 +423,7 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
                                     const QRectF& bounds, const QFont& font, bool with_level_zero) {
   std::vector<LevelLabel> labels;
   if (levels.empty()) return labels;
+  std::vector<PlacedBox> boxes;  // those of `labels`
   const QFontMetricsF metrics(font);
   std::vector<Line> lines = traceLines(picture.segments(), map.first_segment + kFrameSides, levels, map.step,
                                        to_surface, with_level_zero);
@@ -347,8 +463,9 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
           place.translate(at.x(), at.y());
           place.rotate(angle);
           const QPolygonF box = place.map(QPolygonF(QRectF(-w / 2, -h / 2, w, h)));
-          if (!bounds.contains(box.boundingRect()) || overlapsAny(at, angle, QSizeF(w, h), labels)) continue;
+          if (!bounds.contains(box.boundingRect()) || overlapsAny(at, angle, QSizeF(w, h), boxes)) continue;
           labels.push_back({at, angle, text, box});
+          boxes.push_back(placedBox(box));
           placed = true;
           break;
         }
@@ -357,6 +474,217 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
   }
   return labels;
 }
+
+namespace {
+
+// The levels, colours and order of a map's segments.
+std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDescription& map) {
+  auto analysis = std::make_shared<MapAnalysis>();
+  MapAnalysis& a = *analysis;
+  a.levels = segmentLevels(picture, map);
+  if (a.levels.empty()) return analysis;
+  {
+    const MapColours colours(map);
+    a.colour_begin = map.first_segment + kFrameSides;
+    a.colours.resize(a.levels.size());
+    // The levels are whole steps: one colour per step, looked up by the segments. The map's lines
+    // are then painted one level after the other (a counting sort, the levels being few), so the
+    // painter changes its pen once per level rather than at nearly every segment (the map is
+    // traced cell by cell, all levels at once). Segments without a level keep their own colour
+    // and come last, in their order.
+    const double per_step = 1 / map.step;
+    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
+    std::vector<int64_t> steps(a.levels.size());
+    for (std::size_t k = 0; k < a.levels.size(); ++k) {
+      if (!std::isfinite(a.levels[k])) continue;
+      steps[k] = roundToInt(a.levels[k] * per_step);
+      low = std::min(low, steps[k]);
+      high = std::max(high, steps[k]);
+    }
+    constexpr int64_t kMostSlots = 1 << 16;  // beyond, colours are looked up per segment
+    const bool slotted = low <= high && high - low < kMostSlots;
+    const std::size_t level_slots = slotted ? static_cast<std::size_t>(high - low + 1) : 0;
+    std::vector<Rgb> slot_colour(level_slots);
+    for (std::size_t m = 0; m < level_slots; ++m) {
+      slot_colour[m] = colours.colour(static_cast<double>(low + static_cast<int64_t>(m)) * map.step);
+    }
+    std::vector<uint32_t> start(level_slots + 2, 0);
+    for (std::size_t k = 0; k < a.levels.size(); ++k) {
+      if (!std::isfinite(a.levels[k])) {
+        a.colours[k] = picture.segments()[a.colour_begin + k].colour;
+        ++start[level_slots + 1];
+      } else if (slotted) {
+        const auto m = static_cast<std::size_t>(steps[k] - low);
+        a.colours[k] = slot_colour[m];
+        ++start[m + 1];
+      } else {
+        a.colours[k] = colours.colour(a.levels[k]);
+      }
+    }
+    a.order.resize(picture.segments().size());
+    for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<uint32_t>(k);
+    if (slotted) {
+      for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
+      for (std::size_t k = 0; k < a.levels.size(); ++k) {
+        const std::size_t m = std::isfinite(a.levels[k]) ? static_cast<std::size_t>(steps[k] - low) : level_slots;
+        a.order[a.colour_begin + start[m]++] = static_cast<uint32_t>(a.colour_begin + k);
+      }
+    }
+  }
+  return analysis;
+}
+
+// The analyses of the pictures painted last, with the labels of their last paint: a window that
+// repaints (exposed, resized, zoomed) finds its picture's levels and colours, and its labels when
+// the surface is the same. A picture is known by its address and revision, which moves on with
+// every change of its drawing, and by its map and display list.
+struct PaintedPicture {
+  const Picture* picture;
+  uint64_t revision;
+  const MapDescription* map;
+  const Segment* segments;
+  std::size_t count;
+  friend bool operator==(const PaintedPicture&, const PaintedPicture&) = default;
+};
+struct LabelPlace {
+  std::array<double, 6> to_surface;
+  QRectF bounds;
+  bool with_level_zero;
+  friend bool operator==(const LabelPlace&, const LabelPlace&) = default;
+};
+struct FillPlace {
+  std::array<double, 6> grid_to_surface;
+  QRect pixels;
+  double dpr;
+  friend bool operator==(const FillPlace&, const FillPlace&) = default;
+};
+struct Remembered {
+  PaintedPicture key;
+  std::shared_ptr<const MapAnalysis> analysis;
+  std::optional<LabelPlace> label_place;
+  std::vector<LevelLabel> labels;
+  std::optional<FillPlace> fill_place;
+  QImage fill;
+};
+constexpr std::size_t kRememberedPictures = 8;  // the six figures' pictures and a spare
+std::mutex remembered_lock;
+std::vector<Remembered> remembered;  // the latest first
+
+PaintedPicture keyOf(const Picture& picture) {
+  return {&picture, picture.revision(), picture.map(), picture.segments().data(), picture.segments().size()};
+}
+
+std::array<double, 6> matrixOf(const QTransform& t) {
+  return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+}
+
+// The entry of `picture`, made the latest (a new one if there is none); under remembered_lock.
+Remembered& rememberedEntry(const Picture& picture) {
+  const PaintedPicture key = keyOf(picture);
+  for (std::size_t n = 0; n < remembered.size(); ++n) {
+    if (remembered[n].key == key) {
+      std::rotate(remembered.begin(), remembered.begin() + static_cast<std::ptrdiff_t>(n),
+                  remembered.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+      return remembered.front();
+    }
+  }
+  remembered.insert(remembered.begin(), Remembered{key, nullptr, std::nullopt, {}, std::nullopt, {}});
+  if (remembered.size() > kRememberedPictures) remembered.pop_back();
+  return remembered.front();
+}
+
+// `make()` or what it gave for `picture` last at the same `place`, kept in `slot` beside it.
+template <typename Value, typename Place, typename Make>
+Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
+                 const Place& place, Make make) {
+  {
+    const std::lock_guard<std::mutex> hold(remembered_lock);
+    Remembered& entry = rememberedEntry(picture);
+    if (entry.*place_slot == place) return entry.*slot;
+  }
+  Value value = make();
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  Remembered& entry = rememberedEntry(picture);
+  entry.*place_slot = place;
+  entry.*slot = value;
+  return value;
+}
+
+std::shared_ptr<const MapAnalysis> rememberedAnalysis(const Picture& picture, const MapDescription& map) {
+  {
+    const std::lock_guard<std::mutex> hold(remembered_lock);
+    Remembered& entry = rememberedEntry(picture);
+    if (entry.analysis) return entry.analysis;
+  }
+  std::shared_ptr<const MapAnalysis> analysis = analyse(picture, map);
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  rememberedEntry(picture).analysis = analysis;
+  return analysis;
+}
+
+// The filled map over `pixels` of a surface of `dpr` device pixels per pixel, transparent beyond
+// the sampled grid.
+QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRect& pixels, qreal dpr) {
+  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  // The tints of the colour map in 1024 steps: the pixels look their colour up.
+  const MapColours colours(map);
+  constexpr int kSteps = 1024;
+  std::vector<QRgb> tints(kSteps + 1);
+  for (int k = 0; k <= kSteps; ++k) {
+    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
+    tints[k] = qRgb(c.r, c.g, c.b);
+  }
+  const FieldSampler sampler(*map.field);
+  if (!sampler.ok()) return QImage();
+  // The tint index is linear in the value: t = t0 + dt v, in steps of the table.
+  const double t0 = colours.position(0) * kSteps, dt = (colours.position(1) - colours.position(0)) * kSteps;
+  const double end_x = map.end_x, end_y = map.end_y;
+  const double ix = sampler.inverseX(), iy = sampler.inverseY();
+  // Grid coordinates of the pixel centres, stepped along each row.
+  const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
+  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
+  const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
+  // The grid is stored column by column of i (ZData(i, 1..)), one column per few kilobytes: walk
+  // the pixels in the direction in which i changes least, so that neighbouring pixels read
+  // neighbouring values and the reads stream through the cache instead of missing at each pixel.
+  const bool down_first = std::abs(down.x() * ix) + std::abs(down.y() * iy) * 1e-3 <
+                          std::abs(along_row.x() * ix) + std::abs(along_row.y() * iy) * 1e-3;
+  const QPointF inner_step = down_first ? down : along_row, outer_step = down_first ? along_row : down;
+  const int inner_count = down_first ? pixels.height() : pixels.width();
+  const int outer_count = down_first ? pixels.width() : pixels.height();
+  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+  const std::ptrdiff_t line = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+  const std::ptrdiff_t inner_stride = down_first ? line : 1, outer_stride = down_first ? 1 : line;
+  const int pieces = (outer_count + kLinesPerPiece - 1) / kLinesPerPiece;
+  ParallelFor(0, pieces, std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
+  for (int o = piece * kLinesPerPiece; o < std::min(outer_count, (piece + 1) * kLinesPerPiece); ++o) {
+    QRgb* pixel = bits + o * outer_stride;
+    const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
+    for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
+      const double gx = start_x + n * inner_step.x();
+      const double gy = start_y + n * inner_step.y();
+      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
+      const double v = sampler.at(gx * ix, gy * iy);
+      if (std::isnan(v)) continue;
+      const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
+      *pixel = tints[static_cast<int>(t + 0.5)];
+    }
+  }
+  });
+  return image;
+}
+
+// levelLabels, or the labels of the picture's last paint on the same surface.
+std::vector<LevelLabel> rememberedLabels(const Picture& picture, const MapDescription& map,
+                                         const std::vector<double>& levels, const QTransform& to_surface,
+                                         const QRectF& bounds, const QFont& font, bool with_level_zero) {
+  return rememberedOr(picture, &Remembered::label_place, &Remembered::labels,
+                      LabelPlace{matrixOf(to_surface), bounds, with_level_zero},
+                      [&] { return levelLabels(picture, map, levels, to_surface, bounds, font, with_level_zero); });
+}
+
+}  // namespace
 
 // ---- the painter ------------------------------------------------------------------------------
 
@@ -368,30 +696,7 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
   map_ = map;
   grid_to_surface_ = gridToUser(*map) * to_surface;
   map_box_ = grid_to_surface_.mapRect(QRectF(0, 0, map->end_x, map->end_y));
-  if (options.colour_by_level || options.labels) levels_ = segmentLevels(picture, *map);
-  if (options.colour_by_level && !levels_.empty()) {
-    const MapColours colours(*map);
-    colour_begin_ = map->first_segment + kFrameSides;
-    colours_.resize(levels_.size());
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      colours_[k] = std::isfinite(levels_[k]) ? colours.colour(levels_[k]) : picture.segments()[colour_begin_ + k].colour;
-    }
-    // The map's lines one colour after the other, so the painter changes its pen once per level
-    // rather than at nearly every segment (the map is traced cell by cell, all levels at once).
-    struct Keyed {
-      uint64_t key;  // the colour
-      uint32_t index;
-    };
-    std::vector<Keyed> keyed(colours_.size());
-    for (std::size_t k = 0; k < colours_.size(); ++k) {
-      const Rgb c = colours_[k];
-      keyed[k] = {uint64_t(c.r) << 16 | uint64_t(c.g) << 8 | c.b, static_cast<uint32_t>(colour_begin_ + k)};
-    }
-    radixSort(keyed);
-    order_.resize(picture.segments().size());
-    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<uint32_t>(k);
-    for (std::size_t k = 0; k < keyed.size(); ++k) order_[colour_begin_ + k] = keyed[k].index;
-  }
+  if (options.colour_by_level || options.labels) analysis_ = rememberedAnalysis(picture, *map);
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
     double text = metrics.horizontalAdvance(QString::fromStdString(map->unit));
@@ -422,34 +727,10 @@ void MapPainter::paintUnder(QPainter& painter) const {
                      QPoint(static_cast<int>(std::ceil(box.right() * dpr)) - 1,
                             static_cast<int>(std::ceil(box.bottom() * dpr)) - 1));
   if (pixels.isEmpty()) return;
-  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  // The tints of the colour map in 1024 steps: the pixels look their colour up.
-  const MapColours colours(*map_);
-  constexpr int kSteps = 1024;
-  std::vector<QRgb> tints(kSteps + 1);
-  for (int k = 0; k <= kSteps; ++k) {
-    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
-    tints[k] = qRgb(c.r, c.g, c.b);
-  }
-  const MapField& field = *map_->field;
-  const double end_x = map_->end_x, end_y = map_->end_y;
-  // Grid coordinates of the pixel centres, stepped along each row.
-  const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
-  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
-  const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
-  for (int y = 0; y < pixels.height(); ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const double gx = origin.x() + x * along_row.x() + y * down.x();
-      const double gy = origin.y() + x * along_row.y() + y * down.y();
-      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
-      const double v = fieldValue(field, gx, gy);
-      if (std::isnan(v)) continue;
-      const double t = std::clamp(colours.position(v), 0.0, 1.0);
-      row[x] = tints[static_cast<int>(t * kSteps + 0.5)];
-    }
-  }
+  const QImage image = rememberedOr(picture_, &Remembered::fill_place, &Remembered::fill,
+                                  FillPlace{matrixOf(grid_to_surface_), pixels, dpr},
+                                  [&] { return filledMap(*map_, to_grid, pixels, dpr); });
+  if (image.isNull()) return;
   painter.save();
   painter.setClipRect(target_, Qt::IntersectClip);
   painter.drawImage(QRectF(pixels.left() / dpr, pixels.top() / dpr, pixels.width() / dpr, pixels.height() / dpr),
@@ -468,15 +749,40 @@ void MapPainter::paintOver(QPainter& painter) const {
     const QFontMetricsF metrics(font);
     const QColor ground = options_.filled ? QColor(255, 255, 255, 200) : QColor(Qt::white);
     painter.setPen(Qt::black);
-    for (const LevelLabel& label : levelLabels(picture_, *map_, levels_, to_surface_, target_, font,
-                                               options_.colour_by_level)) {
+    // On a raster surface each level's text is drawn once, upright, into a small image at twice
+    // the device's resolution, and the labels are that image turned into place: turned text is
+    // the slow path of the text engine. Vector surfaces (PDF, SVG) keep real text.
+    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    std::unordered_map<QString, QImage> drawn;
+    if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const LevelLabel& label : rememberedLabels(picture_, *map_, analysis_->levels, to_surface_, target_, font,
+                                                    options_.colour_by_level)) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
       const QTransform saved = painter.worldTransform();
       painter.translate(label.centre);
       painter.rotate(label.angle);
       const QRectF rect(-w / 2, -h / 2, w, h);
-      painter.fillRect(rect, ground);
-      painter.drawText(rect, Qt::AlignCenter, label.text);
+      if (raster) {
+        auto [it, fresh] = drawn.try_emplace(label.text);
+        if (fresh) {
+          QImage image(QSize(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale))),
+                       QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(scale);
+          image.fill(ground);
+          QPainter text(&image);
+          text.setRenderHint(QPainter::TextAntialiasing, true);
+          text.setFont(font);
+          text.setPen(Qt::black);
+          text.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label.text);
+          text.end();
+          it->second = std::move(image);
+        }
+        painter.drawImage(rect, it->second);
+      } else {
+        painter.fillRect(rect, ground);
+        painter.drawText(rect, Qt::AlignCenter, label.text);
+      }
       painter.setWorldTransform(saved);
     }
   }

@@ -20,6 +20,7 @@
 #include <QTransform>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,15 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
 // The font of the numbers and labels.
 QFont decorationFont();
 
+// What the painter finds out of a map's segments, the same for every paint of one drawing: the
+// level of each contour segment and, with colours by level, its colour and the order to paint in.
+struct MapAnalysis {
+  std::vector<double> levels;  // segmentLevels
+  std::vector<Rgb> colours;    // per contour segment; empty without colours by level
+  std::size_t colour_begin = 0;
+  std::vector<uint32_t> order;  // the whole display list; empty for its own order
+};
+
 class MapPainter {
  public:
   MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
@@ -86,12 +96,15 @@ class MapPainter {
   void paintUnder(QPainter& painter) const;
   // The colour segment `index` of the display list is painted in.
   Rgb lineColour(std::size_t index, Rgb own) const {
-    const std::size_t k = index - colour_begin_;  // wraps around below the map's lines
-    return k < colours_.size() ? colours_[k] : own;
+    if (!analysis_ || !options_.colour_by_level) return own;
+    const std::size_t k = index - analysis_->colour_begin;  // wraps around below the map's lines
+    return k < analysis_->colours.size() ? analysis_->colours[k] : own;
   }
   // The order to paint the display list in: null for its own order; with colours by level, the
   // map's lines grouped by colour.
-  const std::vector<uint32_t>* drawOrder() const { return order_.empty() ? nullptr : &order_; }
+  const std::vector<uint32_t>* drawOrder() const {
+    return !analysis_ || !options_.colour_by_level || analysis_->order.empty() ? nullptr : &analysis_->order;
+  }
   // Labels, axes and colour bar (drawn after the segments).
   void paintOver(QPainter& painter) const;
 
@@ -107,10 +120,7 @@ class MapPainter {
   ViewOptions options_;
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
-  std::vector<double> levels_;
-  std::vector<Rgb> colours_;
-  std::size_t colour_begin_ = 0;
-  std::vector<uint32_t> order_;
+  std::shared_ptr<const MapAnalysis> analysis_;  // null without colours by level and labels
 };
 
 }  // namespace qbem::ui

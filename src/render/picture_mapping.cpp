@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace qbem::ui {
 namespace {
@@ -13,16 +14,45 @@ constexpr double kMinZoom = 0.05, kMaxZoom = 1000;
 
 }  // namespace
 
-std::optional<QRectF> drawingExtent(const Picture& picture) {
-  double left = std::numeric_limits<double>::infinity(), top = left;
-  double right = -left, bottom = -left;
-  for (const Segment& s : picture.segments()) {
+namespace {
+
+// The extent of the segments whose four coordinates are all finite.
+std::optional<QRectF> finiteExtent(const std::vector<Segment>& segments) {
+  float left = std::numeric_limits<float>::infinity(), top = left;
+  float right = -left, bottom = -left;
+  for (const Segment& s : segments) {
     if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) continue;
-    left = std::min({left, double(s.x1), double(s.x2)});
-    right = std::max({right, double(s.x1), double(s.x2)});
-    top = std::min({top, double(s.y1), double(s.y2)});
-    bottom = std::max({bottom, double(s.y1), double(s.y2)});
+    left = std::min({left, s.x1, s.x2});
+    right = std::max({right, s.x1, s.x2});
+    top = std::min({top, s.y1, s.y2});
+    bottom = std::max({bottom, s.y1, s.y2});
   }
+  if (left > right) return std::nullopt;
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+}  // namespace
+
+std::optional<QRectF> drawingExtent(const Picture& picture) {
+  // This runs for every frame of a turning view, over some 300 000 segments of a big wireframe:
+  // first one pass without a branch per segment, good when every coordinate is finite (x - x
+  // is 0 for those and NaN for the rest, so `probe` stays 0 exactly then).
+  const std::vector<Segment>& segments = picture.segments();
+  float left = std::numeric_limits<float>::infinity(), top = left;
+  float right = -left, bottom = -left;
+  float probe = 0;
+  for (const Segment& s : segments) {
+    probe += (s.x1 - s.x1) + (s.y1 - s.y1) + (s.x2 - s.x2) + (s.y2 - s.y2);
+    left = s.x1 < left ? s.x1 : left;
+    left = s.x2 < left ? s.x2 : left;
+    right = s.x1 > right ? s.x1 : right;
+    right = s.x2 > right ? s.x2 : right;
+    top = s.y1 < top ? s.y1 : top;
+    top = s.y2 < top ? s.y2 : top;
+    bottom = s.y1 > bottom ? s.y1 : bottom;
+    bottom = s.y2 > bottom ? s.y2 : bottom;
+  }
+  if (probe != 0) return finiteExtent(segments);  // some coordinate is not finite
   if (left > right) return std::nullopt;
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }

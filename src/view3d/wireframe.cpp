@@ -27,12 +27,16 @@
 
 #include "view3d/wireframe.h"
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/parallel_for.h"
 #include "core/view_transform.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
@@ -105,12 +109,30 @@ struct ClipContext {
   double bisection_steps;
 };
 
-void ClipAndDraw(const ClipContext& context, WireSegment s, SegmentDirection direction, int i, int j) {
+void DrawPlain(const Session& session, const SampledGrid& grid, const Target& target) {
+  const Grid2D<double>& px = session.ProjectedX;
+  const Grid2D<double>& py = session.ProjectedY;
+  for (int i = 1; i <= grid.points_x; ++i) {
+    for (int j = 1; j < grid.points_y; ++j) target.Emit(px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
+  }
+  for (int j = 1; j <= grid.points_y; ++j) {
+    for (int i = 1; i < grid.points_x; ++i) target.Emit(px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
+  }
+}
+
+// The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
+struct ClippedPiece {
+  double sx1, sy1, sx2, sy2;
+};
+
+// The visible piece of a segment from grid point (i, j) in `direction`; none when both ends are hidden.
+std::optional<ClippedPiece> Clip(const ClipContext& context, WireSegment s, SegmentDirection direction, int i,
+                                 int j) {
   const double visible1 = context.table(i, j);
   const double visible2 =
       direction == SegmentDirection::kWriteI ? context.table(i + 1, j) : context.table(i, j + 1);
   if (!(visible1 > 0 && visible2 > 0)) {
-    if (visible1 < 0 && visible2 < 0) return;
+    if (visible1 < 0 && visible2 < 0) return std::nullopt;
     if (visible1 < 0) {
       std::swap(s.x1, s.x2);
       std::swap(s.y1, s.y2);
@@ -128,43 +150,70 @@ void ClipAndDraw(const ClipContext& context, WireSegment s, SegmentDirection dir
     s.x2 = keep_x, s.y2 = keep_y, s.z2 = keep_z;
   }
   const ViewTransform& v = context.view;
-  context.target.Emit(v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2),
-                      v.PictureY(s.x2, s.y2, s.z2));
+  return ClippedPiece{v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2),
+                      v.PictureY(s.x2, s.y2, s.z2)};
 }
 
-void DrawPlain(const Session& session, const SampledGrid& grid, const Target& target) {
-  const Grid2D<double>& px = session.ProjectedX;
-  const Grid2D<double>& py = session.ProjectedY;
-  for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j < grid.points_y; ++j) target.Emit(px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
-  }
-  for (int j = 1; j <= grid.points_y; ++j) {
-    for (int i = 1; i < grid.points_x; ++i) target.Emit(px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
+void ClipAndDraw(const ClipContext& context, const WireSegment& s, SegmentDirection direction, int i, int j) {
+  if (const std::optional<ClippedPiece> piece = Clip(context, s, direction, i, j)) {
+    context.target.Emit(piece->sx1, piece->sy1, piece->sx2, piece->sy2);
   }
 }
 
-void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context) {
+// Clipped drawing in bands: line k of the drawing order (the lines along j for i = 1..PointsX,
+// then the lines along i for j = 1..PointsY) is clipped into a list of its own, on as many
+// threads as the bisection is worth, and the lists are then drawn and written one after the
+// other, so the display list and the XY data file hold the same segments in the same order
+// whatever the thread count. Only the pieces with a hidden end cost much (each bisection round
+// tests a line of sight), and a turned view has thousands of them.
+void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, int thread_count) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
   const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
-  for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j < grid.points_y; ++j) {
-      ClipAndDraw(context, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)},
-                  SegmentDirection::kWriteJ, i, j);
+  const int px = grid.points_x, py = grid.points_y;
+  std::vector<std::vector<ClippedPiece>> bands(static_cast<std::size_t>(px + py));
+  const auto clip_line = [&](int k) {
+    const SightlineSearch local = context.search;  // a copy per line: no cache line shared between threads
+    const ClipContext own{context.target, local, view, context.table, context.bisection_steps};
+    std::vector<ClippedPiece>& out = bands[static_cast<std::size_t>(k)];
+    const auto keep = [&out](const std::optional<ClippedPiece>& piece) {
+      if (piece) out.push_back(*piece);
+    };
+    if (k < px) {
+      const int i = k + 1;
+      out.reserve(static_cast<std::size_t>(py - 1));
+      for (int j = 1; j < py; ++j) {
+        keep(Clip(own, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)},
+                  SegmentDirection::kWriteJ, i, j));
+      }
+    } else {
+      const int j = k - px + 1;
+      out.reserve(static_cast<std::size_t>(px - 1));
+      for (int i = 1; i < px; ++i) {
+        keep(Clip(own, {gx[i], gy[j], height(i, j), gx[i + 1], gy[j], height(i + 1, j)},
+                  SegmentDirection::kWriteI, i, j));
+      }
     }
+  };
+  // A segment without a hidden end costs some nanoseconds, one with a bisection some
+  // microseconds; past a few thousand segments per thread a kept helper thread is worth waking.
+  constexpr double kSegmentsPerThread = 8192;
+  int threads = thread_count;
+  if (threads <= 0) {
+    const double segments = 2.0 * double(px) * double(py);
+    threads = static_cast<int>(std::clamp(segments / kSegmentsPerThread, 1.0, double(HardwareThreads())));
   }
-  for (int j = 1; j <= grid.points_y; ++j) {
-    for (int i = 1; i < grid.points_x; ++i) {
-      ClipAndDraw(context, {gx[i], gy[j], height(i, j), gx[i + 1], gy[j], height(i + 1, j)},
-                  SegmentDirection::kWriteI, i, j);
-    }
+  ParallelFor(0, px + py, threads, clip_line);
+  for (const std::vector<ClippedPiece>& band : bands) {
+    for (const ClippedPiece& piece : band) context.target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
   }
 }
 
 }  // namespace
 
-void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy) {
+void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
+                   int thread_count) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -186,7 +235,8 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
   }
   const SightlineSearch search(session, grid, true);
   const ViewTransform view(session, session.HeightFactor);
-  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps});
+  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps},
+              thread_count);
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,

@@ -14,8 +14,11 @@ namespace qbem {
 // from ProjectedX/ProjectedY, or with chkHiddenLine checked clipped by VisibilityTable. When
 // Check10 is checked and xy is not null, writes every segment drawn in the one- and two-figure
 // layouts to it and adds 1 to LineCount per line. Throws Error when the projection (or the
-// visibility table) does not cover the sampled grid.
-void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy);
+// visibility table) does not cover the sampled grid. The clipped drawing runs on up to
+// `thread_count` threads (0: as many as the grid is worth); the segments drawn and written, and
+// their order, are the same for every thread count.
+void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
+                   int thread_count = 0);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).

@@ -1,12 +1,15 @@
 #include "fielddata/field_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -351,6 +354,71 @@ TEST(FieldFileTest, FaultsInBigTextsAreReportedAsByOneWalk) {
     EXPECT_NE(one, "(no error)");
     EXPECT_EQ(pieces, one);
   }
+}
+
+// A file cut short by another program after it was mapped is refused where its bytes end (the
+// pages past the new end read as NUL bytes), never a crash.
+TEST(FieldFileTest, AFileCutShortAfterItWasOpenedIsRefusedWhereItEnds) {
+  ScratchFolder folder;
+  constexpr int kN = 61;
+  const std::string path = folder.Write("shrinks.ex", BigFieldText(kN, ",", "\n", 2));
+  const FieldFileText text = ReadFieldFileText(path);
+  // At a page's end, so that the next page is gone and not just zero-filled to the page's end.
+  ASSERT_EQ(::truncate(path.c_str(), 2 * ::sysconf(_SC_PAGESIZE)), 0);
+  Grid2D<double> full;
+  try {
+    ParseFieldData(text, path, kN, kN, FieldQuantity::kRealPart, full);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_TRUE(Contains(e.what(), "\\x00\\x00")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "is not a number")) << e.what();
+  }
+}
+
+// A small grid followed by a gigabyte of trailing bytes (a sparse file, so the disk holds none of
+// them) is read in a child process, whose peak resident set grows by what the grid's pairs
+// occupy, not by the file: the trailing bytes are never read into memory.
+TEST(FieldFileTest, TrailingBytesAfterTheGridAreNotReadIntoMemory) {
+  ScratchFolder folder;
+  constexpr int kN = 61;
+  const std::string text = BigFieldText(kN, ",", "\n", 2);
+  const std::string path = folder.Write("trailing.ex", text);
+  constexpr off_t kTrailing = off_t{1} << 30;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(text.size()) + kTrailing), 0);
+  Grid2D<double> expected;
+  ParseFieldData(text, path, kN, kN, FieldQuantity::kAmplitude, expected, 1);
+
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    long long grown_kb = -1;
+    try {
+      Grid2D<double> full;
+      ParseFieldData(ReadFieldFileText(path), path, kN, kN, FieldQuantity::kAmplitude, full);
+      ::getrusage(RUSAGE_SELF, &after);
+      if (std::memcmp(full.data(), expected.data(), (kN + 1) * (kN + 1) * sizeof(double)) == 0) {
+        grown_kb = after.ru_maxrss - before.ru_maxrss;
+      }
+    } catch (...) {
+    }
+    [[maybe_unused]] const auto written = ::write(report[1], &grown_kb, sizeof grown_kb);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  long long grown_kb = -2;
+  ASSERT_EQ(::read(report[0], &grown_kb, sizeof grown_kb), static_cast<ssize_t>(sizeof grown_kb));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GE(grown_kb, 0) << "the child could not read the grid, or read other values";
+  EXPECT_LT(grown_kb, 64 * 1024) << "peak resident set grew by " << grown_kb << " kB";
+  std::printf("peak resident set grew by %lld kB reading a %d x %d grid before 1 GB of trailing bytes\n",
+              grown_kb, kN, kN);
 }
 
 }  // namespace

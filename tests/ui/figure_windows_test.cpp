@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/figure_export.h"
 #include "render/figure_render.h"
+#include "render/picture_mapping.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
 
@@ -50,6 +52,23 @@ TEST(FigureRenderTest, LaterSegmentsDrawOverEarlierOnesWhateverTheirColour) {
   const QImage image = renderPicture(picture, QSize(10, 10));
   EXPECT_EQ(pixel(image, 7, 5), QColor(255, 0, 0));
   EXPECT_EQ(pixel(image, 2, 5), QColor(0, 0, 255));
+}
+
+TEST(FigureRenderTest, TheDrawingExtentLeavesOutEverySegmentWithACoordinateNotFinite) {
+  // A segment with any coordinate NaN or infinite counts not at all, not even its finite ends.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Segment kinds[] = {{nan, 90, 1, 1, kRed}, {-90, inf, 1, 1, kRed}, {1, 1, -inf, 1, kRed}, {1, -80, 1, nan, kRed}};
+  for (const Segment& odd : kinds) {
+    Picture picture;
+    picture.Line(2, -3, -4, 5, kRed);
+    picture.Line(odd.x1, odd.y1, odd.x2, odd.y2, kRed);
+    picture.Line(7, 1, 6, 0.5, kWireframeColour);
+    EXPECT_EQ(drawingExtent(picture), QRectF(QPointF(-4, -3), QPointF(7, 5)));
+  }
+  Picture only_odd;
+  only_odd.Line(nan, 1, 2, 3, kRed);
+  EXPECT_FALSE(drawingExtent(only_odd).has_value());
+  EXPECT_FALSE(drawingExtent(Picture{}).has_value());
 }
 
 TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {

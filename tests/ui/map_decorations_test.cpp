@@ -112,6 +112,25 @@ TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
   }
 }
 
+// The painter keeps what it found out of a picture for its repaints; a new run into the same
+// window's picture, or the same drawing elsewhere, is painted as if seen for the first time.
+TEST_F(MapDecorationsTest, RepaintsFollowTheDrawing) {
+  Run(31, Bumps);
+  const QImage first = Render(map(), kAll);
+  EXPECT_EQ(Render(map(), kAll), first);
+  const Picture copy = map();
+  EXPECT_EQ(Render(copy, kAll), first);
+  Run(31, [](double x, double y) { return Bumps(y, x); });
+  const Picture fresh = map();
+  const QImage second = Render(fresh, kAll);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Render(map(), kAll), second);
+  // Each option alone after every option on, on the same picture.
+  for (const char* list : {"colour-by-level", "labels", "filled", "labels,filled"}) {
+    EXPECT_EQ(Render(map(), parseViewOptions(list)), Render(fresh, parseViewOptions(list))) << list;
+  }
+}
+
 TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
   Run(21, Ramp);  // normalised amplitude from 0 to 1: levels 0, 0.1 ... 0.9 across the grid
   const MapDescription& description = *map().map();

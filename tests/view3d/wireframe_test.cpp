@@ -253,6 +253,33 @@ TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
   EXPECT_EQ(whole, 40 - 6);  // the four segments at (4, 4) and the two at (5, 5) are clipped
 }
 
+// The clipped drawing runs in bands on several threads; a rippled surface turned so that many
+// segments have one hidden end must give the display list and the XY data file of
+// the one-thread drawing, segment for segment and byte for byte, in every layout that writes.
+TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
+  FillGrid(s, 61, 1, test::RippledPattern, 200, 25, 10);
+  s.BisectionSteps = 4;
+  ProjectGrid(s);
+  ComputeVisibility(s);
+  for (const char* layout : {"1", "2"}) {
+    SCOPED_TRACE(layout);
+    std::vector<Segment> drawn[2];
+    std::string written[2];
+    for (int run = 0; run < 2; ++run) {
+      Figures figs;
+      s.LineCount = 0;
+      DrawWireframe(s, Layout(layout, 1, 1), figs, &OpenFile(), run == 0 ? 1 : 5);
+      written[run] = CloseFile();
+      const Picture& picture = *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
+      drawn[run] = picture.segments();
+    }
+    ASSERT_GT(drawn[0].size(), 1000u);
+    ASSERT_LT(drawn[0].size(), std::size_t{2 * 61 * 60});  // some segments are hidden whole
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    EXPECT_TRUE(written[0] == written[1]);
+  }
+}
+
 TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
   FillGrid(s, 5, 1, [](double, double) { return 0.0; }, 180, 90);
   ProjectGrid(s);
