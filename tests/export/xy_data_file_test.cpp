@@ -148,7 +148,6 @@ TEST(XYDataFileTest, BigFilesShareKeptThreads) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc";
   const ScratchFolder folder;
   const auto path = folder.path() / "big.xyb";
-  const int before = ThreadsOfThisProcess();
   {
     XYDataFile xy(path.string());
     const std::string expected = WriteMixedBigFile(xy, 200000, 1);
@@ -156,10 +155,10 @@ TEST(XYDataFileTest, BigFilesShareKeptThreads) {
     ASSERT_TRUE(ReadAll(path) == expected);
   }
   const int threads = ThreadsOfThisProcess();
-  EXPECT_GT(threads, before);  // the writer and the formatting threads wait for the next file
   {
     XYDataFile dropped((folder.path() / "dropped.xyb").string());
     WriteMixedBigFile(dropped, 100000, 2);
+    EXPECT_EQ(ThreadsOfThisProcess(), threads);  // the ones the first file left waiting do the work
   }
   if (std::filesystem::exists("/dev/full")) {
     XYDataFile full("/dev/full");
