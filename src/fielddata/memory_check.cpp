@@ -133,7 +133,9 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
     case FigureMode::kNone:
       break;
   }
-  // The peaks: the text beside the full grid while it is parsed; the full grid beside the sampled
+  // The peaks: the text beside the full grid while it is parsed (the file is mapped, so its pages
+  // count only as they are read, but under an address-space limit the whole mapping counts, and
+  // that is the limit this check most often meets); the full grid beside the sampled
   // one; the sampled grid with its projection (two grids), the visibility table and the pictures.
   const double parse = static_cast<double>(file_size) + grid;
   const double sample = sampled ? 2 * grid : grid;

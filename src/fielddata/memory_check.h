@@ -3,7 +3,7 @@
 //
 // CheckFieldFileStart  the header and the first pairs of a large file, read from its first
 //                      kStartBytes only: a file that is wrong from its first items is refused
-//                      with the reader's own message before the file is read whole or a grid is
+//                      with the reader's own message before the file is parsed or a grid is
 //                      allocated for it.
 // CheckRunMemory       what a run of the settings will need at its peak, from the file's size,
 //                      the grid size, the step, the figure mode and Hidden Line, against what the

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands_harness.h"
 #include "fake_platform.h"
 #include "support/test_files.h"
 
@@ -29,15 +30,9 @@ std::string FieldFile(int n) {
   return text;
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public ::testing::Test, protected testing::CommandsHarness {
  protected:
   void SetUp() override { model.Load(); }
-  Session session;
-  MainWindowModel model{session, PathCase::kKeep};
-  Figures figures;
-  FakePlatform platform;
-  MainWindowCommands commands{model, figures, platform};
-  ScratchFolder dir;
 };
 
 TEST_F(CommandsTest, ToolbarButtonsCarryTheirKeysTooltipsPicturesAndCommands) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "commands_harness.h"
 #include "fake_platform.h"
 #include "mainwindow/commands.h"
 #include "support/test_files.h"
@@ -28,7 +29,7 @@ std::string FieldFile(int n) {
   return text;
 }
 
-class DataIoTest : public ::testing::Test {
+class DataIoTest : public ::testing::Test, protected testing::CommandsHarness {
  protected:
   void SetUp() override {
     model.Load();
@@ -46,12 +47,6 @@ class DataIoTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
     return names;
   }
-  Session session;
-  MainWindowModel model{session, PathCase::kKeep};
-  Figures figures;
-  FakePlatform platform;
-  MainWindowCommands commands{model, figures, platform};
-  ScratchFolder dir;
 };
 
 // Both commands that write into the stem's folder: the message names the folder and why, a
