@@ -103,13 +103,16 @@ void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions
 
 class BatchHooks : public qbem::OverviewHooks {
  public:
-  explicit BatchHooks(int threads) : threads_(threads) {}
+  BatchHooks(int threads, bool view_options) : threads_(threads), view_options_(view_options) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
   bool WritesGnuplotScripts() const override { return true; }
+  // Only pictures painted with view options read the maps' descriptions.
+  bool DescribesMaps() const override { return view_options_; }
 
  private:
   int threads_;
+  bool view_options_;
 };
 
 }  // namespace
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     qbem::batch::CheckWritablePlaces(model, options);
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     try {
-      BatchHooks hooks(threads);
+      BatchHooks hooks(threads, !options.view.empty());
       qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
       throw qbem::Error("Overview of " + input + " failed: " + e.what());

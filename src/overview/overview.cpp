@@ -317,8 +317,10 @@ class Run {
     const std::size_t first_segment = picture.segments().size();
     DrawContours(s_, c_, f_, xy);
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
-    if (!map_field_) map_field_ = ShareMapField(s_);
-    DescribeMap(s_, c_, map_field_, picture, first_segment);
+    if (hooks_.DescribesMaps()) {
+      if (!map_field_) map_field_ = ShareMapField(s_);
+      DescribeMap(s_, c_, map_field_, picture, first_segment);
+    }
     Stage();
   }
 

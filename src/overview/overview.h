@@ -35,6 +35,11 @@ class OverviewHooks {
   // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
   // viewer and qbem-batch write them; a bare run writes the system's own files alone.
   virtual bool WritesGnuplotScripts() const { return false; }
+  // Whether each contour map gets the description the figure windows' view options paint from
+  // (core/map_description.h): a copy of the sampled field per run, so a caller that never paints
+  // the options (qbem-batch without --view) spares that memory and time. The pictures' segments and
+  // the export files are the same either way.
+  virtual bool DescribesMaps() const { return true; }
 };
 
 // The checks a run makes before it reads anything: the grid size and the step as the session
