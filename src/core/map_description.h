@@ -27,6 +27,9 @@ struct MapField {
   Grid2D<double> z;          // ZData: (1..points_x, 1..points_y), in the data unit of ZData
   int points_x = 0, points_y = 0;
   double step_x = 1, step_y = 1;  // spacing of GridX and GridY
+  // The extremes of z itself (in the normalised dB mode ZMax and ZMin are in dB while ZData runs
+  // from -1 to 0); +inf and -inf when there are no points.
+  double z_min = 0, z_max = 0;
 };
 
 // A value on a frame side in physical units: real = origin + rate * grid coordinate.

@@ -60,6 +60,18 @@ std::shared_ptr<const MapField> ShareMapField(const Session& session) {
   field->step_x = session.StepX;
   field->step_y = session.StepY;
   field->z = session.ZData;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  if (field->z.allocated()) {
+    for (int i = 1; i <= field->points_x; ++i) {
+      for (int j = 1; j <= field->points_y; ++j) {
+        const double z = field->z(i, j);
+        if (z < lo) lo = z;
+        if (z > hi) hi = z;
+      }
+    }
+  }
+  field->z_min = lo;
+  field->z_max = hi;
   return field;
 }
 
@@ -80,20 +92,9 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   map->end_y = s.EndY;
   map->step = s.ContourStep;
 
-  // The extremes of the sampled values themselves: in the normalised dB mode ZMax and ZMin are in
-  // dB while ZData runs from -1 to 0.
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  if (field && field->z.allocated()) {
-    for (int i = 1; i <= field->points_x; ++i) {
-      for (int j = 1; j <= field->points_y; ++j) {
-        const double z = field->z(i, j);
-        if (z < lo) lo = z;
-        if (z > hi) hi = z;
-      }
-    }
-  }
-  map->value_min = lo;
-  map->value_max = hi;
+  // The extremes of the sampled values themselves, found once per run for all its maps.
+  map->value_min = field ? field->z_min : std::numeric_limits<double>::infinity();
+  map->value_max = field ? field->z_max : -std::numeric_limits<double>::infinity();
   FindLevels(s, map->step, *map);
 
   const bool db = s.DBTransformation == 1;
