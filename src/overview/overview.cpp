@@ -517,17 +517,17 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
 
     ExportFile out(s, plan.writes, c.txtOutputFileName, h);
     RunSteps(plan, s, c, figures, pictures, *run, out);
-  } catch (const std::bad_alloc&) {
-    // What the checks before the read could not foresee (other programs took the memory since):
-    // still a message of the system's own, never the bare name of the exception.
-    if (run) run->RestoreHeightFactor();
-    h.SetBusyPointer(false);
-    throw Error("Not enough memory for the run of field data file \"" + c.txtInputFileName + "\" (" +
-                MemoryText(AvailableMemory().value_or(0)) + " available): choose a larger step or fewer figures");
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);
-    throw;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      // What the checks before the read could not foresee (other programs took the memory since):
+      // still a message of the system's own, never the bare name of the exception.
+      throw Error("Not enough memory for the run of field data file \"" + c.txtInputFileName + "\" (" +
+                  MemoryText(AvailableMemory().value_or(0)) + " available): choose a larger step or fewer figures");
+    }
   }
   h.SetBusyPointer(false);
   pictures.Commit();
