@@ -332,6 +332,11 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
+        // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table:
+        // no later step reads the projection of every point, which a 3201 x 3201 grid would keep
+        // at 164 MB through the visibility test and the drawing.
+        s_.ProjectedX.Release();
+        s_.ProjectedY.Release();
         ComputeVisibility(s_, hooks_.WorkerThreads());
       } else {
         ProjectGrid(s_);
