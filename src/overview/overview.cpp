@@ -314,7 +314,7 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
     Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
-    const std::size_t first_segment = picture.segments().size();
+    const std::size_t first_segment = picture.lines().size();
     DrawContours(s_, c_, f_, xy);
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
     if (hooks_.DescribesMaps()) {
