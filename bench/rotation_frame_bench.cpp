@@ -97,7 +97,7 @@ void BM_RotationFrame(benchmark::State& state) {
     QImage image = ui::renderPicture(picture, QSize(267, 251));
     benchmark::DoNotOptimize(image.constBits());
     lap(3, from);
-    segments = picture.segments().size();
+    segments = picture.segment_count();
   }
   state.counters["segments"] = static_cast<double>(segments);
   const char* stage_names[4] = {"project_ms", "visibility_ms", "drawing_ms", "paint_ms"};

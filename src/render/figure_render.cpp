@@ -112,7 +112,7 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
                   const ViewOptions& options) {
   const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
   if (!mapping) return;
-  if (picture.segments().empty()) return;
+  if (picture.empty()) return;
   // The view options' additions to a map; nothing at all with every option off.
   const MapPainter decorations(picture, options, QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy),
                                target);

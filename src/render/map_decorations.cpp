@@ -347,7 +347,7 @@ double fieldValue(const MapField& field, double x, double y) {
 
 std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
   const std::size_t begin = map.first_segment + kFrameSides;
-  const std::size_t end = std::min(map.end_segment, picture.segments().size());
+  const std::size_t end = std::min(map.end_segment, picture.lines().size());
   if (begin >= end || !map.field) return {};
   std::vector<double> levels(end - begin, kNaN);
   bool invertible = false;
@@ -355,7 +355,7 @@ std::vector<double> segmentLevels(const Picture& picture, const MapDescription& 
   if (!invertible || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
   const FieldSampler sampler(*map.field);
   if (!sampler.ok()) return levels;
-  const std::vector<Segment>& segments = picture.segments();
+  const std::vector<Segment>& segments = picture.lines();
   // Straight from the picture's coordinates to sample positions.
   const Affine sample(to_grid * QTransform::fromScale(sampler.inverseX(), sampler.inverseY()));
   const double per_step = 1 / map.step;
@@ -425,7 +425,7 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
   if (levels.empty()) return labels;
   std::vector<PlacedBox> boxes;  // those of `labels`
   const QFontMetricsF metrics(font);
-  std::vector<Line> lines = traceLines(picture.segments(), map.first_segment + kFrameSides, levels, map.step,
+  std::vector<Line> lines = traceLines(picture.lines(), map.first_segment + kFrameSides, levels, map.step,
                                        to_surface, with_level_zero);
   // The longest lines choose their places first.
   std::stable_sort(lines.begin(), lines.end(),
@@ -511,7 +511,7 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
     std::vector<uint32_t> start(level_slots + 2, 0);
     for (std::size_t k = 0; k < a.levels.size(); ++k) {
       if (!std::isfinite(a.levels[k])) {
-        a.colours[k] = picture.segments()[a.colour_begin + k].colour;
+        a.colours[k] = picture.lines()[a.colour_begin + k].colour;
         ++start[level_slots + 1];
       } else if (slotted) {
         const auto m = static_cast<std::size_t>(steps[k] - low);
@@ -521,7 +521,7 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
         a.colours[k] = colours.colour(a.levels[k]);
       }
     }
-    a.order.resize(picture.segments().size());
+    a.order.resize(picture.lines().size());
     for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<uint32_t>(k);
     if (slotted) {
       for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
@@ -571,7 +571,7 @@ std::mutex remembered_lock;
 std::vector<Remembered> remembered;  // the latest first
 
 PaintedPicture keyOf(const Picture& picture) {
-  return {&picture, picture.revision(), picture.map(), picture.segments().data(), picture.segments().size()};
+  return {&picture, picture.revision(), picture.map(), picture.lines().data(), picture.lines().size()};
 }
 
 std::array<double, 6> matrixOf(const QTransform& t) {

@@ -53,7 +53,7 @@ QPen linePen(Rgb colour) {
 
 // One pass over the display list in paint order.
 struct LinePass {
-  const std::vector<Segment>& segments;
+  const Picture& picture;
   const std::vector<uint32_t>* order;  // null: the display list's own order
   const MapPainter& decorations;
   PictureMapping m;
@@ -68,34 +68,32 @@ struct LinePass {
     const double ux1 = (left - ox) / kx, ux2 = (right - ox) / kx, uy1 = (top - oy) / ky, uy2 = (bottom - oy) / ky;
     const double user_left = std::min(ux1, ux2), user_right = std::max(ux1, ux2);
     const double user_top = std::min(uy1, uy2), user_bottom = std::max(uy1, uy2);
-    const Segment* const list = segments.data();
-    const std::size_t count = segments.size();
-    std::vector<QLineF> lines(std::min(count, kLinesPerCall));
+    std::vector<QLineF> lines(std::min(picture.segment_count(), kLinesPerCall));
     QLineF* const batch = lines.data();
     std::size_t used = 0;
-    Rgb colour = list[0].colour;
+    Rgb colour;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
     const auto flush = [&] {
       if (used == 0) return;
       painter.setPen(linePen(colour));
       painter.drawLines(batch, static_cast<int>(used));
       used = 0;
     };
-    for (std::size_t n = 0; n < count; ++n) {
-      const std::size_t k = order != nullptr ? (*order)[n] : n;
-      const Segment& seg = list[k];
-      const double x1 = seg.x1, y1 = seg.y1, x2 = seg.x2, y2 = seg.y2;
-      // Bitwise, without a branch per comparison: which end lies where is random in a wireframe.
-      const bool beyond = ((x1 < user_left) & (x2 < user_left)) | ((x1 > user_right) & (x2 > user_right)) |
-                          ((y1 < user_top) & (y2 < user_top)) | ((y1 > user_bottom) & (y2 > user_bottom));
-      if (beyond) continue;
-      const Rgb seg_colour = decorations.lineColour(k, seg.colour);
-      if (!(seg_colour == colour) || used == kLinesPerCall) {
-        flush();
-        colour = seg_colour;
-      }
-      if (!finite(seg)) continue;
-      batch[used++] = QLineF(ox + x1 * kx, oy + y1 * ky, ox + x2 * kx, oy + y2 * ky);
-    }
+    picture.VisitSegments(
+        [&](const Segment& seg, std::size_t k) {
+          const double x1 = seg.x1, y1 = seg.y1, x2 = seg.x2, y2 = seg.y2;
+          // Bitwise, without a branch per comparison: which end lies where is random in a wireframe.
+          const bool beyond = ((x1 < user_left) & (x2 < user_left)) | ((x1 > user_right) & (x2 > user_right)) |
+                              ((y1 < user_top) & (y2 < user_top)) | ((y1 > user_bottom) & (y2 > user_bottom));
+          if (beyond) return;
+          const Rgb seg_colour = k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
+          if (!(seg_colour == colour) || used == kLinesPerCall) {
+            flush();
+            colour = seg_colour;
+          }
+          if (!finite(seg)) return;
+          batch[used++] = QLineF(ox + x1 * kx, oy + y1 * ky, ox + x2 * kx, oy + y2 * ky);
+        },
+        order);
     flush();
   }
 };
@@ -129,19 +127,27 @@ QImage* bandableImage(QPainter& painter) {
 }
 
 // Band edges in device rows, edges[b] to edges[b + 1] for band b: about as many segments each,
-// judged by the rows of their midpoints.
+// judged by the rows of every n-th segment (of a run's segments, their first points).
 std::vector<int> bandEdges(const LinePass& pass, const QTransform& to_device, int rows, int bands) {
   std::vector<uint32_t> per_row(static_cast<std::size_t>(rows), 0);
-  const std::size_t count = pass.segments.size();
-  const std::size_t stride = std::max<std::size_t>(1, count / kRowSamples);
+  const Picture& picture = pass.picture;
+  const std::size_t stride = std::max<std::size_t>(1, picture.segment_count() / kRowSamples);
   const double scale = to_device.m22() * pass.m.ky, shift = to_device.m22() * pass.m.oy + to_device.dy();
   uint64_t sampled = 0;
-  for (std::size_t k = 0; k < count; k += stride) {
-    const Segment& s = pass.segments[k];
-    const double y = shift + scale * (0.5 * (double(s.y1) + double(s.y2)));
-    if (!(y >= 0 && y < rows)) continue;  // also NaN
+  const auto sample = [&](double user_y) {
+    const double y = shift + scale * user_y;
+    if (!(y >= 0 && y < rows)) return;  // also NaN
     ++per_row[static_cast<std::size_t>(y)];
     ++sampled;
+  };
+  const std::vector<Segment>& lines = picture.lines();
+  for (std::size_t k = 0; k < lines.size(); k += stride) sample(0.5 * (double(lines[k].y1) + double(lines[k].y2)));
+  std::size_t skip = 0;  // of the next run's segments, to keep one sample every `stride` across runs
+  for (const GridRun& run : picture.runs()) {
+    const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
+    std::size_t n = skip;
+    for (; n < run.count; n += stride) sample(points[n * run.stride].y);
+    skip = n - run.count;
   }
   std::vector<int> edges{0};
   uint64_t seen = 0;
@@ -204,12 +210,11 @@ int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const Q
 
 int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping, const QRectF& target,
                       const MapPainter& decorations, int threads) {
-  const std::vector<Segment>& segments = picture.segments();
-  if (segments.empty()) return 0;
-  const LinePass pass{segments, decorations.drawOrder(), decorations, mapping, target.left() - kReach,
+  if (picture.empty()) return 0;
+  const LinePass pass{picture, decorations.drawOrder(), decorations, mapping, target.left() - kReach,
                       target.right() + kReach};
   if (threads <= 0) {
-    threads = static_cast<int>(std::clamp<std::size_t>(segments.size() / kSegmentsPerBand, 1,
+    threads = static_cast<int>(std::clamp<std::size_t>(picture.segment_count() / kSegmentsPerBand, 1,
                                                         static_cast<std::size_t>(HardwareThreads())));
   }
   if (threads > 1) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/picture.h"
 #include "render/map_decorations.h"
@@ -22,8 +24,8 @@ constexpr Rgb kPalette[] = {kWireframeColour, kLevelAboveColour, kFrameColour, {
 
 // Lines over the scale (-50..50 both ways) and a fifth beyond it: short ones as a wireframe has,
 // long ones that cross many bands, a fan through the middle at every half degree, horizontal and
-// near-horizontal lines on every row, points, and some with an end that is not finite. Colours
-// change in runs, as the stages draw them.
+// near-horizontal lines on every row, points, and some with an end that is not finite, and a
+// grid's runs among them. Colours change in runs, as the stages draw them.
 Picture densePicture(int count, unsigned seed) {
   Picture picture;
   picture.Scale(-50, -50, 50, 50);
@@ -37,6 +39,23 @@ Picture densePicture(int count, unsigned seed) {
     const double u = unit(random);
     const double length = u < 0.8 ? 1.5 * unit(random) : u < 0.97 ? 20 * unit(random) : 150 * unit(random);
     picture.Line(x, y, x + length * std::cos(angle), y + length * std::sin(angle), kPalette[colour]);
+  }
+  // A turned wireframe's whole segments, as runs along the lines of a point grid, between the lines.
+  constexpr int kSide = 120;
+  std::vector<PicturePoint> points;
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      const double u = i - kSide / 2.0, v = j - kSide / 2.0;
+      points.push_back({static_cast<float>(0.45 * u + 0.3 * v), static_cast<float>(0.2 * u - 0.35 * v + 4 * std::sin(u / 9))});
+    }
+  }
+  const uint32_t grid = picture.AddPointGrid(std::move(points));
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j + 1 < kSide; ++j) picture.GridSegment(grid, i * kSide + j, 1, kWireframeColour);
+    picture.Line(-50, i - 60.5, 50, i - 59.5, kPalette[i % 4]);
+  }
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i + 1 < kSide; ++i) picture.GridSegment(grid, i * kSide + j, kSide, kPalette[(j / 7) % 4]);
   }
   for (int step = 0; step < 720; ++step) {
     const double angle = kPi * step / 360;
