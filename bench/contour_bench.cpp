@@ -78,7 +78,7 @@ void DrawMap(benchmark::State& state) {
       DrawContours(session, controls, figures, xy.get());
     }
     state.PauseTiming();
-    segments = figures.DoubleFigs.PeekPicture(2).segments().size();
+    segments = figures.DoubleFigs.PeekPicture(2).lines().size();
     xy.reset();  // never committed: the temporary goes
     state.ResumeTiming();
   }

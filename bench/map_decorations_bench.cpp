@@ -87,7 +87,7 @@ void BM_PaintMap(benchmark::State& state) {
     QImage image = qbem::ui::renderPicture(run.map(), kPictureSize, 1.0, {}, options);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["segments"] = static_cast<double>(run.map().segments().size());
+  state.counters["segments"] = static_cast<double>(run.map().lines().size());
 }
 // Argument: every view option on (1) or none (0, the system's own picture).
 BENCHMARK(BM_PaintMap)->ArgName("options")->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -51,7 +51,7 @@ void BM_RenderPictureSegmentBySegment(benchmark::State& state) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double kx = 267 / (s.right - s.left), ky = 251 / (s.bottom - s.top);
-    for (const qbem::Segment& seg : picture.segments()) {
+    for (const qbem::Segment& seg : picture.ExpandSegments()) {
       QPen pen(qbem::ui::toQColor(seg.colour));
       pen.setCosmetic(true);
       painter.setPen(pen);

@@ -82,7 +82,7 @@ void BM_RotationFrame(benchmark::State& state) {
     DrawWireframe(*s, controls, figures, nullptr, threads);
     QImage image = ui::renderPicture(picture, QSize(267, 251));
     benchmark::DoNotOptimize(image.constBits());
-    segments = picture.segments().size();
+    segments = picture.segment_count();
   }
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

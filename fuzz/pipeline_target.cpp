@@ -127,7 +127,7 @@ bool Finite(const Segment& s) {
 std::string CheckPictures(const Figures& figures) {
   for (const FigureWindow* w : {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs}) {
     for (int n = 1; n <= w->picture_count(); ++n) {
-      for (const Segment& s : w->PeekPicture(n).segments()) {
+      for (const Segment& s : w->PeekPicture(n).ExpandSegments()) {
         if (!Finite(s)) return "a picture holds a segment with an end that is not finite";
       }
     }
@@ -287,16 +287,16 @@ std::string PipelineTarget(std::string_view data) {
     std::string problem;
     if (plan.figures == FigureMode::kOne) {
       // The wireframe follows the map in the one picture, and only its lines are blue there.
-      const auto& segments = figures.SingleFig.PeekPicture(1).segments();
+      const auto& segments = figures.SingleFig.PeekPicture(1).lines();
       std::size_t map_end = 0;
       while (map_end < segments.size() && !(segments[map_end].colour == kWireframeColour)) ++map_end;
       problem = CheckMapInFrame(segments, 0, map_end);
     } else if (plan.figures == FigureMode::kTwo) {
-      const auto& map = figures.DoubleFigs.PeekPicture(2).segments();
+      const auto& map = figures.DoubleFigs.PeekPicture(2).lines();
       problem = CheckMapInFrame(map, 0, map.size());
     } else if (plan.figures == FigureMode::kSix) {
       for (int n = 4; n <= 6 && problem.empty(); ++n) {
-        const auto& map = figures.SixFigs.PeekPicture(n).segments();
+        const auto& map = figures.SixFigs.PeekPicture(n).lines();
         problem = CheckMapInFrame(map, 0, map.size());
       }
     }

@@ -70,10 +70,10 @@ struct MapDescription {
   double display_factor = 1;       // shown value = display_factor * data value (dB of a cutoff)
   std::string unit;                // the shown unit: "dB", "x max" or "a.u."
   bool diverging = false;          // a signed quantity (real or imaginary part), centred on 0
-  std::size_t first_segment = 0;   // the map's segments in the display list: the frame's four
-  std::size_t end_segment = 0;     // sides first, then the contour lines
-  // One for each contour line, in the order of the display list (empty when the stage kept none);
-  // the cells are numbered over field->points_y - 1 rows.
+  std::size_t first_segment = 0;   // the map's segments among the picture's lines (Line): the
+  std::size_t end_segment = 0;     // frame's four sides first, then the contour lines
+  // One for each contour line, in the order of the picture's lines (empty when the stage kept
+  // none); the cells are numbered over field->points_y - 1 rows.
   std::vector<ContourPiece> pieces;
   MapAxis x_axis, y_axis;
 };

@@ -42,20 +42,15 @@ inline int HardwareThreads() {
 // for; they live until the process ends. The pool holds no state of a run: only threads.
 class WorkerPool {
  public:
+  // Never destroyed: ending the process joins no thread. A child made by fork() holds copies of
+  // the parent's thread handles with no threads behind them, so joining them at its exit() would
+  // wait for ever; idle helpers of the parent simply end with its process.
   static WorkerPool& Shared() {
-    static WorkerPool pool;
-    return pool;
+    static WorkerPool* const pool = new WorkerPool;
+    return *pool;
   }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-  ~WorkerPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
 
   // Runs work() on the calling thread and on up to `helpers` kept threads; returns when every one
   // of them has returned from it. False, without running anything, when the pool is busy.
@@ -107,8 +102,7 @@ class WorkerPool {
   void Serve(uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && joined_ < wanted_); });
-      if (stopping_) return;
+      wake_.wait(lock, [&] { return generation_ != seen && joined_ < wanted_; });
       seen = generation_;
       ++joined_;
       void (*job)(const void*) = job_;
@@ -130,7 +124,6 @@ class WorkerPool {
   const void* job_arg_ = nullptr;
   uint64_t generation_ = 0;
   int wanted_ = 0, joined_ = 0, finished_ = 0;
-  bool stopping_ = false;
 };
 
 template <typename Body>

@@ -72,6 +72,13 @@ void XYDataFile::Format(const Block& block, std::string& out) {
   char* p = out.data();
   const double* v = block.values.data();
   std::size_t t = 0;
+  // The wireframe's grid lines and the contour lines are drawn as chains, each segment starting
+  // where the one before it ended, so a record's first point line is most often the text of the
+  // last record's second one: that text is copied instead of formatted again. The values are
+  // compared bit for bit, so the copy is exactly what formatting would give (0 and -0 differ).
+  const double* last_end = nullptr;  // the values of the last record's second point line
+  const char* last_text = nullptr;   // and its text with the line end
+  std::size_t last_length = 0;
   for (uint8_t kind : block.kinds) {
     switch (kind) {
       case kPoint:
@@ -81,12 +88,21 @@ void XYDataFile::Format(const Block& block, std::string& out) {
       case kEmpty:
         p = PutLineEnd(p);
         break;
-      case kRecord:
-        p = PutPointLine(p, v[0], v[1]);
+      case kRecord: {
+        if (last_end != nullptr && std::memcmp(last_end, v, 2 * sizeof(double)) == 0) {
+          std::memcpy(p, last_text, last_length);
+          p += last_length;
+        } else {
+          p = PutPointLine(p, v[0], v[1]);
+        }
+        last_text = p;
         p = PutPointLine(p, v[2], v[3]);
+        last_length = static_cast<std::size_t>(p - last_text);
+        last_end = v + 2;
         p = PutLineEnd(p);
         v += 4;
         break;
+      }
       default: {  // kText
         const std::string& text = block.texts[t++];
         if (!text.empty()) std::memcpy(p, text.data(), text.size());

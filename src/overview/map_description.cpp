@@ -103,7 +103,7 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   map->unit = db ? "dB" : normalised ? "x max" : "a.u.";
   map->diverging = SignedQuantity(controls) && !db;
   map->first_segment = first_segment;
-  map->end_segment = picture.segments().size();
+  map->end_segment = picture.lines().size();
   map->pieces = std::move(pieces);
   map->x_axis = Axis(controls.txtReducedRateX, controls.txtRealValueX, controls.txtLegendX);
   map->y_axis = Axis(controls.txtReducedRateY, controls.txtRealValueY, controls.txtLegendY);

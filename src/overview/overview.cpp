@@ -314,7 +314,7 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
     Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
-    const std::size_t first_segment = picture.segments().size();
+    const std::size_t first_segment = picture.lines().size();
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
     const bool describe = hooks_.DescribesMaps();
     std::vector<ContourPiece> pieces;
@@ -334,6 +334,11 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
+        // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table:
+        // no later step reads the projection of every point, which a 3201 x 3201 grid would keep
+        // at 164 MB through the visibility test and the drawing.
+        s_.ProjectedX.Release();
+        s_.ProjectedY.Release();
         ComputeVisibility(s_, hooks_.WorkerThreads());
       } else {
         ProjectGrid(s_);

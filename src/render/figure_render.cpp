@@ -128,8 +128,7 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
   if (!mapping) return;
   const double kx = mapping->kx, ky = mapping->ky, ox = mapping->ox, oy = mapping->oy;
-  const std::vector<Segment>& segments = picture.segments();
-  if (segments.empty()) return;
+  if (picture.empty()) return;
   // The view options' additions to a map; nothing at all with every option off.
   const MapPainter decorations(picture, options, QTransform(kx, 0, 0, ky, ox, oy), target);
   decorations.paintUnder(painter);
@@ -138,8 +137,8 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
   std::vector<QLineF> lines;
-  lines.reserve(std::min(segments.size(), kLinesPerCall));
-  Rgb colour = segments.front().colour;
+  lines.reserve(std::min(picture.segment_count(), kLinesPerCall));
+  Rgb colour;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
   auto flush = [&] {
     if (lines.empty()) return;
     painter.setPen(linePen(colour));
@@ -152,23 +151,22 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   constexpr double kReach = 4;
   const double left = target.left() - kReach, right = target.right() + kReach;
   const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  const std::vector<uint32_t>* order = decorations.drawOrder();
-  for (std::size_t n = 0; n < segments.size(); ++n) {
-    const std::size_t k = order != nullptr ? (*order)[n] : n;
-    const Segment& seg = segments[k];
-    const Rgb seg_colour = decorations.lineColour(k, seg.colour);
-    if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
-      flush();
-      colour = seg_colour;
-    }
-    if (!finite(seg)) continue;
-    const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
-    if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
-        (y1 > bottom && y2 > bottom)) {
-      continue;
-    }
-    lines.emplace_back(x1, y1, x2, y2);
-  }
+  picture.VisitSegments(
+      [&](const Segment& seg, std::size_t k) {
+        const Rgb seg_colour = k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
+        if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
+          flush();
+          colour = seg_colour;
+        }
+        if (!finite(seg)) return;
+        const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
+        if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
+            (y1 > bottom && y2 > bottom)) {
+          return;
+        }
+        lines.emplace_back(x1, y1, x2, y2);
+      },
+      decorations.drawOrder());
   flush();
   painter.restore();
   decorations.paintOver(painter);

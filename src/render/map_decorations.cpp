@@ -34,9 +34,8 @@ constexpr double kShortestLabelledLine = 3;  // label lengths a line needs for a
 constexpr double kLabelSpacing = 8;          // label lengths between labels of one line
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
-constexpr int kMostPaintThreads = 4;            // threads that share the levels and the filled map
-constexpr std::size_t kSegmentsPerPiece = 4096;  // their shares
-constexpr int kLinesPerPiece = 16;
+constexpr int kMostPaintThreads = 4;  // threads that share the filled map
+constexpr int kLinesPerPiece = 16;    // their shares
 
 QTransform gridToUser(const MapDescription& map) {
   const auto& t = map.to_picture;
@@ -163,13 +162,13 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
   const std::size_t begin = map.first_segment + kFrameSides;
   const std::vector<ContourPiece>& pieces = map.pieces;
   const std::size_t count = pieces.size();
-  if (!map.field || map.field->points_y < 2 || begin + count > picture.segments().size() ||
+  if (!map.field || map.field->points_y < 2 || begin + count > picture.lines().size() ||
       begin + count != map.end_segment) {
     return lines;
   }
   const auto rows = static_cast<uint64_t>(map.field->points_y - 1);  // cells per column
   const Affine affine(to_surface);
-  const std::vector<Segment>& segments = picture.segments();
+  const std::vector<Segment>& segments = picture.lines();
   // End e of contour segment k on the surface.
   const auto at = [&](int64_t end) {
     const Segment& s = segments[begin + static_cast<std::size_t>(end / 2)];
@@ -353,7 +352,7 @@ double fieldValue(const MapField& field, double x, double y) {
 
 std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
   const std::size_t begin = map.first_segment + kFrameSides;
-  const std::size_t end = std::min(map.end_segment, picture.segments().size());
+  const std::size_t end = std::min(map.end_segment, picture.lines().size());
   if (begin >= end) return {};
   std::vector<double> levels(end - begin, kNaN);
   if (map.pieces.size() != levels.size() || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
@@ -494,7 +493,7 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
     std::vector<uint32_t> start(level_slots + 2, 0);
     for (std::size_t k = 0; k < a.levels.size(); ++k) {
       if (!std::isfinite(a.levels[k])) {
-        a.colours[k] = picture.segments()[a.colour_begin + k].colour;
+        a.colours[k] = picture.lines()[a.colour_begin + k].colour;
         ++start[level_slots + 1];
       } else if (slotted) {
         const auto m = static_cast<std::size_t>(steps[k] - low);
@@ -504,7 +503,7 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
         a.colours[k] = colours.colour(a.levels[k]);
       }
     }
-    a.order.resize(picture.segments().size());
+    a.order.resize(picture.lines().size());
     for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<uint32_t>(k);
     if (slotted) {
       for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
@@ -554,7 +553,7 @@ std::mutex remembered_lock;
 std::vector<Remembered> remembered;  // the latest first
 
 PaintedPicture keyOf(const Picture& picture) {
-  return {&picture, picture.revision(), picture.map(), picture.segments().data(), picture.segments().size()};
+  return {&picture, picture.revision(), picture.map(), picture.lines().data(), picture.lines().size()};
 }
 
 std::array<double, 6> matrixOf(const QTransform& t) {

@@ -17,44 +17,54 @@ constexpr double kMinZoom = 0.05, kMaxZoom = 1000;
 namespace {
 
 // The extent of the segments whose four coordinates are all finite.
-std::optional<QRectF> finiteExtent(const std::vector<Segment>& segments) {
+std::optional<QRectF> finiteExtent(const Picture& picture) {
   float left = std::numeric_limits<float>::infinity(), top = left;
   float right = -left, bottom = -left;
-  for (const Segment& s : segments) {
-    if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) continue;
+  picture.VisitSegments([&](const Segment& s, std::size_t) {
+    if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) return;
     left = std::min({left, s.x1, s.x2});
     right = std::max({right, s.x1, s.x2});
     top = std::min({top, s.y1, s.y2});
     bottom = std::max({bottom, s.y1, s.y2});
-  }
+  });
   if (left > right) return std::nullopt;
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
+
+// The bounds of points, in one pass without a branch per point; `probe` stays 0 exactly when
+// every coordinate is finite (x - x is 0 for those and NaN for the rest).
+struct Bounds {
+  float left = std::numeric_limits<float>::infinity(), top = left;
+  float right = -left, bottom = -left;
+  float probe = 0;
+  void add(float x, float y) {
+    probe += (x - x) + (y - y);
+    left = x < left ? x : left;
+    right = x > right ? x : right;
+    top = y < top ? y : top;
+    bottom = y > bottom ? y : bottom;
+  }
+};
 
 }  // namespace
 
 std::optional<QRectF> drawingExtent(const Picture& picture) {
   // This runs for every frame of a turning view, over some 300 000 segments of a big wireframe:
-  // first one pass without a branch per segment, good when every coordinate is finite (x - x
-  // is 0 for those and NaN for the rest, so `probe` stays 0 exactly then).
-  const std::vector<Segment>& segments = picture.segments();
-  float left = std::numeric_limits<float>::infinity(), top = left;
-  float right = -left, bottom = -left;
-  float probe = 0;
-  for (const Segment& s : segments) {
-    probe += (s.x1 - s.x1) + (s.y1 - s.y1) + (s.x2 - s.x2) + (s.y2 - s.y2);
-    left = s.x1 < left ? s.x1 : left;
-    left = s.x2 < left ? s.x2 : left;
-    right = s.x1 > right ? s.x1 : right;
-    right = s.x2 > right ? s.x2 : right;
-    top = s.y1 < top ? s.y1 : top;
-    top = s.y2 < top ? s.y2 : top;
-    bottom = s.y1 > bottom ? s.y1 : bottom;
-    bottom = s.y2 > bottom ? s.y2 : bottom;
+  // first one pass without a branch per segment, good when every coordinate is finite. A run's
+  // segments share their points, so each point of a run is taken once.
+  Bounds b;
+  for (const Segment& s : picture.lines()) {
+    b.add(s.x1, s.y1);
+    b.add(s.x2, s.y2);
   }
-  if (probe != 0) return finiteExtent(segments);  // some coordinate is not finite
-  if (left > right) return std::nullopt;
-  return QRectF(QPointF(left, top), QPointF(right, bottom));
+  for (const GridRun& run : picture.runs()) {
+    const PicturePoint* points = picture.point_grid(run.grid).data();
+    const std::size_t end = run.first + std::size_t(run.count) * run.stride;
+    for (std::size_t k = run.first; k <= end; k += run.stride) b.add(points[k].x, points[k].y);
+  }
+  if (b.probe != 0) return finiteExtent(picture);  // some coordinate is not finite
+  if (b.left > b.right) return std::nullopt;
+  return QRectF(QPointF(b.left, b.top), QPointF(b.right, b.bottom));
 }
 
 std::optional<PictureMapping> scaleMapping(const UserScale& s, const QRectF& target) {

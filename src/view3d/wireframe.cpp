@@ -24,6 +24,11 @@
 // Pictures keep single precision; the XY data file gets the doubles. Every line is blue. Lines
 // are written only with Check10 checked and an XY data file open, one segment record (three
 // lines, LineCount + 3) per segment drawn.
+//
+// Display list. DrawWireframe keeps the picture point of every grid point once, in a point grid of
+// the picture (point (i, j) at (i-1) PointsY + (j-1)), and draws each segment drawn whole as a
+// segment of that grid; only the clipped pieces are drawn as lines of their own. A whole segment's
+// ends are the grid points' projections, so its floats are those a line would get.
 
 #include "view3d/wireframe.h"
 
@@ -62,18 +67,34 @@ struct Target {
   XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
   Session* session = nullptr;
   double half_plot_min = 0;
+  uint32_t grid = 0;       // the picture's point grid of this wireframe (DrawWireframe only)
+  uint32_t points_y = 0;   // its stride along i
 
+  // The layout's point for the XY data file of a projected point; the picture draws it at (x, -y).
+  std::pair<double, double> Written(double sx, double sy) const {
+    if (layout == FigureMode::kOne) return {sx / 2, half_plot_min + sy / 2};
+    return {sx, sy};
+  }
+  PicturePoint Drawn(double sx, double sy) const {
+    const auto [x, y] = Written(sx, sy);
+    return {static_cast<float>(x), static_cast<float>(-y)};
+  }
   // Draws and writes the segment between two projected points.
   void Emit(double sx1, double sy1, double sx2, double sy2) const {
-    if (layout == FigureMode::kOne) {
-      const double x1 = sx1 / 2, y1 = half_plot_min + sy1 / 2;
-      const double x2 = sx2 / 2, y2 = half_plot_min + sy2 / 2;
-      picture->Line(x1, -y1, x2, -y2, kWireframeColour);
-      Write(x1, y1, x2, y2);
-    } else {
-      picture->Line(sx1, -sy1, sx2, -sy2, kWireframeColour);
-      Write(sx1, sy1, sx2, sy2);
-    }
+    const auto [x1, y1] = Written(sx1, sy1);
+    const auto [x2, y2] = Written(sx2, sy2);
+    picture->Line(x1, -y1, x2, -y2, kWireframeColour);
+    Write(x1, y1, x2, y2);
+  }
+  // Draws the whole segment from grid point (i, j) in `direction` as a segment of the point grid,
+  // and writes it from the grid points' projected points.
+  void EmitWhole(int i, int j, SegmentDirection direction, double sx1, double sy1, double sx2, double sy2) const {
+    const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
+    picture->GridSegment(grid, from, direction == SegmentDirection::kWriteI ? points_y : 1, kWireframeColour);
+    if (xy == nullptr) return;
+    const auto [x1, y1] = Written(sx1, sy1);
+    const auto [x2, y2] = Written(sx2, sy2);
+    Write(x1, y1, x2, y2);
   }
   void Write(double x1, double y1, double x2, double y2) const {
     if (xy == nullptr) return;
@@ -109,14 +130,24 @@ struct ClipContext {
   double bisection_steps;
 };
 
-void DrawPlain(const Session& session, const SampledGrid& grid, const Target& target) {
+void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) {
   const Grid2D<double>& px = session.ProjectedX;
   const Grid2D<double>& py = session.ProjectedY;
+  std::vector<PicturePoint> points(static_cast<std::size_t>(grid.points_x) * grid.points_y);
   for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j < grid.points_y; ++j) target.Emit(px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
+    PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
+    for (int j = 1; j <= grid.points_y; ++j) out[j - 1] = target.Drawn(px(i, j), py(i, j));
+  }
+  target.grid = target.picture->AddPointGrid(std::move(points));
+  for (int i = 1; i <= grid.points_x; ++i) {
+    for (int j = 1; j < grid.points_y; ++j) {
+      target.EmitWhole(i, j, SegmentDirection::kWriteJ, px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
+    }
   }
   for (int j = 1; j <= grid.points_y; ++j) {
-    for (int i = 1; i < grid.points_x; ++i) target.Emit(px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
+    for (int i = 1; i < grid.points_x; ++i) {
+      target.EmitWhole(i, j, SegmentDirection::kWriteI, px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
+    }
   }
 }
 
@@ -125,74 +156,113 @@ struct ClippedPiece {
   double sx1, sy1, sx2, sy2;
 };
 
-// The visible piece of a segment from grid point (i, j) in `direction`; none when both ends are hidden.
-std::optional<ClippedPiece> Clip(const ClipContext& context, WireSegment s, SegmentDirection direction, int i,
-                                 int j) {
-  const double visible1 = context.table(i, j);
-  const double visible2 =
-      direction == SegmentDirection::kWriteI ? context.table(i + 1, j) : context.table(i, j + 1);
-  if (!(visible1 > 0 && visible2 > 0)) {
-    if (visible1 < 0 && visible2 < 0) return std::nullopt;
-    if (visible1 < 0) {
-      std::swap(s.x1, s.x2);
-      std::swap(s.y1, s.y2);
-      std::swap(s.z1, s.z2);
-    }
-    const double keep_x = s.x1, keep_y = s.y1, keep_z = s.z1;
-    for (double round = 1; round <= context.bisection_steps; round += 1) {
-      const double mx = (s.x1 + s.x2) / 2, my = (s.y1 + s.y2) / 2, mz = (s.z1 + s.z2) / 2;
-      if (context.search.Visible(mx, my, mz)) {
-        s.x1 = mx, s.y1 = my, s.z1 = mz;
-      } else {
-        s.x2 = mx, s.y2 = my, s.z2 = mz;
-      }
-    }
-    s.x2 = keep_x, s.y2 = keep_y, s.z2 = keep_z;
+ClippedPiece Project(const ViewTransform& v, const WireSegment& s) {
+  return {v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2), v.PictureY(s.x2, s.y2, s.z2)};
+}
+
+// The visible piece of a segment one of whose ends is hidden: `visible1` is the first end's entry.
+ClippedPiece Bisect(const ClipContext& context, WireSegment s, double visible1) {
+  if (visible1 < 0) {
+    std::swap(s.x1, s.x2);
+    std::swap(s.y1, s.y2);
+    std::swap(s.z1, s.z2);
   }
-  const ViewTransform& v = context.view;
-  return ClippedPiece{v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2),
-                      v.PictureY(s.x2, s.y2, s.z2)};
+  const double keep_x = s.x1, keep_y = s.y1, keep_z = s.z1;
+  for (double round = 1; round <= context.bisection_steps; round += 1) {
+    const double mx = (s.x1 + s.x2) / 2, my = (s.y1 + s.y2) / 2, mz = (s.z1 + s.z2) / 2;
+    if (context.search.Visible(mx, my, mz)) {
+      s.x1 = mx, s.y1 = my, s.z1 = mz;
+    } else {
+      s.x2 = mx, s.y2 = my, s.z2 = mz;
+    }
+  }
+  s.x2 = keep_x, s.y2 = keep_y, s.z2 = keep_z;
+  return Project(context.view, s);
+}
+
+// What the visibility table's entries of a segment's two ends ask for.
+enum class Ends { kBothVisible, kBothHidden, kOneHidden };
+Ends EndsOf(double visible1, double visible2) {
+  if (visible1 > 0 && visible2 > 0) return Ends::kBothVisible;
+  if (visible1 < 0 && visible2 < 0) return Ends::kBothHidden;
+  return Ends::kOneHidden;
 }
 
 void ClipAndDraw(const ClipContext& context, const WireSegment& s, SegmentDirection direction, int i, int j) {
-  if (const std::optional<ClippedPiece> piece = Clip(context, s, direction, i, j)) {
-    context.target.Emit(piece->sx1, piece->sy1, piece->sx2, piece->sy2);
+  const double visible1 = context.table(i, j);
+  const double visible2 =
+      direction == SegmentDirection::kWriteI ? context.table(i + 1, j) : context.table(i, j + 1);
+  ClippedPiece piece{};
+  switch (EndsOf(visible1, visible2)) {
+    case Ends::kBothHidden: return;
+    case Ends::kBothVisible: piece = Project(context.view, s); break;
+    case Ends::kOneHidden: piece = Bisect(context, s, visible1); break;
   }
+  context.target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
 }
+
+// What clipping left of one line of the drawing order: the stretches of its segments drawn whole
+// (positions begin..end along the line) and the pieces of those with one hidden end.
+struct ClippedLine {
+  std::vector<std::pair<uint32_t, uint32_t>> whole;
+  std::vector<std::pair<uint32_t, ClippedPiece>> pieces;  // position along the line, piece
+};
 
 // Clipped drawing in bands: line k of the drawing order (the lines along j for i = 1..PointsX,
 // then the lines along i for j = 1..PointsY) is clipped into a list of its own, on as many
 // threads as the bisection is worth, and the lists are then drawn and written one after the
 // other, so the display list and the XY data file hold the same segments in the same order
 // whatever the thread count. Only the pieces with a hidden end cost much (each bisection round
-// tests a line of sight), and a turned view has thousands of them.
-void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, int thread_count) {
+// tests a line of sight), and a turned view has thousands of them. The lines along j also fill
+// the picture points of their column.
+void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
+                 int thread_count) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
+  const Grid2D<double>& table = context.table;
   const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
+  // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
+  const auto projected = [&](int i, int j) {
+    return std::pair{view.PictureX(gx[i], gy[j]), view.PictureY(gx[i], gy[j], height(i, j))};
+  };
   const int px = grid.points_x, py = grid.points_y;
-  std::vector<std::vector<ClippedPiece>> bands(static_cast<std::size_t>(px + py));
+  std::vector<PicturePoint> points(static_cast<std::size_t>(px) * py);
+  std::vector<ClippedLine> bands(static_cast<std::size_t>(px + py));
   const auto clip_line = [&](int k) {
     const SightlineSearch local = context.search;  // a copy per line: no cache line shared between threads
-    const ClipContext own{context.target, local, view, context.table, context.bisection_steps};
-    std::vector<ClippedPiece>& out = bands[static_cast<std::size_t>(k)];
-    const auto keep = [&out](const std::optional<ClippedPiece>& piece) {
-      if (piece) out.push_back(*piece);
+    const ClipContext own{context.target, local, view, table, context.bisection_steps};
+    ClippedLine& out = bands[static_cast<std::size_t>(k)];
+    const auto keep = [&out](uint32_t position, Ends ends, const auto& piece) {
+      if (ends == Ends::kBothHidden) return;
+      if (ends == Ends::kOneHidden) {
+        out.pieces.emplace_back(position, piece());
+      } else if (!out.whole.empty() && out.whole.back().second == position) {
+        ++out.whole.back().second;
+      } else {
+        out.whole.emplace_back(position, position + 1);
+      }
     };
     if (k < px) {
       const int i = k + 1;
-      out.reserve(static_cast<std::size_t>(py - 1));
+      PicturePoint* column = &points[static_cast<std::size_t>(i - 1) * py];
+      for (int j = 1; j <= py; ++j) {
+        const auto [sx, sy] = projected(i, j);
+        column[j - 1] = target.Drawn(sx, sy);
+      }
       for (int j = 1; j < py; ++j) {
-        keep(Clip(own, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)},
-                  SegmentDirection::kWriteJ, i, j));
+        const double visible1 = table(i, j);
+        keep(static_cast<uint32_t>(j - 1), EndsOf(visible1, table(i, j + 1)), [&] {
+          return Bisect(own, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)}, visible1);
+        });
       }
     } else {
       const int j = k - px + 1;
-      out.reserve(static_cast<std::size_t>(px - 1));
       for (int i = 1; i < px; ++i) {
-        keep(Clip(own, {gx[i], gy[j], height(i, j), gx[i + 1], gy[j], height(i + 1, j)},
-                  SegmentDirection::kWriteI, i, j));
+        const double visible1 = table(i, j);
+        keep(static_cast<uint32_t>(i - 1), EndsOf(visible1, table(i + 1, j)), [&] {
+          return Bisect(own, {gx[i], gy[j], height(i, j), gx[i + 1], gy[j], height(i + 1, j)}, visible1);
+        });
       }
     }
   };
@@ -205,8 +275,38 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
     threads = static_cast<int>(std::clamp(segments / kSegmentsPerThread, 1.0, double(HardwareThreads())));
   }
   ParallelFor(0, px + py, threads, clip_line);
-  for (const std::vector<ClippedPiece>& band : bands) {
-    for (const ClippedPiece& piece : band) context.target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+  target.grid = target.picture->AddPointGrid(std::move(points));
+
+  for (int k = 0; k < px + py; ++k) {
+    ClippedLine& line = bands[static_cast<std::size_t>(k)];
+    const bool along_j = k < px;
+    const int fixed = along_j ? k + 1 : k - px + 1;
+    const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
+    const auto draw_whole = [&](uint32_t position) {
+      const int i = along_j ? fixed : static_cast<int>(position) + 1;
+      const int j = along_j ? static_cast<int>(position) + 1 : fixed;
+      if (target.xy == nullptr) {
+        target.EmitWhole(i, j, direction, 0, 0, 0, 0);
+        return;
+      }
+      const auto [sx1, sy1] = projected(i, j);
+      const auto [sx2, sy2] = along_j ? projected(i, j + 1) : projected(i + 1, j);
+      target.EmitWhole(i, j, direction, sx1, sy1, sx2, sy2);
+    };
+    std::size_t w = 0, p = 0;
+    while (w < line.whole.size() || p < line.pieces.size()) {
+      if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
+        for (uint32_t position = line.whole[w].first; position < line.whole[w].second; ++position) {
+          draw_whole(position);
+        }
+        ++w;
+      } else {
+        const ClippedPiece& piece = line.pieces[p].second;
+        target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+        ++p;
+      }
+    }
+    line = ClippedLine{};  // drawn: its memory goes back at once
   }
 }
 
@@ -224,18 +324,17 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
     CheckCovers(session.ProjectedX, "ProjectedX", grid, "DrawWireframe", "ProjectGrid");
     CheckCovers(session.ProjectedY, "ProjectedY", grid, "DrawWireframe", "ProjectGrid");
   }
-  const Target target = MakeTarget(layout, session, controls, figures, xy);
+  Target target = MakeTarget(layout, session, controls, figures, xy);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
-  const std::size_t px = grid.points_x, py = grid.points_y;
-  target.picture->Reserve(px * (py - 1) + py * (px - 1));
+  target.points_y = static_cast<uint32_t>(grid.points_y);
   if (!hidden_line) {
     DrawPlain(session, grid, target);
     return;
   }
   const SightlineSearch search(session, grid, true);
   const ViewTransform view(session, session.HeightFactor);
-  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps},
+  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps}, target,
               thread_count);
 }
 

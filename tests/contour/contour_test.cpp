@@ -108,7 +108,7 @@ struct Up {
 
 std::vector<Up> Upward(const Picture& picture, std::size_t skip_frame = 4) {
   std::vector<Up> out;
-  const auto& segments = picture.segments();
+  const auto& segments = picture.lines();
   for (std::size_t k = skip_frame; k < segments.size(); ++k) {
     const Segment& s = segments[k];
     out.push_back({s.x1, -s.y1, s.x2, -s.y2});
@@ -202,8 +202,8 @@ TEST(ContourTest, LowestCornerOnANegativeLevelSurvivesTheRoundedIndexSpan) {
   Figures figures, plain_figures;
   DrawContours(s, TwoFigures(), figures, nullptr);
   DrawContoursAllLevels(plain, TwoFigures(), plain_figures, nullptr);
-  const auto& got = figures.DoubleFigs.PeekPicture(2).segments();
-  const auto& want = plain_figures.DoubleFigs.PeekPicture(2).segments();
+  const auto& got = figures.DoubleFigs.PeekPicture(2).lines();
+  const auto& want = plain_figures.DoubleFigs.PeekPicture(2).lines();
   ASSERT_EQ(got.size(), 4u + 3u);
   ASSERT_EQ(want.size(), got.size());
   EXPECT_EQ(got[6].x1, want[6].x1);
@@ -266,11 +266,11 @@ TEST(ContourTest, ColoursFollowTheLevelSignAndTheLayout) {
     Figures figures;
     DrawContours(s, c.controls, figures, nullptr);
     const Picture& picture = figures.ContourPicture(SelectedFigureMode(c.controls), c.figure);
-    ASSERT_EQ(picture.segments().size(), 4u + 3u);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture.segments()[k].colour, kFrameColour);
-    EXPECT_EQ(picture.segments()[4].colour, kLevelZeroColour);
-    EXPECT_EQ(picture.segments()[5].colour, kLevelAboveColour);
-    EXPECT_EQ(picture.segments()[6].colour, c.below);
+    ASSERT_EQ(picture.lines().size(), 4u + 3u);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture.lines()[k].colour, kFrameColour);
+    EXPECT_EQ(picture.lines()[4].colour, kLevelZeroColour);
+    EXPECT_EQ(picture.lines()[5].colour, kLevelAboveColour);
+    EXPECT_EQ(picture.lines()[6].colour, c.below);
   }
 }
 
@@ -287,8 +287,8 @@ TEST(ContourTest, OneFigureHalvesTheMapAndLiftsItByHalfPlotMin) {
   ScratchXY xy;
   DrawContours(s, OneFigure(), figures, xy.get());
   const Picture& picture = figures.SingleFig.PeekPicture(1);
-  ASSERT_EQ(picture.segments().size(), 5u);
-  const Segment& line = picture.segments()[4];
+  ASSERT_EQ(picture.lines().size(), 5u);
+  const Segment& line = picture.lines()[4];
   EXPECT_FLOAT_EQ(line.x1, 0.25);
   EXPECT_FLOAT_EQ(line.y1, -14.5);
   EXPECT_FLOAT_EQ(line.x2, 0);
@@ -363,7 +363,7 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
       const bool target = c.picture != 0 && w->kind() == c.window;
       EXPECT_EQ(w->loaded(), target) << w->kind();
       for (int n = 1; n <= w->picture_count(); ++n) {
-        const auto& segments = w->PeekPicture(n).segments();
+        const auto& segments = w->PeekPicture(n).lines();
         if (target && n == c.picture) {
           ASSERT_EQ(segments.size(), 5u);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(segments[k].colour, kFrameColour);
@@ -400,7 +400,7 @@ TEST(ContourTest, FrameEndsAtTheLastSampledColumnAndRow) {
     s.CenterX = s.CenterY = 0;
     Figures figures;
     DrawContours(s, TwoFigures(), figures, nullptr);
-    const auto& frame = figures.DoubleFigs.PeekPicture(2).segments();
+    const auto& frame = figures.DoubleFigs.PeekPicture(2).lines();
     ASSERT_GE(frame.size(), 4u);
     EXPECT_EQ(frame[1].x1, c.end_x);   // C to D
     EXPECT_EQ(frame[1].y2, -c.end_y);
@@ -417,7 +417,7 @@ TEST(ContourTest, GridsWithoutCellsDrawTheFrameOnly) {
   Figures figures;
   ScratchXY xy;
   DrawContours(s, OneFigure(), figures, xy.get());
-  EXPECT_EQ(figures.SingleFig.PeekPicture(1).segments().size(), 4u);
+  EXPECT_EQ(figures.SingleFig.PeekPicture(1).lines().size(), 4u);
   EXPECT_EQ(s.LineCount, 12);
 }
 
@@ -431,7 +431,7 @@ TEST(ContourTest, ConstantFieldDrawsTheFrameOnly) {
     Figures figures;
     ScratchXY xy;
     DrawContours(s, OneFigure(), figures, xy.get());
-    const auto& segments = figures.SingleFig.PeekPicture(1).segments();
+    const auto& segments = figures.SingleFig.PeekPicture(1).lines();
     ASSERT_EQ(segments.size(), 4u);
     for (const Segment& seg : segments) {
       EXPECT_TRUE(std::isfinite(seg.x1) && std::isfinite(seg.y1) && std::isfinite(seg.x2) &&
@@ -584,8 +584,8 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
         std::vector<ContourPiece> pieces;  // the record for the view options changes nothing drawn
         DrawContours(fast, l.controls, fast_figures, fast_xy.get(), &pieces);
         DrawContoursAllLevels(plain, l.controls, plain_figures, plain_xy.get());
-        const auto& got = fast_figures.ContourPicture(SelectedFigureMode(l.controls), figure).segments();
-        const auto& want = plain_figures.ContourPicture(SelectedFigureMode(l.controls), figure).segments();
+        const auto& got = fast_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
+        const auto& want = plain_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
         ASSERT_EQ(got.size(), want.size());
         EXPECT_GT(got.size(), 4u + 50u);  // a real map, not just a frame
         EXPECT_EQ(pieces.size(), got.size() - 4);
@@ -621,7 +621,7 @@ TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
     Figures figures;
     std::vector<ContourPiece> pieces;
     DrawContours(s, TwoFigures(), figures, nullptr, &pieces);
-    const auto& segments = figures.DoubleFigs.PeekPicture(2).segments();
+    const auto& segments = figures.DoubleFigs.PeekPicture(2).lines();
     ASSERT_EQ(pieces.size(), segments.size() - 4);
     const ViewTransform view(s, s.HeightFactor);
     const int rows = s.PointsY - 1;

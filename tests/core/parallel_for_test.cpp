@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -42,18 +45,29 @@ TEST(ParallelForTest, RunsEveryItemOnceAcrossCallsNestingAndConcurrentCallers) {
 }
 
 // A child process made by fork() after the kept threads started has none of them: its calls still
-// run every item (on threads of their own) instead of waiting for helpers that are not there.
-TEST(ParallelForTest, AForkedChildRunsItsItemsWithoutTheParentsThreads) {
+// run every item (on threads of their own) instead of waiting for helpers that are not there, and
+// its exit() (static destructors included) ends it instead of waiting for the parent's threads.
+TEST(ParallelForTest, AForkedChildRunsItsItemsAndExitsWithoutTheParentsThreads) {
   std::atomic<int> warm{0};
   ParallelFor(0, 16, 4, [&](int) { warm.fetch_add(1); });
   const pid_t child = ::fork();
   if (child == 0) {
     std::atomic<int> runs{0};
     ParallelFor(0, 16, 4, [&](int) { runs.fetch_add(1); });
-    ::_exit(runs.load() == 16 ? 0 : 1);
+    std::exit(runs.load() == 16 ? 0 : 1);
   }
   int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  pid_t waited = 0;
+  for (int tick = 0; tick < 2000 && waited == 0; ++tick) {
+    waited = ::waitpid(child, &status, WNOHANG);
+    if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waited == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the forked child did not end within 20 s of its exit()";
+  }
+  ASSERT_EQ(waited, child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -101,13 +101,19 @@ TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
 }
 
 // Writes a big file of all kinds of lines mixed (many blocks) and returns the bytes that
-// formatting line by line gives.
+// formatting line by line gives. Most records start where the one before ended, as the drawing's
+// chains do, some of them at a short number (whose point line is shorter) or at a point that is
+// only nearly the same.
 std::string WriteMixedBigFile(XYDataFile& xy, int records, uint64_t seed) {
   std::string expected;
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> value(-60, 60);
+  double end_x = 0, end_y = 0;
   for (int k = 0; k < records; ++k) {
-    const double x1 = value(random), y1 = value(random), x2 = value(random), y2 = value(random);
+    double x1 = value(random), y1 = value(random), x2 = value(random), y2 = value(random);
+    if (k % 7 == 3) x2 = std::round(x2), y2 = -0.0;
+    if (k % 4 != 0) x1 = end_x, y1 = k % 11 == 5 ? std::nextafter(end_y, 100.0) : end_y;
+    end_x = x2, end_y = y2;
     switch (k % 97) {
       case 0:
         xy.WriteTextLine("line " + std::to_string(k));

@@ -98,8 +98,8 @@ TEST_F(CommandsTest, OverviewDisplayModeFromTheToolbarWritesNothing) {
   commands.Run(Command::kOverview);
   ASSERT_TRUE(platform.boxes.empty()) << platform.boxes.front();
   EXPECT_TRUE(figures.DoubleFigs.visible());
-  EXPECT_FALSE(figures.DoubleFigs.PeekPicture(1).segments().empty());
-  EXPECT_FALSE(figures.DoubleFigs.PeekPicture(2).segments().empty());
+  EXPECT_FALSE(figures.DoubleFigs.PeekPicture(1).empty());
+  EXPECT_FALSE(figures.DoubleFigs.PeekPicture(2).empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only bump.ex
 
   // The button runs the exporting mode: now the files are written.

@@ -29,11 +29,11 @@ TEST(FiguresTest, ScaleStaysUntilTheWindowIsClosed) {
   figures.DoubleFigs.Show();
   EXPECT_TRUE(figures.DoubleFigs.visible());
   EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).scale(), (UserScale{-100, -100, 100, 100}));
-  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).segments().size(), 1u);
+  EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).segment_count(), 1u);
   figures.DoubleFigs.Unload();
   EXPECT_FALSE(figures.DoubleFigs.loaded());
   EXPECT_EQ(figures.DoubleFigs.LoadPicture(1).scale(), (UserScale{-50, -50, 50, 50}));
-  EXPECT_TRUE(figures.DoubleFigs.LoadPicture(1).segments().empty());
+  EXPECT_TRUE(figures.DoubleFigs.LoadPicture(1).empty());
 }
 
 TEST(FiguresTest, DrawingRoutinesPickTheirPictureByFigureMode) {

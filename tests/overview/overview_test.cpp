@@ -188,7 +188,7 @@ TEST_F(OverviewTest, OneFigureWritesOneFileOfMapAndWireframeThenItsParameterFile
   EXPECT_EQ(lines[2], "");
   // Every drawn line is one record: frame, contours and wireframe share the one picture.
   const auto& picture = f_.SingleFig.PeekPicture(1);
-  EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * picture.segments().size());
+  EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * picture.segment_count());
   EXPECT_EQ(lines.size(), 3 + static_cast<std::size_t>(s_.LineCount));
   EXPECT_TRUE(f_.SingleFig.visible());
 
@@ -222,8 +222,8 @@ TEST_F(OverviewTest, TwoFigures2DContourWritesLegendsAndEveryRecordTwice) {
   }
   // The frame is drawn but not written: every other line of the map twice.
   const auto& map = f_.DoubleFigs.PeekPicture(2);
-  EXPECT_EQ(records.size(), 2 * (map.segments().size() - 4));
-  EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).segments().empty());
+  EXPECT_EQ(records.size(), 2 * (map.segment_count() - 4));
+  EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).empty());
   EXPECT_EQ(OutLines(".gpc")[79], Out(".xy"));
 }
 
@@ -243,9 +243,9 @@ TEST_F(OverviewTest, TwoFigures3DViewPutsTheMapAndWireframeFilesIntoPlaceTogethe
   EXPECT_EQ(OutLines(".gpa")[79], Out(".xya"));
   // The map file holds the frame once and every contour twice; the wireframe file each line once.
   const auto map = Records(OutLines(".xyc"));
-  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.PeekPicture(2).segments().size() - 4));
+  EXPECT_EQ(map.size(), 4 + 2 * (f_.DoubleFigs.PeekPicture(2).segment_count() - 4));
   const auto wireframe = Records(OutLines(".xya"));
-  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.PeekPicture(1).segments().size());
+  EXPECT_EQ(wireframe.size(), f_.DoubleFigs.PeekPicture(1).segment_count());
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * wireframe.size());
   EXPECT_EQ(s_.XYFilePath, Out(".xya"));
 }
@@ -258,8 +258,8 @@ TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
   s_.LineCount = 77;
   Run(OverviewMode::kDisplay);
   EXPECT_TRUE(FilesIn(out_).empty());
-  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(1).segments().empty());
-  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(2).segments().empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(1).empty());
+  EXPECT_FALSE(f_.DoubleFigs.PeekPicture(2).empty());
   EXPECT_EQ(static_cast<double>(s_.LineCount), 77);
 }
 
@@ -301,7 +301,7 @@ TEST_F(OverviewTest, RunsFollowTheirPlan) {
     EXPECT_EQ(FilesIn(out_), planned);
 
     const auto drawn = [](const Picture& p, bool frame_and_map) {
-      for (const Segment& s : p.segments()) {
+      for (const Segment& s : p.ExpandSegments()) {
         if ((s.colour == kWireframeColour) != frame_and_map) return true;
       }
       return false;
@@ -337,7 +337,7 @@ TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   // The wireframes' heights scale with the factor: x1, x5, x10.
   auto height = [&](int n) {
     float top = 0;
-    for (const auto& seg : f_.SixFigs.PeekPicture(n).segments()) top = std::max({top, -seg.y1, -seg.y2});
+    for (const auto& seg : f_.SixFigs.PeekPicture(n).ExpandSegments()) top = std::max({top, -seg.y1, -seg.y2});
     return top;
   };
   EXPECT_NEAR(height(2), 5 * height(1), 1e-4);
@@ -430,7 +430,7 @@ TEST_F(OverviewTest, ContourStepFollowsTheTransformationBoxes) {
     }
     EXPECT_EQ(steps, c.steps);
     if (c.steps.empty()) {
-      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.PeekPicture(n).segments().empty());
+      for (int n = 4; n <= 6; ++n) EXPECT_TRUE(f_.SixFigs.PeekPicture(n).empty());
     }
   }
 }
@@ -495,7 +495,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
   Run(OverviewMode::kExporting);
   const std::string good_xyb = ReadAll(Out(".xyb"));
   const std::string good_gpb = ReadAll(Out(".gpb"));
-  const auto good_segments = f_.SingleFig.PeekPicture(1).segments().size();
+  const auto good_segments = f_.SingleFig.PeekPicture(1).segment_count();
   const std::string good_label = f_.SingleFig.label("Label1");
   fs::create_directories(dir_ / "file_here");
   std::ofstream(dir_ / "regular") << "x";
@@ -531,7 +531,7 @@ TEST_F(OverviewTest, FailuresStopTheRunAndLoseNothing) {
     }
     EXPECT_EQ(static_cast<double>(s_.HeightFactor), 10);
     if (c.pictures_kept) {
-      EXPECT_EQ(f_.SingleFig.PeekPicture(1).segments().size(), good_segments);
+      EXPECT_EQ(f_.SingleFig.PeekPicture(1).segment_count(), good_segments);
     }
     EXPECT_EQ(f_.SingleFig.label("Label1"), good_label);
     EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
@@ -708,12 +708,12 @@ struct KeepingHooks : OverviewHooks {
 TEST_F(OverviewTest, ARunThatMayKeepTheFieldReadsAgainOnlyWhenFileOrReadingSettingsChange) {
   const fs::path field = dir_ / "bump21.ex";
   Run(OverviewMode::kDisplay);
-  const std::vector<Segment> first = f_.DoubleFigs.PeekPicture(2).segments();
+  const std::vector<Segment> first = f_.DoubleFigs.PeekPicture(2).ExpandSegments();
   KeepingHooks keep;
   auto keeping_run = [&] {
     EnterBoxes();
     Overview(s_, model_.controls(), f_, OverviewMode::kDisplay, &keep);
-    return f_.DoubleFigs.PeekPicture(2).segments();
+    return f_.DoubleFigs.PeekPicture(2).ExpandSegments();
   };
 
   // Another field of the same size and time: kept, so the map is the first one again.

@@ -105,9 +105,9 @@ class InventoryRun {
         const Picture& p = w->PeekPicture(n);
         const UserScale& sc = p.scale();
         out += "scale " + NumberToText(sc.left) + " " + NumberToText(sc.top) + " " + NumberToText(sc.right) +
-               " " + NumberToText(sc.bottom) + ", " + std::to_string(p.segments().size()) + " segments, hash ";
+               " " + NumberToText(sc.bottom) + ", " + std::to_string(p.segment_count()) + " segments, hash ";
         uint64_t hash = 1469598103934665603u;  // FNV-1a over the segments' bytes
-        for (const Segment& seg : p.segments()) {
+        for (const Segment& seg : p.ExpandSegments()) {
           const float v[4] = {seg.x1, seg.y1, seg.x2, seg.y2};
           const auto* bytes = reinterpret_cast<const unsigned char*>(v);
           for (std::size_t k = 0; k < sizeof v; ++k) hash = (hash ^ bytes[k]) * 1099511628211u;
@@ -131,7 +131,7 @@ class InventoryRun {
   bool PicturesFinite() const {
     for (const FigureWindow* w : {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs}) {
       for (int n = 1; n <= w->picture_count(); ++n) {
-        for (const Segment& s : w->PeekPicture(n).segments()) {
+        for (const Segment& s : w->PeekPicture(n).ExpandSegments()) {
           if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
             return false;
         }

@@ -99,7 +99,7 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
   // A step that draws every cell's crossing, well within the bound, still draws.
   session.ContourStep = 0.01;
   EXPECT_NO_THROW(DrawContours(session, controls, figures, nullptr));
-  EXPECT_GT(figures.DoubleFigs.PeekPicture(2).segments().size(), 1'000'000u);
+  EXPECT_GT(figures.DoubleFigs.PeekPicture(2).lines().size(), 1'000'000u);
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabel
   FigureWindowView* doubles = window(FigureKind::kDouble);
   ASSERT_TRUE(doubles->isVisible());
   EXPECT_FALSE(em_->running());
-  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(1).segments().empty());
-  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(2).segments().empty());
+  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(1).empty());
+  EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(2).empty());
   EXPECT_TRUE(drawn(doubles->pictureView(1)));
   EXPECT_TRUE(drawn(doubles->pictureView(2)));
   EXPECT_EQ(doubles->labelText("Label1"), field);

@@ -78,7 +78,7 @@ TEST_F(FigureInteractionTest, ABigGridShowsWholeAndZoomAndPanChangeNoSettingNorF
     EXPECT_EQ(picture.scale(), (UserScale{-50, -50, 50, 50}));  // the system's own scale is kept
     const QRectF shown(QPointF(0, 0), QSizeF(view->size()));
     const PictureMapping m = *viewMapping(picture, shown, view->zoom());
-    for (const Segment& s : picture.segments()) {
+    for (const Segment& s : picture.ExpandSegments()) {
       ASSERT_TRUE(shown.contains(m.map(s.x1, s.y1)) && shown.contains(m.map(s.x2, s.y2)))
           << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
     }
@@ -113,8 +113,8 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   exportingRun();
   setText(TextBox::txtHeightFactor, QStringLiteral("20"));  // a reading setting: the frame reads again
   const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
-  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).segments();
-  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).segments();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).ExpandSegments();
   PictureView* picture = doubles()->pictureView(1);
   const QPoint from(100, 100);
   QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, from);
@@ -126,8 +126,8 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   EXPECT_EQ(text(TextBox::txtAzimuthal), "235");
   EXPECT_EQ(text(TextBox::txtElevation), "40");
   EXPECT_EQ(static_cast<double>(session_.Azimuthal), 235);
-  EXPECT_NE(figures_.DoubleFigs.PeekPicture(1).segments(), wire);
-  EXPECT_NE(figures_.DoubleFigs.PeekPicture(2).segments(), map);  // the map turns with the azimuth
+  EXPECT_NE(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
+  EXPECT_NE(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(), map);  // the map turns with the azimuth
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
   EXPECT_EQ(file(".xya").size() > 0, true);
 
@@ -168,8 +168,8 @@ TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
 TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodRun) {
   useField(21);
   exportingRun();
-  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).segments();
-  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).segments();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).ExpandSegments();
   const QString label = doubles()->labelText(QStringLiteral("Label1"));
   // The next run draws a new file, but its ".xya" cannot be written: the contour map is done by then.
   ASSERT_TRUE(QFile::remove(dir_.filePath(QStringLiteral("out.xya"))));
@@ -179,8 +179,8 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   exportingRun();
   ASSERT_TRUE(em_->messageBox()->isVisible());
   em_->messageBox()->close();
-  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).segments(), wire);
-  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).segments(), map);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(), map);
   EXPECT_EQ(doubles()->labelText(QStringLiteral("Label1")), label);
 }
 

@@ -143,7 +143,7 @@ TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
     const std::size_t index = description.first_segment + 4 + k;
     ASSERT_TRUE(std::isfinite(levels[k]));
     // A vertical line at x = level on the ramp: the level found from the field is the line's own.
-    const Segment& s = map().segments()[index];
+    const Segment& s = map().lines()[index];
     const double x = (s.x1 - description.to_picture[2]) / description.to_picture[0] / 20;
     EXPECT_NEAR(levels[k], std::round(x * 10) / 10, 1e-9);
     const Rgb c = painter.lineColour(index, s.colour);

@@ -39,6 +39,21 @@ std::string Records(const std::vector<std::vector<double>>& segments) {
   return text;
 }
 
+// The segments of the picture that segment records of an XY data file give: each point as
+// single-precision floats, y negated.
+std::vector<Segment> DrawnFromRecords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<Segment> segments;
+  Segment s{0, 0, 0, 0, kWireframeColour};
+  double x1, y1, x2, y2;
+  while (in >> x1 >> y1 >> x2 >> y2) {
+    s.x1 = static_cast<float>(x1), s.y1 = static_cast<float>(-y1);
+    s.x2 = static_cast<float>(x2), s.y2 = static_cast<float>(-y2);
+    segments.push_back(s);
+  }
+  return segments;
+}
+
 // A run of DrawWireframe or DrawClippedSegment with an XY data file open, read back afterwards.
 class WireframeTest : public ::testing::Test {
  protected:
@@ -103,7 +118,7 @@ TEST_F(WireframeTest, LayoutsMapAndWriteTheProjectedPoints) {
     std::vector<Segment> drawn;
     for (const FigureWindow* w : {&figs.SingleFig, &figs.DoubleFigs, &figs.SixFigs}) {
       for (int p = 1; p <= w->picture_count(); ++p) {
-        const auto& segments = w->PeekPicture(p).segments();
+        const auto& segments = w->PeekPicture(p).ExpandSegments();
         drawn.insert(drawn.end(), segments.begin(), segments.end());
         if (!segments.empty()) {
           const FigureWindow& expected_window = c.figures == "1"   ? figs.SingleFig
@@ -141,7 +156,7 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
     XYDataFile file(dir_ / "count.xya");
     DrawWireframe(session, Layout("2"), figs, &file);
     file.Close();
-    const auto& segments = figs.DoubleFigs.PeekPicture(1).segments();
+    const auto& segments = figs.DoubleFigs.PeekPicture(1).ExpandSegments();
     const int expected = px * (py - 1) + py * (px - 1);
     ASSERT_EQ(static_cast<int>(segments.size()), expected);
     EXPECT_EQ(double(session.LineCount), 3 * expected);
@@ -204,7 +219,7 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     file.Close();
     EXPECT_EQ(testing::ReadAll(dir_ / "clip.xya"), Records(c.written));
     EXPECT_EQ(double(session.LineCount), 3.0 * static_cast<double>(c.written.size()));
-    const auto& drawn = figs.DoubleFigs.PeekPicture(1).segments();
+    const auto& drawn = figs.DoubleFigs.PeekPicture(1).ExpandSegments();
     ASSERT_EQ(drawn.size(), c.written.size());
     if (!drawn.empty()) {
       EXPECT_EQ(drawn[0].y1, static_cast<float>(-c.written[0][1]));
@@ -227,7 +242,7 @@ TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
   const double sx = s.ProjectedX(4, 5) / 2, sy = -17.5 + s.ProjectedY(4, 5) / 2;
   EXPECT_EQ(CloseFile(), Records({{sx, sy, sx, sy}}));
   EXPECT_EQ(double(s.LineCount), 3);
-  ASSERT_EQ(figures.SingleFig.PeekPicture(1).segments().size(), 1u);
+  ASSERT_EQ(figures.SingleFig.PeekPicture(1).segment_count(), 1u);
 }
 
 // With hidden-line removal on the peak every segment keeps at least one visible end; both
@@ -236,12 +251,12 @@ TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
   FillGrid(s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
   ProjectGrid(s);
   DrawWireframe(s, Layout("2", 1, 0), figures, nullptr);
-  const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).segments();
+  const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
   figures.DoubleFigs.LoadPicture(1).Cls();
   ComputeVisibility(s);
   DrawWireframe(s, Layout("2", 1, 1), figures, &OpenFile());
   const std::string text = CloseFile();
-  const auto& clipped = figures.DoubleFigs.PeekPicture(1).segments();
+  const auto& clipped = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
   ASSERT_EQ(clipped.size(), 40u);
   EXPECT_EQ(double(s.LineCount), 120);
   int whole = 0;
@@ -271,12 +286,34 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
       DrawWireframe(s, Layout(layout, 1, 1), figs, &OpenFile(), run == 0 ? 1 : 5);
       written[run] = CloseFile();
       const Picture& picture = *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
-      drawn[run] = picture.segments();
+      drawn[run] = picture.ExpandSegments();
     }
     ASSERT_GT(drawn[0].size(), 1000u);
     ASSERT_LT(drawn[0].size(), std::size_t{2 * 61 * 60});  // some segments are hidden whole
     EXPECT_TRUE(drawn[0] == drawn[1]);
     EXPECT_TRUE(written[0] == written[1]);
+    // The segments drawn whole come from the picture's point grid, the clipped pieces are lines
+    // of their own: both are the floats of the doubles written.
+    EXPECT_TRUE(drawn[0] == DrawnFromRecords(written[0]));
+  }
+}
+
+// A plain wireframe keeps each grid point once and draws every segment as part of a run along
+// its grid line: one run per sampled column and one per sampled row, no line of its own.
+TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
+  FillGrid(s, 7, 1, test::RippledPattern, 200, 25, 10);
+  ProjectGrid(s);
+  for (const char* layout : {"1", "2"}) {
+    SCOPED_TRACE(layout);
+    Figures figs;
+    DrawWireframe(s, Layout(layout, 1, 0), figs, &OpenFile());
+    const std::string written = CloseFile();
+    const Picture& picture = *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
+    EXPECT_TRUE(picture.lines().empty());
+    EXPECT_EQ(picture.runs().size(), 7u + 7u);
+    EXPECT_EQ(picture.point_grid(0).size(), 7u * 7u);
+    EXPECT_EQ(picture.segment_count(), 2u * 7u * 6u);
+    EXPECT_TRUE(picture.ExpandSegments() == DrawnFromRecords(written));
   }
 }
 
@@ -291,7 +328,7 @@ TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
   DrawWireframe(s, Layout("1", 1, 1), figures, &OpenFile());
   EXPECT_EQ(CloseFile(), "");
   EXPECT_EQ(double(s.LineCount), 7);
-  EXPECT_TRUE(figures.SingleFig.PeekPicture(1).segments().empty());
+  EXPECT_TRUE(figures.SingleFig.PeekPicture(1).empty());
 }
 
 TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
@@ -308,7 +345,7 @@ TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
   EXPECT_THROW(DrawClippedSegment(s, Layout("2"), figures, nullptr, {4, 0, 0, 5, 0, 0},
                                   SegmentDirection::kWriteI, 5, 1),
                Error);
-  EXPECT_TRUE(figures.DoubleFigs.PeekPicture(1).segments().empty());
+  EXPECT_TRUE(figures.DoubleFigs.PeekPicture(1).empty());
 }
 
 TEST(SegmentDirectionTest, PrintsItsName) {
