@@ -49,7 +49,7 @@ class SightlineSearch {
   // one step from it), so a line of sight in that band meets no crossing beyond them there.
   struct TiltedBounds {
     struct Bound {
-      double high, low;
+      float high, low;  // rounded outward from the doubles
     };
     struct Level {
       int blocks = 0;             // blocks per band

@@ -110,7 +110,7 @@ constexpr double kShortWalk = 8;
 // blocks hold the points within kBandReach steps of it: a crossing's two points lie at most
 // 1 + 1e-5 steps (plus the 1e-7 of a line off its place) from it, and the rounding of v moves a
 // point by far less than the rest.
-constexpr double kBandWidth = 2;
+constexpr double kBandWidth = 4;
 constexpr double kBandReach = 1.01;
 // The bounds need the rounding of v to stay far below a step: coordinates within this many steps.
 constexpr double kCoordinateReach = 1e9;
@@ -266,8 +266,8 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
   if (!std::isfinite(b.margin)) return;
 
   // The lowest level from the grid points: a point belongs to every band within reach of its v.
-  constexpr TiltedBounds::Bound kEmpty{-std::numeric_limits<double>::infinity(),
-                                       std::numeric_limits<double>::infinity()};
+  constexpr TiltedBounds::Bound kEmpty{-std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::infinity()};
   const auto lowest_level = [&](TiltedBounds::Search& search, int lines) {
     TiltedBounds::Level level;
     level.blocks = ((lines - 1) >> kLowestLevel) + 1;
@@ -280,12 +280,16 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
     const double x = x_.lines[i], y = y_.lines[j];
     const double v = v_of(x, y);
     const double g = Height(i, j) - b.slope * ((x - b.center_x) * b.e_x + (y - b.center_y) * b.e_y);
+    // Kept as floats, rounded outward.
+    float high = static_cast<float>(g), low = high;
+    if (high < g) high = std::nextafter(high, std::numeric_limits<float>::infinity());
+    if (low > g) low = std::nextafter(low, -std::numeric_limits<float>::infinity());
     const int first = std::max(0, static_cast<int>((v - reach - v_low) / b.band_width));
     const int last = std::min(b.bands - 1, static_cast<int>((v + reach - v_low) / b.band_width));
     for (int band = first; band <= last; ++band) {
       TiltedBounds::Bound& e = level.bounds[std::size_t(band) * level.blocks + block];
-      e.high = std::max(e.high, g);
-      e.low = std::min(e.low, g);
+      e.high = std::max(e.high, high);
+      e.low = std::min(e.low, low);
     }
   };
   // Each item fills one block of lines in every band, so no two items write the same bound.
