@@ -18,6 +18,7 @@
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/map_decorations.h"
+#include "render/png_encode.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
@@ -109,7 +110,9 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
       QPainter painter(&image);
       paint(painter);
     }
-    if (!image.save(&file, "PNG")) failWrite(path, file.errorString());
+    const QByteArray png = encodePng(image);
+    if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
+    if (file.write(png) != png.size()) failWrite(path, file.errorString());
   }
   if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
   if (!file.commit()) failWrite(path, file.errorString());
