@@ -332,11 +332,7 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
-        // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table:
-        // no later step reads the projection of every point, which a 3201 x 3201 grid would keep
-        // at 164 MB through the visibility test and the drawing.
-        s_.ProjectedX.Release();
-        s_.ProjectedY.Release();
+        ReleaseLargeProjection();
         ComputeVisibility(s_, hooks_.WorkerThreads());
       } else {
         ProjectGrid(s_);
@@ -344,6 +340,20 @@ class Run {
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads());
     }
     Stage();
+  }
+
+  // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table: no
+  // later step reads the projection of every point, which a 3201 x 3201 grid would keep at
+  // 164 MB through the visibility test and the drawing. A smaller projection stays: a view being
+  // turned would otherwise allocate it afresh, page by page, at every frame.
+  void ReleaseLargeProjection() {
+    constexpr double kKeptProjectionBytes = 64 << 20;
+    const auto bytes = [](const Grid2D<double>& g) {
+      return g.allocated() ? double(g.upper_i() + 1) * double(g.stride()) * sizeof(double) : 0.0;
+    };
+    if (bytes(s_.ProjectedX) + bytes(s_.ProjectedY) <= kKeptProjectionBytes) return;
+    s_.ProjectedX.Release();
+    s_.ProjectedY.Release();
   }
 
   void SaveHeightFactor() {
