@@ -315,11 +315,13 @@ class Run {
     s_.ContourStep = factor * *base_step_;
     Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
     const std::size_t first_segment = picture.lines().size();
-    DrawContours(s_, c_, f_, xy);
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
-    if (hooks_.DescribesMaps()) {
+    const bool describe = hooks_.DescribesMaps();
+    std::vector<ContourPiece> pieces;
+    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr);
+    if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
-      DescribeMap(s_, c_, map_field_, picture, first_segment);
+      DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
     }
     Stage();
   }
