@@ -3,7 +3,8 @@
 // of that list into an image of the two-figure window's picture (267 x 251). Arguments: points per
 // side (101, 201, 401), height factor (10, 80), threads of the visibility test and the clipped
 // drawing (0: all cores, 2).
-// Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame.
+// Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame, and the share of
+// each stage as counters (ms per frame).
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -74,17 +76,34 @@ void BM_RotationFrame(benchmark::State& state) {
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
   std::size_t segments = 0;
+  // Where a frame's time goes, in ms per frame: projection, visibility, clipped drawing, painting.
+  using Clock = std::chrono::steady_clock;
+  double stage_ms[4] = {0, 0, 0, 0};
+  const auto lap = [&stage_ms](int stage, Clock::time_point& from) {
+    const Clock::time_point now = Clock::now();
+    stage_ms[stage] += std::chrono::duration<double, std::milli>(now - from).count();
+    from = now;
+  };
   for (auto _ : state) {
+    Clock::time_point from = Clock::now();
     s->Azimuthal = std::fmod(static_cast<double>(s->Azimuthal) + 1, 360);
     ProjectGrid(*s);
+    lap(0, from);
     ComputeVisibility(*s, threads);
+    lap(1, from);
     picture.Cls();
     DrawWireframe(*s, controls, figures, nullptr, threads);
+    lap(2, from);
     QImage image = ui::renderPicture(picture, QSize(267, 251));
     benchmark::DoNotOptimize(image.constBits());
+    lap(3, from);
     segments = picture.segment_count();
   }
   state.counters["segments"] = static_cast<double>(segments);
+  const char* stage_names[4] = {"project_ms", "visibility_ms", "drawing_ms", "paint_ms"};
+  for (int stage = 0; stage < 4; ++stage) {
+    state.counters[stage_names[stage]] = benchmark::Counter(stage_ms[stage], benchmark::Counter::kAvgIterations);
+  }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RotationFrame)

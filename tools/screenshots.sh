@@ -19,13 +19,19 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" --target qbem-screenshots qbem-genfield --parallel 6
+cmake --build "$build" --target qbem-screenshots qbem-genfield --parallel "${QBEM_BUILD_JOBS:-6}"
 mkdir -p docs
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-"$build/qbem-genfield" --mode TE11 --component ex --points 201 --out "$scratch/te11.ex"
+# The big field's name shows in the figure windows' labels, so it is made under a fixed name
+# beside the bundled samples (and removed after), never under a temporary folder's random name.
+big=samples/te11-201.ex
+if [ -e "$big" ]; then
+  echo "screenshots: $big is in the way; the shots make it and remove it after" >&2
+  exit 1
+fi
+trap 'rm -f "$big"' EXIT
+"$build/qbem-genfield" --mode TE11 --component ex --points 201 --out "$big"
 if [ "${QBEM_SCREENSHOT_X11:-0}" = 1 ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/src/ui/qbem-screenshots" docs "$sample" "$scratch/te11.ex"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/src/ui/qbem-screenshots" docs "$sample" "$big"
 else
-  QT_QPA_PLATFORM=offscreen "$build/src/ui/qbem-screenshots" docs "$sample" "$scratch/te11.ex"
+  QT_QPA_PLATFORM=offscreen "$build/src/ui/qbem-screenshots" docs "$sample" "$big"
 fi

@@ -117,9 +117,10 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
   const bool sampled = step_x != 1 || step_y != 1;
   const bool hidden = c.chkHiddenLine == 1;
 
-  // Wireframe pictures hold a segment per grid line between neighbouring points; a contour map
-  // about one per cell. Six figures hold three of each.
-  const double wireframe = 2 * points_x * points_y * sizeof(Segment);
+  // A wireframe picture holds one point per grid point, and with Hidden Line the clipped pieces
+  // as segments of their own (allowed for here as one per point); a contour map holds about one
+  // segment per cell. Six figures hold three of each.
+  const double wireframe = points_x * points_y * (sizeof(PicturePoint) + (hidden ? sizeof(Segment) : 0));
   const double map = points_x * points_y * sizeof(Segment);
   double pictures = 0;
   switch (SelectedFigureMode(c)) {
@@ -136,10 +137,11 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
   // The peaks: the text beside the full grid while it is parsed (the file is mapped, so its pages
   // count only as they are read, but under an address-space limit the whole mapping counts, and
   // that is the limit this check most often meets); the full grid beside the sampled
-  // one; the sampled grid with its projection (two grids), the visibility table and the pictures.
+  // one; the sampled grid with its projection (two grids) and the pictures. With Hidden Line the
+  // projection goes before the visibility test, so its table (one grid) stays within that bound.
   const double parse = static_cast<double>(file_size) + grid;
   const double sample = sampled ? 2 * grid : grid;
-  const double draw = grid + 2 * grid + (hidden ? grid : 0) + pictures;
+  const double draw = grid + 2 * grid + pictures;
   return static_cast<std::uint64_t>(std::max({parse, sample, draw}));
 }
 

@@ -325,11 +325,13 @@ class Run {
     s_.ContourStep = factor * *base_step_;
     Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
     const std::size_t first_segment = picture.lines().size();
-    DrawContours(s_, c_, f_, xy);
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
-    if (hooks_.DescribesMaps()) {
+    const bool describe = hooks_.DescribesMaps();
+    std::vector<ContourPiece> pieces;
+    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr);
+    if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
-      DescribeMap(s_, c_, map_field_, picture, first_segment);
+      DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
     }
     Stage();
   }
@@ -342,6 +344,7 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
+        ReleaseLargeProjection();
         ComputeVisibility(s_, hooks_.WorkerThreads());
       } else {
         ProjectGrid(s_);
@@ -349,6 +352,20 @@ class Run {
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads());
     }
     Stage();
+  }
+
+  // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table: no
+  // later step reads the projection of every point, which a 3201 x 3201 grid would keep at
+  // 164 MB through the visibility test and the drawing. A smaller projection stays: a view being
+  // turned would otherwise allocate it afresh, page by page, at every frame.
+  void ReleaseLargeProjection() {
+    constexpr double kKeptProjectionBytes = 64 << 20;
+    const auto bytes = [](const Grid2D<double>& g) {
+      return g.allocated() ? double(g.upper_i() + 1) * double(g.stride()) * sizeof(double) : 0.0;
+    };
+    if (bytes(s_.ProjectedX) + bytes(s_.ProjectedY) <= kKeptProjectionBytes) return;
+    s_.ProjectedX.Release();
+    s_.ProjectedY.Release();
   }
 
   void SaveHeightFactor() {

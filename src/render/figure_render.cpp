@@ -18,27 +18,12 @@
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/map_decorations.h"
+#include "render/picture_lines.h"
 #include "render/png_encode.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
 namespace {
-
-// Lines handed to the painter per call: large enough that the call overhead vanishes, small
-// enough that the buffer stays in the cache.
-constexpr std::size_t kLinesPerCall = 4096;
-
-bool finite(const Segment& s) {
-  return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
-}
-
-QPen linePen(Rgb colour) {
-  QPen pen(toQColor(colour));
-  pen.setCosmetic(true);  // one device pixel whatever the scale: the raster engine's fast path
-  pen.setWidth(1);
-  pen.setCapStyle(Qt::FlatCap);
-  return pen;
-}
 
 [[noreturn]] void failWrite(const QString& path, const QString& reason) {
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
@@ -130,48 +115,13 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
                   const ViewOptions& options) {
   const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
   if (!mapping) return;
-  const double kx = mapping->kx, ky = mapping->ky, ox = mapping->ox, oy = mapping->oy;
   if (picture.empty()) return;
   // The view options' additions to a map; nothing at all with every option off.
-  const MapPainter decorations(picture, options, QTransform(kx, 0, 0, ky, ox, oy), target);
+  const MapPainter decorations(picture, options, QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy),
+                               target);
   decorations.paintUnder(painter);
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setClipRect(target, Qt::IntersectClip);
-  std::vector<QLineF> lines;
-  lines.reserve(std::min(picture.segment_count(), kLinesPerCall));
-  Rgb colour;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
-  auto flush = [&] {
-    if (lines.empty()) return;
-    painter.setPen(linePen(colour));
-    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-    lines.clear();
-  };
-  // A segment that lies wholly beyond one side of the surface, by more than the reach of a
-  // one-pixel antialiased line, cannot touch a pixel inside the clip: leave it out before the
-  // painter sees it. A big grid at a small scale is mostly such segments.
-  constexpr double kReach = 4;
-  const double left = target.left() - kReach, right = target.right() + kReach;
-  const double top = target.top() - kReach, bottom = target.bottom() + kReach;
-  picture.VisitSegments(
-      [&](const Segment& seg, std::size_t k) {
-        const Rgb seg_colour = k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
-        if (!(seg_colour == colour) || lines.size() == kLinesPerCall) {
-          flush();
-          colour = seg_colour;
-        }
-        if (!finite(seg)) return;
-        const double x1 = ox + seg.x1 * kx, y1 = oy + seg.y1 * ky, x2 = ox + seg.x2 * kx, y2 = oy + seg.y2 * ky;
-        if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
-            (y1 > bottom && y2 > bottom)) {
-          return;
-        }
-        lines.emplace_back(x1, y1, x2, y2);
-      },
-      decorations.drawOrder());
-  flush();
-  painter.restore();
+  paintPictureLines(painter, picture, *mapping, target, decorations);
   decorations.paintOver(painter);
 }
 

@@ -5,8 +5,8 @@
 // A picture's user scale maps its top-left corner (left, top) onto the target's top-left and its
 // bottom-right corner (right, bottom) onto the target's bottom-right, so y grows downward as the
 // drawing routines expect. Segments are drawn in display-list order, one drawLines call per run of
-// equal colour, antialiased with cosmetic one-pixel pens: a million segments cost one pass over
-// the list and a few dozen painter calls.
+// equal colour, antialiased with cosmetic one-pixel pens (render/picture_lines.h), into an image
+// in bands of rows on the kept worker threads, pixel for pixel as one pass paints them.
 
 #include <QColor>
 #include <QFont>

@@ -1,0 +1,145 @@
+// Painting a display list in bands of rows on several threads gives the image that one pass
+// gives, to the last bit: dense pictures of lines at every angle and length, crossing the band
+// edges, the surface's edges and the image's, at several pixel ratios, zooms and places.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "core/picture.h"
+#include "render/map_decorations.h"
+#include "render/picture_lines.h"
+#include "render/picture_mapping.h"
+
+namespace qbem::ui {
+namespace {
+
+constexpr Rgb kPalette[] = {kWireframeColour, kLevelAboveColour, kFrameColour, {255, 0, 0}};
+
+// Lines over the scale (-50..50 both ways) and a fifth beyond it: short ones as a wireframe has,
+// long ones that cross many bands, a fan through the middle at every half degree, horizontal and
+// near-horizontal lines on every row, points, and some with an end that is not finite, and a
+// grid's runs among them. Colours change in runs, as the stages draw them.
+Picture densePicture(int count, unsigned seed) {
+  Picture picture;
+  picture.Scale(-50, -50, 50, 50);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> place(-60, 60), unit(0, 1);
+  const double kPi = std::acos(-1.0);
+  int colour = 0;
+  for (int n = 0; n < count; ++n) {
+    if (n % 257 == 0) colour = (colour + 1) % 4;
+    const double x = place(random), y = place(random), angle = 2 * kPi * unit(random);
+    const double u = unit(random);
+    const double length = u < 0.8 ? 1.5 * unit(random) : u < 0.97 ? 20 * unit(random) : 150 * unit(random);
+    picture.Line(x, y, x + length * std::cos(angle), y + length * std::sin(angle), kPalette[colour]);
+  }
+  // A turned wireframe's whole segments, as runs along the lines of a point grid, between the lines.
+  constexpr int kSide = 120;
+  std::vector<PicturePoint> points;
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      const double u = i - kSide / 2.0, v = j - kSide / 2.0;
+      points.push_back({static_cast<float>(0.45 * u + 0.3 * v), static_cast<float>(0.2 * u - 0.35 * v + 4 * std::sin(u / 9))});
+    }
+  }
+  const uint32_t grid = picture.AddPointGrid(std::move(points));
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j + 1 < kSide; ++j) picture.GridSegment(grid, i * kSide + j, 1, kWireframeColour);
+    picture.Line(-50, i - 60.5, 50, i - 59.5, kPalette[i % 4]);
+  }
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i + 1 < kSide; ++i) picture.GridSegment(grid, i * kSide + j, kSide, kPalette[(j / 7) % 4]);
+  }
+  for (int step = 0; step < 720; ++step) {
+    const double angle = kPi * step / 360;
+    picture.Line(3 - 70 * std::cos(angle), -2 - 70 * std::sin(angle), 3 + 70 * std::cos(angle),
+                 -2 + 70 * std::sin(angle), kPalette[step % 4]);
+  }
+  for (int row = -60; row <= 60; ++row) {
+    picture.Line(-55, row + 0.3, 55, row + 0.3, kPalette[row & 3]);
+    picture.Line(-55, row + 0.7, 55, row + 0.9, kPalette[(row + 1) & 3]);
+    picture.Line(row * 0.5, row * 0.5, row * 0.5, row * 0.5, kPalette[(row + 2) & 3]);  // a point
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  picture.Line(nan, 0, 10, 10, kPalette[0]);
+  picture.Line(0, 0, std::numeric_limits<float>::infinity(), 10, kPalette[1]);
+  return picture;
+}
+
+struct Painted {
+  QImage image;
+  int bands = 0;
+};
+
+// The picture's lines painted on a grey image of `size` (logical) with `threads`, on the
+// surface `target`, zoomed by `zoom`.
+Painted paint(const Picture& picture, QSize size, qreal dpr, const QRectF& target, const PictureZoom& zoom,
+              int threads, const ViewOptions& options = {}) {
+  Painted out;
+  out.image = QImage(size * dpr, QImage::Format_RGB32);
+  out.image.setDevicePixelRatio(dpr);
+  out.image.fill(QColor(212, 208, 200));
+  QPainter painter(&out.image);
+  painter.fillRect(target, Qt::white);
+  const PictureMapping m = *viewMapping(picture, target, zoom);
+  const MapPainter decorations(picture, options, QTransform(m.kx, 0, 0, m.ky, m.ox, m.oy), target);
+  out.bands = paintPictureLines(painter, picture, m, target, decorations, threads);
+  return out;
+}
+
+TEST(PictureLinesTest, BandsPaintTheImageOnePassPaints) {
+  const Picture picture = densePicture(60000, 7);
+  struct Case {
+    const char* name;
+    QSize size;
+    qreal dpr;
+    QRectF target;
+    PictureZoom zoom;
+  } cases[] = {
+      {"rotation frame's picture", {267, 251}, 1.0, {0, 0, 267, 251}, {}},
+      {"batch picture", {800, 800}, 1.0, {0, 0, 800, 800}, {}},
+      {"picture inside a window", {640, 480}, 1.0, {37, 52.5, 300.25, 401}, {}},
+      {"zoomed in and panned", {400, 300}, 1.0, {0, 0, 400, 300}, {3.5, -0.8, -1.1}},
+      {"zoomed out", {300, 300}, 1.0, {0, 0, 300, 300}, {0.3, 0.2, 0.35}},
+      {"twice the pixels", {267, 251}, 2.0, {0, 0, 267, 251}, {}},
+      {"a pixel and a quarter", {267, 251}, 1.25, {10, 10, 240, 220}, {}},
+      {"a pixel and a half, zoomed", {201, 203}, 1.5, {0, 0, 201, 203}, {1.7, -0.2, -0.3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Painted one = paint(picture, c.size, c.dpr, c.target, c.zoom, 1);
+    ASSERT_EQ(one.bands, 1);
+    for (const int threads : {2, 3, 5, 8, 16}) {
+      SCOPED_TRACE(threads);
+      const Painted bands = paint(picture, c.size, c.dpr, c.target, c.zoom, threads);
+      EXPECT_GT(bands.bands, 1);
+      EXPECT_TRUE(bands.image == one.image);
+    }
+  }
+}
+
+TEST(PictureLinesTest, AnotherPainterStateIsPaintedInOnePass) {
+  // A clip of the caller's own, or a turned painter, is not cut into bands.
+  const Picture picture = densePicture(40000, 11);
+  QImage image(QSize(200, 200), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  const QRectF target(0, 0, 200, 200);
+  const PictureMapping m = *viewMapping(picture, target, {});
+  const MapPainter decorations(picture, {}, QTransform(m.kx, 0, 0, m.ky, m.ox, m.oy), target);
+  painter.setClipRect(QRect(10, 10, 150, 150));
+  EXPECT_EQ(paintPictureLines(painter, picture, m, target, decorations, 4), 1);
+  painter.setClipping(false);
+  painter.rotate(10);
+  EXPECT_EQ(paintPictureLines(painter, picture, m, target, decorations, 4), 1);
+}
+
+}  // namespace
+}  // namespace qbem::ui
