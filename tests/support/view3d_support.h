@@ -128,7 +128,8 @@ inline Grid2D<std::int8_t> PlainTable(const Session& s) {
   table.Allocate(s.ZData.upper_i(), s.ZData.upper_j());
   for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
     for (int j = 1; j <= s.PointsY; ++j) {
-      table(i, j) = static_cast<std::int8_t>(PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j))) ? 1 : -1);
+      const bool visible = PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j)));
+      table(i, j) = static_cast<std::int8_t>(visible ? 1 : -1);
     }
   }
   return table;
