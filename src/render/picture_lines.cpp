@@ -85,6 +85,7 @@ struct LinePass {
           const bool beyond = ((x1 < user_left) & (x2 < user_left)) | ((x1 > user_right) & (x2 > user_right)) |
                               ((y1 < user_top) & (y2 < user_top)) | ((y1 > user_bottom) & (y2 > user_bottom));
           if (beyond) return;
+          if (decorations.paintsLine(k)) return;  // a map's line that its decorations paint themselves
           const Rgb seg_colour = k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
           if (!(seg_colour == colour) || used == kLinesPerCall) {
             flush();
@@ -211,7 +212,7 @@ int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const Q
 int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping, const QRectF& target,
                       const MapPainter& decorations, int threads) {
   if (picture.empty()) return 0;
-  const LinePass pass{picture, decorations.drawOrder(), decorations, mapping, target.left() - kReach,
+  const LinePass pass{picture, nullptr, decorations, mapping, target.left() - kReach,
                       target.right() + kReach};
   if (threads <= 0) {
     threads = static_cast<int>(std::clamp<std::size_t>(picture.segment_count() / kSegmentsPerBand, 1,
