@@ -100,14 +100,15 @@ void BM_PaintMapFirstTime(benchmark::State& state) {
   run.Run();
   qbem::Picture drawn = run.map();
   const qbem::UserScale scale = drawn.scale();
-  const qbem::ui::ViewOptions options = qbem::ui::parseViewOptions("all");
+  const char* const lists[] = {"all", "colour-by-level", "labels", "filled", "colour-by-level,labels"};
+  const qbem::ui::ViewOptions options = qbem::ui::parseViewOptions(lists[state.range(0)]);
   for (auto _ : state) {
     drawn.Scale(scale.left, scale.top, scale.right, scale.bottom);
     QImage image = qbem::ui::renderPicture(drawn, kPictureSize, 1.0, {}, options);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_PaintMapFirstTime)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMapFirstTime)->ArgName("options")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -88,15 +89,22 @@ qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
 #endif
 
 // The pictures of the figure windows the run showed, at --size, with the view options of --view.
-void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options) {
+// The PNGs are painted first, then `ready` finishes the run's other files, then the pictures are
+// written, so the painting overlaps the export files' last step and no picture is written for a
+// run that failed.
+void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options,
+                   const std::function<void()>& ready) {
 #ifdef QBEM_WITH_RENDER
   qbem::ui::quietToolkitMessages();
-  const std::vector<std::string> written = qbem::ui::writeShownFigures(figures, qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
-                                                                options.picture_width, options.picture_height,
-                                                                ViewOptionsOf(options.view)});
+  const std::vector<std::string> written = qbem::ui::writeShownFigures(
+      figures,
+      qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir, options.picture_width,
+                               options.picture_height, ViewOptionsOf(options.view)},
+      ready);
   for (const std::string& path : written) ReportWritten(path);
 #else
   (void)figures, (void)options;
+  ready();
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
 }
@@ -148,28 +156,53 @@ int main(int argc, char** argv) {
     qbem::batch::LoadInput(model, options);
     qbem::batch::CheckWritablePlaces(model, options);
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
+    // The run returns with its export files still being finished on a thread of their own; the
+    // pictures are painted meanwhile, and everything else waits for them.
+    BatchHooks hooks(threads, !options.view.empty());
+    qbem::ExportsInFlight exports;
+    const auto overview_failed = [&](const qbem::Error& e) {
+      return qbem::Error("Overview of " + input + " failed: " + e.what());
+    };
     try {
-      BatchHooks hooks(threads, !options.view.empty());
-      qbem::Overview(session, model.controls(), figures, qbem::OverviewMode::kExporting, &hooks);
+      exports = qbem::OverviewCommittingLater(session, model.controls(), figures, qbem::OverviewMode::kExporting,
+                                              &hooks);
     } catch (const qbem::Error& e) {
-      throw qbem::Error("Overview of " + input + " failed: " + e.what());
+      throw overview_failed(e);
     }
-    // A run that left something undrawn by design says so, as the viewer's status bar does.
-    if (const std::string notice = qbem::OverviewNotice(session, model.controls()); !notice.empty()) {
-      std::cerr << "qbem-batch: " << input << ": " << OneLine(notice) << '\n';
-    }
-    if (!options.data_dir.empty()) {
-      std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
-      std::filesystem::create_directories(options.data_dir, ignored);
-      for (const std::string& path : qbem::WriteDataExports(session, model.controls(), options.data_dir)) {
-        ReportWritten(path);
+    bool exported = false;
+    const auto after_export = [&] {
+      exported = true;
+      try {
+        exports.Wait();
+      } catch (const qbem::Error& e) {
+        throw overview_failed(e);
       }
+      // A run that left something undrawn by design says so, as the viewer's status bar does.
+      if (const std::string notice = qbem::OverviewNotice(session, model.controls()); !notice.empty()) {
+        std::cerr << "qbem-batch: " << input << ": " << OneLine(notice) << '\n';
+      }
+      if (!options.data_dir.empty()) {
+        std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
+        std::filesystem::create_directories(options.data_dir, ignored);
+        for (const std::string& path : qbem::WriteDataExports(session, model.controls(), options.data_dir)) {
+          ReportWritten(path);
+        }
+      }
+      if (!options.save_plc.empty()) {
+        qbem::batch::SaveSettings(model);
+        ReportWritten(options.save_plc);
+      }
+    };
+    if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) {
+      try {
+        WritePictures(figures, options, after_export);
+      } catch (...) {
+        if (!exported) after_export();  // a failed export is the first thing to report
+        throw;
+      }
+    } else {
+      after_export();
     }
-    if (!options.save_plc.empty()) {
-      qbem::batch::SaveSettings(model);
-      ReportWritten(options.save_plc);
-    }
-    if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) WritePictures(figures, options);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::bad_alloc&) {

@@ -61,6 +61,11 @@
 // then compared with the corners exactly (against the closed span, which also holds if the
 // epsilon were ever negative) before it is traced as before. Display list and records are those
 // of the plain loop, byte for byte.
+//
+// Record. For the figure windows' view options the stage may also keep, per contour segment, its
+// level in steps and the edges its ends lie on (ContourPiece). It comes out in the drawing order:
+// cells by column, and within a cell the levels in pass order, so the pieces of one column that
+// end on a shared edge follow each other in the same order on both sides of it.
 
 #include "contour/contour.h"
 
@@ -187,34 +192,51 @@ struct Cell {
 
 inline bool Crossed(double da, double db) { return (da <= 0 && db > 0) || (da > 0 && db <= 0); }
 
-// Finds the crossings of one level in a cell and draws its segments.
-inline void TraceLevel(const Cell& cell, double level, double epsilon, double step_x, double step_y,
-                       Rgb colour, SegmentSink& sink) {
+// What the view options keep of the contour lines as they are drawn (ContourPiece): the line's
+// level in steps and the edges of its ends; nothing when `pieces` is null.
+struct PieceRecord {
+  std::vector<ContourPiece>* pieces;
+  uint32_t cell;  // of the cell being traced
+  void Add(int32_t level, int first_edge, int second_edge) const {
+    if (pieces != nullptr) pieces->push_back(ContourPiece::Of(cell, level, first_edge, second_edge));
+  }
+};
+
+// Finds the crossings of one level in a cell and draws its segments; `steps` is the level in
+// contour steps, for the record.
+inline void TraceLevel(const Cell& cell, double level, int32_t steps, double epsilon, double step_x, double step_y,
+                       Rgb colour, SegmentSink& sink, const PieceRecord& record) {
   double d[4];
   for (int k = 0; k < 4; ++k) {
     d[k] = cell.z[k] - level;
     if (d[k] == 0) d[k] = -epsilon;
   }
   double cross_x[4], cross_y[4];
+  int edge[4];  // the edge of each crossing, 0 to 3
   int n = 0;
   if (Crossed(d[0], d[1])) {
     cross_x[n] = cell.x1 - step_x * d[0] / (d[1] - d[0]);
+    edge[n] = 0;
     cross_y[n++] = cell.y1;
   }
   if (Crossed(d[1], d[2])) {
     cross_x[n] = cell.x2;
+    edge[n] = 1;
     cross_y[n++] = cell.y1 - step_y * d[1] / (d[2] - d[1]);
   }
   if (Crossed(d[2], d[3])) {
     cross_x[n] = cell.x2 + step_x * d[2] / (d[3] - d[2]);
+    edge[n] = 2;
     cross_y[n++] = cell.y2;
   }
   if (Crossed(d[3], d[0])) {
     cross_x[n] = cell.x1;
+    edge[n] = 3;
     cross_y[n++] = cell.y2 + step_y * d[3] / (d[0] - d[3]);
   }
   if (n == 2) {
     sink.Contour(cross_x[0], cross_y[0], cross_x[1], cross_y[1], colour);
+    record.Add(steps, edge[0], edge[1]);
   } else if (n == 4) {
     const double dist12 = (cross_x[0] - cross_x[1]) * (cross_x[0] - cross_x[1]) +
                           (cross_y[0] - cross_y[1]) * (cross_y[0] - cross_y[1]);
@@ -223,9 +245,13 @@ inline void TraceLevel(const Cell& cell, double level, double epsilon, double st
     if (dist12 > dist14) {
       sink.Contour(cross_x[0], cross_y[0], cross_x[3], cross_y[3], colour);
       sink.Contour(cross_x[1], cross_y[1], cross_x[2], cross_y[2], colour);
+      record.Add(steps, 0, 3);
+      record.Add(steps, 1, 2);
     } else {
       sink.Contour(cross_x[2], cross_y[2], cross_x[3], cross_y[3], colour);
       sink.Contour(cross_x[0], cross_y[0], cross_x[1], cross_y[1], colour);
+      record.Add(steps, 2, 3);
+      record.Add(steps, 0, 1);
     }
   }
 }
@@ -368,7 +394,8 @@ void CheckContourStep(const Session& session, double step) {
   }
 }
 
-void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy) {
+void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
+                  std::vector<ContourPiece>* pieces) {
   const double step = session.ContourStep;
   CheckContourStep(session, step);
 
@@ -400,12 +427,14 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
   constexpr double kInf = std::numeric_limits<double>::infinity();
 
   Cell cell;
+  PieceRecord record{pieces, 0};
   for (long i = 1; i < points_x; ++i) {
     cell.x1 = grid_x[i];
     cell.x2 = grid_x[i + 1];
     const double* column = zdata + i * stride;
     const double* next_column = column + stride;
     for (long j = 1; j < points_y; ++j) {
+      record.cell = static_cast<uint32_t>((i - 1) * (points_y - 1) + (j - 1));
       cell.y1 = grid_y[j];
       cell.y2 = grid_y[j + 1];
       cell.z[0] = column[j];
@@ -419,7 +448,8 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
         if (z > hi) hi = z;
       }
       if (!(lo < hi)) continue;
-      for (const PassIndices& pass : passes) {
+      for (int p = 0; p < 2; ++p) {
+        const PassIndices& pass = passes[p];
         if (pass.last < pass.first) continue;
         // Indices whose level lies in [lo, hi), widened; clamped in floating point first so that
         // the conversion to an integer is always defined.
@@ -436,7 +466,9 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
         for (; m <= m_end; ++m) {
           const double level = static_cast<double>(m) * pass.unit;
           if (level < lo || level > hi) continue;
-          TraceLevel(cell, level, epsilon, step_x, step_y, LevelColour(level, layout), sink);
+          // In steps of ContourStep: m in pass 1 (0, s, 2s ...), -m in pass 2 (-s, -2s ...).
+          const auto steps = static_cast<int32_t>(p == 0 ? m : -m);
+          TraceLevel(cell, level, steps, epsilon, step_x, step_y, LevelColour(level, layout), sink, record);
         }
       }
     }

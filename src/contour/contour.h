@@ -2,6 +2,8 @@
 // The contour map with its frame: DrawContours, and the level count that lets a command refuse a
 // contour step before anything is drawn.
 
+#include <vector>
+
 #include "core/controls.h"
 #include "core/picture.h"
 #include "core/session.h"
@@ -35,6 +37,9 @@ void CheckContourStep(const Session& session, double step);
 // Draws the frame and the contour lines of ZData at the levels of ContourStep into the picture of
 // the figure mode and FigureNumber. When Check10 is checked and xy is not null, writes every line
 // it draws in the one- and two-figure layouts to xy and adds 1 to LineCount per line written.
-void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy);
+// When pieces is not null, appends the level and the cell edges of every contour line it draws
+// (not of the frame), in the order drawn.
+void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
+                  std::vector<ContourPiece>* pieces = nullptr);
 
 }  // namespace qbem

@@ -15,8 +15,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/grid.h"
 
@@ -31,6 +33,23 @@ struct MapField {
   // from -1 to 0); +inf and -inf when there are no points.
   double z_min = 0, z_max = 0;
 };
+
+// What the contour stage knows of one contour segment as it draws it, kept so that the painter
+// need not find it again from the picture: the segment's level as a whole number of contour steps,
+// and the cell edges its two ends lie on. Two segments of one level meet exactly where they end on
+// the same edge, which is the edge 2 of one cell and the edge 4 of its right neighbour, or the
+// edge 3 of one cell and the edge 1 of the cell above.
+struct ContourPiece {
+  uint32_t cell = 0;  // (i - 1) (PointsY - 1) + (j - 1) for the cell (i, j)
+  int32_t code = 0;   // 16 level + 4 (second end's edge) + first end's edge; edges 1 to 4 as 0 to 3
+
+  static ContourPiece Of(uint32_t cell, int32_t level, int first_edge, int second_edge) {
+    return {cell, level * 16 + second_edge * 4 + first_edge};
+  }
+  int32_t level() const { return code >> 4; }  // the level is level() * ContourStep
+  int edge(int end) const { return (code >> (2 * end)) & 3; }
+};
+static_assert(sizeof(ContourPiece) == 8, "eight bytes a contour line");
 
 // A value on a frame side in physical units: real = origin + rate * grid coordinate.
 struct MapAxis {
@@ -53,6 +72,9 @@ struct MapDescription {
   bool diverging = false;          // a signed quantity (real or imaginary part), centred on 0
   std::size_t first_segment = 0;   // the map's segments among the picture's lines (Line): the
   std::size_t end_segment = 0;     // frame's four sides first, then the contour lines
+  // One for each contour line, in the order of the picture's lines (empty when the stage kept
+  // none); the cells are numbered over field->points_y - 1 rows.
+  std::vector<ContourPiece> pieces;
   MapAxis x_axis, y_axis;
 };
 

@@ -19,7 +19,8 @@
 //   - FullData, RealPart, ImagPart: ReadFieldData works on arrays of its own and leaves these
 //     released (unallocated);
 //   - ProjectedX, ProjectedY: only the plain wireframe reads them; the Overview releases them
-//     before a wireframe with Hidden Line, which draws from the grid and VisibilityTable;
+//     (beyond 64 MB) before a wireframe with Hidden Line, which draws from the grid and
+//     VisibilityTable;
 //   - LinearCutoff and PlotMax: ReadFieldData's own intermediate values (the texts made from
 //     PlotMax are what others read);
 //   - SinAzimuth .. CosElevation: ProjectGrid fills the matrix from them at once;

@@ -76,7 +76,7 @@ std::shared_ptr<const MapField> ShareMapField(const Session& session) {
 }
 
 void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
-                 Picture& picture, std::size_t first_segment) {
+                 Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces) {
   const Session& s = session;
   auto map = std::make_shared<MapDescription>();
 
@@ -104,6 +104,7 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   map->diverging = SignedQuantity(controls) && !db;
   map->first_segment = first_segment;
   map->end_segment = picture.lines().size();
+  map->pieces = std::move(pieces);
   map->x_axis = Axis(controls.txtReducedRateX, controls.txtRealValueX, controls.txtLegendX);
   map->y_axis = Axis(controls.txtReducedRateY, controls.txtRealValueY, controls.txtLegendY);
   map->field = std::move(field);

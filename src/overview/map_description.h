@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "core/controls.h"
 #include "core/map_description.h"
@@ -18,9 +19,9 @@ namespace qbem {
 std::shared_ptr<const MapField> ShareMapField(const Session& session);
 
 // Describes the map whose segments DrawContours appended to `picture` from `first_segment` on:
-// its placement in the current figure mode, its levels at ContourStep, the shown unit, and the
-// axes of the "2D Contour for GP" boxes.
+// its placement in the current figure mode, its levels at ContourStep, the shown unit, the axes
+// of the "2D Contour for GP" boxes, and the pieces DrawContours recorded of its lines.
 void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
-                 Picture& picture, std::size_t first_segment);
+                 Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces = {});
 
 }  // namespace qbem

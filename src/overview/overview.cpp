@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,6 +41,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -175,10 +178,12 @@ class ExportFile {
   int ShownPicture() const { return suffix_ == ".xyc" || suffix_ == ".xy" ? 2 : 1; }
 
   // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
-  // for it, the gnuplot script that draws it in `view`; none goes into place yet.
-  void Close(const GnuplotView& view) {
+  // for it, the gnuplot script that draws it in `view`; none goes into place yet. The run's last
+  // XY data file may be left for Commit to finish (`finish` false): its remaining text and its
+  // sync then need nothing of the session.
+  void Close(const GnuplotView& view, bool finish = true) {
     if (!xy_) return;
-    xy_->Finish();
+    if (finish) xy_->Finish();
     s_.PlotParamFilePath = parameter_path_;
     WriteGraphPParameters(s_, *parameters_);
     done_.push_back(std::move(xy_));
@@ -191,9 +196,14 @@ class ExportFile {
     }
   }
 
+  // Finishes what Close left, then puts every file into place. Touches neither the session nor
+  // the pictures, so it may run on a thread of its own while the caller goes on.
   void Commit() {
     std::vector<AtomicFile*> files;
-    for (const auto& file : done_) files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
+    for (const auto& file : done_) {
+      if (const auto* xy = std::get_if<std::unique_ptr<XYDataFile>>(&file)) (*xy)->Finish();
+      files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
+    }
     CommitTogether(files);
     for (AtomicFile* file : files) hooks_.Wrote(file->path());
     done_.clear();
@@ -315,11 +325,13 @@ class Run {
     s_.ContourStep = factor * *base_step_;
     Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
     const std::size_t first_segment = picture.lines().size();
-    DrawContours(s_, c_, f_, xy);
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
-    if (hooks_.DescribesMaps()) {
+    const bool describe = hooks_.DescribesMaps();
+    std::vector<ContourPiece> pieces;
+    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr);
+    if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
-      DescribeMap(s_, c_, map_field_, picture, first_segment);
+      DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
     }
     Stage();
   }
@@ -332,11 +344,7 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
-        // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table:
-        // no later step reads the projection of every point, which a 3201 x 3201 grid would keep
-        // at 164 MB through the visibility test and the drawing.
-        s_.ProjectedX.Release();
-        s_.ProjectedY.Release();
+        ReleaseLargeProjection();
         ComputeVisibility(s_, hooks_.WorkerThreads());
       } else {
         ProjectGrid(s_);
@@ -344,6 +352,20 @@ class Run {
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads());
     }
     Stage();
+  }
+
+  // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table: no
+  // later step reads the projection of every point, which a 3201 x 3201 grid would keep at
+  // 164 MB through the visibility test and the drawing. A smaller projection stays: a view being
+  // turned would otherwise allocate it afresh, page by page, at every frame.
+  void ReleaseLargeProjection() {
+    constexpr double kKeptProjectionBytes = 64 << 20;
+    const auto bytes = [](const Grid2D<double>& g) {
+      return g.allocated() ? double(g.upper_i() + 1) * double(g.stride()) * sizeof(double) : 0.0;
+    };
+    if (bytes(s_.ProjectedX) + bytes(s_.ProjectedY) <= kKeptProjectionBytes) return;
+    s_.ProjectedX.Release();
+    s_.ProjectedY.Release();
   }
 
   void SaveHeightFactor() {
@@ -388,9 +410,10 @@ GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
                      static_cast<double>(place.height)};
 }
 
-// The steps of the plan, in order.
+// The steps of the plan, in order, and the export files put into place; with `commit_later` the
+// last XY data file's finishing and the commit are left to the caller (ExportsInFlight).
 void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, RunPictures& p, Run& run,
-              ExportFile& out) {
+              ExportFile& out, bool commit_later) {
   FigureWindow* window = WindowOf(f, plan.figures);
   for (auto it = plan.steps.begin(); it != plan.steps.end(); ++it) {
     const RunStep& step = *it;
@@ -423,12 +446,16 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
       case StepKind::kRestoreHeight:
         s.HeightFactor = s.SavedHeightFactor;
         break;
-      case StepKind::kCloseFile:
-        out.Close(ScriptView(*window, p, out.ShownPicture()));
+      case StepKind::kCloseFile: {
+        const bool last = std::none_of(it + 1, plan.steps.end(), [](const RunStep& later) {
+          return later.kind == StepKind::kOpenFile;
+        });
+        out.Close(ScriptView(*window, p, out.ShownPicture()), !(commit_later && last));
         break;
+      }
     }
   }
-  out.Commit();
+  if (!commit_later) out.Commit();
 }
 
 void FillLabels(const Session& s, const Controls& c, Figures& f) {
@@ -484,8 +511,35 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
   return notice;
 }
 
-void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
-              OverviewHooks* hooks) {
+// ---- export files finished while the caller goes on --------------------------------------------
+
+struct ExportsInFlight::State {
+  std::unique_ptr<ExportFile> files;
+  std::thread commit;
+  std::exception_ptr failure;
+  bool waited = false;
+};
+
+ExportsInFlight::ExportsInFlight() = default;
+ExportsInFlight::ExportsInFlight(ExportsInFlight&&) noexcept = default;
+ExportsInFlight& ExportsInFlight::operator=(ExportsInFlight&&) noexcept = default;
+
+ExportsInFlight::~ExportsInFlight() {
+  if (state_ && state_->commit.joinable()) state_->commit.join();
+}
+
+void ExportsInFlight::Wait() {
+  if (!state_ || state_->waited) return;
+  state_->waited = true;
+  if (state_->commit.joinable()) state_->commit.join();
+  state_->files.reset();  // the lock on the output stem ends here
+  if (state_->failure) std::rethrow_exception(state_->failure);
+}
+
+namespace {
+
+void RunOverview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
+                 OverviewHooks* hooks, ExportsInFlight::State* later) {
   Session& s = session;
   const Controls& c = controls;
   OverviewHooks no_hooks;
@@ -520,8 +574,24 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
     run->Stage();
 
-    ExportFile out(s, plan.writes, c.txtOutputFileName, h);
-    RunSteps(plan, s, c, figures, pictures, *run, out);
+    auto out = std::make_unique<ExportFile>(s, plan.writes, c.txtOutputFileName, h);
+    RunSteps(plan, s, c, figures, pictures, *run, *out, later != nullptr);
+    if (later) {
+      later->files = std::move(out);
+      ExportFile* files = later->files.get();
+      std::exception_ptr* failure = &later->failure;
+      try {
+        later->commit = std::thread([files, failure] {
+          try {
+            files->Commit();
+          } catch (...) {
+            *failure = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        files->Commit();  // no thread to be had: here and now
+      }
+    }
   } catch (...) {
     if (run) run->RestoreHeightFactor();
     h.SetBusyPointer(false);
@@ -541,6 +611,21 @@ void Overview(Session& session, const Controls& controls, Figures& figures, Over
     window->Show();
   }
   FillLabels(s, c, figures);
+}
+
+}  // namespace
+
+void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
+              OverviewHooks* hooks) {
+  RunOverview(session, controls, figures, mode, hooks, nullptr);
+}
+
+ExportsInFlight OverviewCommittingLater(Session& session, const Controls& controls, Figures& figures,
+                                        OverviewMode mode, OverviewHooks* hooks) {
+  ExportsInFlight exports;
+  exports.state_ = std::make_unique<ExportsInFlight::State>();
+  RunOverview(session, controls, figures, mode, hooks, exports.state_.get());
+  return exports;
 }
 
 }  // namespace qbem

@@ -4,6 +4,7 @@
 // write the XY data files and their plotting-program parameter files.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "core/controls.h"
@@ -58,5 +59,34 @@ std::string OverviewNotice(const Session& session, const Controls& controls);
 // not completed are never left in place of earlier ones.
 void Overview(Session& session, const Controls& controls, Figures& figures, OverviewMode mode,
               OverviewHooks* hooks = nullptr);
+
+// The export files of a run whose last step goes on after the run has returned: the last XY data
+// file's remaining text, then every file's sync and its rename into place, on a thread of its own.
+// Wait() returns when every file is in place and throws the Error of one that failed, in which
+// case, as after a failed Overview, none of the run's files replaced an old one. Destroying it
+// waits too (and drops the failure).
+class ExportsInFlight {
+ public:
+  ExportsInFlight();
+  ExportsInFlight(ExportsInFlight&&) noexcept;
+  ExportsInFlight& operator=(ExportsInFlight&&) noexcept;
+  ~ExportsInFlight();
+  void Wait();
+
+  struct State;  // the files, the lock on their stem and the thread (overview.cpp)
+
+ private:
+  friend ExportsInFlight OverviewCommittingLater(Session&, const Controls&, Figures&, OverviewMode,
+                                                 OverviewHooks*);
+  std::unique_ptr<State> state_;
+};
+
+// Overview, but returning as soon as the pictures and labels are in the windows, while the export
+// files are still being finished: a caller that has more to do with the run's pictures (qbem-batch
+// paints them) does it meanwhile, and waits before it writes anything of its own. Hooks' Wrote is
+// called on the exports' thread. Unlike Overview's, the windows then show this run even when
+// Wait() throws: for a caller that ends on that failure.
+ExportsInFlight OverviewCommittingLater(Session& session, const Controls& controls, Figures& figures,
+                                        OverviewMode mode, OverviewHooks* hooks);
 
 }  // namespace qbem

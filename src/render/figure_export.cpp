@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/png_encode.h"
 #include "render/view_options.h"
 
 namespace qbem::ui {
@@ -51,14 +55,41 @@ struct Descriptors {
   }
 };
 
+// The window as a PNG shows it: painted on white at `size` (empty: its designed size).
+QImage renderFigureWindow(const FigureWindow& window, QSize size, const ViewOptions& options) {
+  if (size.isEmpty()) size = figureWindowSize(window);
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    paintFigureWindow(painter, window, size, options);
+  }
+  return image;
+}
+
+void writePictureBytes(const QString& path, const QByteArray& bytes) {
+  const auto fail = [&](const QString& reason) {
+    throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
+  };
+  if (bytes.isEmpty()) fail(QStringLiteral("the picture could not be encoded"));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+  if (file.write(bytes) != bytes.size() || !file.commit()) fail(file.errorString());
+}
+
 }  // namespace
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
                                            const std::string& svg_dir) {
-  return writeShownFigures(figures, PictureFolders{png_dir, svg_dir, {}, 0, 0});
+  return writeShownFigures(figures, PictureFolders{png_dir, svg_dir, {}, 0, 0, {}});
 }
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders) {
+  return writeShownFigures(figures, folders, [] {});
+}
+
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders,
+                                           const std::function<void()>& ready) {
   // Fonts and images need a Gui application; a batch run has none, so one lives for this call.
   static int argc = 1;
   static char arg0[] = "qbem";
@@ -80,16 +111,28 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
   Descriptors open_folders;
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
   const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
+  std::vector<QByteArray> pngs;  // in window order, of the shown windows
+  if (!folders.png.empty()) {
+    for (const FigureWindow* window : windows) {
+      if (window->visible()) pngs.push_back(encodePng(renderFigureWindow(*window, size, folders.view)));
+    }
+  }
+  ready();
   const std::pair<const std::string*, const char*> formats[] = {
       {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
   for (const auto& [dir, suffix] : formats) {
     if (dir->empty()) continue;
     const std::size_t through_fd = open_folders.fds.size();
     const QString folder = folderFor(*dir, open_folders.fds);
+    std::size_t shown = 0;
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
       const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
-      saveFigureWindowFile(*window, path, size, folders.view);
+      if (dir == &folders.png) {
+        writePictureBytes(path, pngs[shown++]);
+      } else {
+        saveFigureWindowFile(*window, path, size, folders.view);
+      }
       const std::string name = (windowName(*window) + QLatin1String(suffix)).toStdString();
       written.push_back(open_folders.fds.size() > through_fd ? *dir + "/" + name : QFile::encodeName(path).toStdString());
     }

@@ -2,6 +2,7 @@
 // Headless export of the figure windows as pictures, for the batch runner and the screenshots.
 // This header needs no Qt: a caller links the library qbem_render and includes only this.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ struct PictureFolders {
   ViewOptions view;  // the view options of the pictures (render/view_options.h)
 };
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
+// The same, with every PNG painted and encoded before `ready` is called and the files written
+// after it returns: a caller whose run is still finishing its export files waits for them in
+// `ready`, so the painting goes on meanwhile, and nothing is written when `ready` throws.
+std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders,
+                                           const std::function<void()>& ready);
 
 // Keeps the toolkit's own warnings (an image library's "Write Error" beside the failure the caller
 // reports) off stderr, for a program whose every failure is one line of its own.

@@ -19,6 +19,7 @@
 #include "render/fonts.h"
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
+#include "render/png_encode.h"
 #include "render/twips.h"
 
 namespace qbem::ui {
@@ -94,7 +95,9 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
       QPainter painter(&image);
       paint(painter);
     }
-    if (!image.save(&file, "PNG")) failWrite(path, file.errorString());
+    const QByteArray png = encodePng(image);
+    if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
+    if (file.write(png) != png.size()) failWrite(path, file.errorString());
   }
   if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
   if (!file.commit()) failWrite(path, file.errorString());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include "core/parallel_for.h"
@@ -33,10 +34,8 @@ constexpr double kShortestLabelledLine = 3;  // label lengths a line needs for a
 constexpr double kLabelSpacing = 8;          // label lengths between labels of one line
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
-constexpr double kEndpointResolution = 64;  // endpoints closer than 1/64 pixel are one point
-constexpr int kMostPaintThreads = 4;            // threads that share the levels and the filled map
-constexpr std::size_t kSegmentsPerPiece = 4096;  // their shares
-constexpr int kLinesPerPiece = 16;
+constexpr int kMostPaintThreads = 4;  // threads that share the filled map
+constexpr int kLinesPerPiece = 16;    // their shares
 
 QTransform gridToUser(const MapDescription& map) {
   const auto& t = map.to_picture;
@@ -129,144 +128,150 @@ class FieldSampler {
   std::size_t stride_ = 0, next_i_ = 0, next_j_ = 0;
 };
 
-// Sorts `items` by their `key` member, keeping the order of equal keys: least significant digit
-// of 11 bits first, skipping the digits in which every key agrees. Linear in the items, which matters for the
-// tens of thousands of line ends and segments of a big map.
-template <typename Item>
-void radixSort(std::vector<Item>& items) {
-  if (items.size() < 2) return;
-  uint64_t all_or = 0, all_and = ~uint64_t{0};
-  for (const Item& item : items) {
-    all_or |= item.key;
-    all_and &= item.key;
-  }
-  constexpr int kBits = 11;  // 2048 buckets: few passes, and the counts stay in the cache
-  constexpr uint64_t kMask = (uint64_t{1} << kBits) - 1;
-  std::vector<Item> scratch(items.size());
-  for (int shift = 0; shift < 64; shift += kBits) {
-    if ((((all_or ^ all_and) >> shift) & kMask) == 0) continue;  // this digit is the same in every key
-    std::vector<uint32_t> start(kMask + 2, 0);
-    for (const Item& item : items) ++start[((item.key >> shift) & kMask) + 1];
-    for (uint64_t b = 0; b <= kMask; ++b) start[b + 1] += start[b];
-    for (const Item& item : items) scratch[start[(item.key >> shift) & kMask]++] = item;
-    items.swap(scratch);
-  }
-}
-
 // ---- label placement --------------------------------------------------------------------------
 
+// A contour line of ContourLines, as the label placement reads it.
 struct Line {
   int64_t level;
-  std::vector<QPointF> points;
-  std::vector<double> along;  // arc length at each point
+  std::span<const QPointF> points;
+  std::span<const double> along;  // arc length at each point
 };
 
-// Joins the contour segments of each level into lines through their shared ends.
-std::vector<Line> traceLines(const std::vector<Segment>& segments, std::size_t begin, const std::vector<double>& levels,
-                             double step, const QTransform& to_surface, bool with_level_zero) {
-  const std::size_t count = levels.size();
-  std::vector<QPointF> ends(2 * count);
-  std::vector<int64_t> index(count, 0);
-  std::vector<char> used(count, 1);
-  // Every end with its position rounded to the resolution and its level, sorted so that ends that
-  // meet lie side by side; each end is then paired with the one it meets.
-  struct End {
-    uint64_t key;  // level, x and y packed into one number
-    uint32_t id;   // 2 k + e: end e of contour segment k
-  };
-  // First the ends on the surface and their spread, then their keys at the resolution packed into
-  // as few bits as the spread needs, so that the sort makes few passes.
-  double low_x = INFINITY, high_x = -INFINITY, low_y = INFINITY, high_y = -INFINITY;
-  int64_t low_level = INT64_MAX, high_level = INT64_MIN;
+std::vector<Line> linesOf(const ContourLines& lines) {
+  std::vector<Line> out;
+  out.reserve(lines.runs.size());
+  for (const ContourLines::Run& run : lines.runs) {
+    out.push_back({run.level, std::span(lines.points).subspan(run.first, run.size),
+                   std::span(lines.along).subspan(run.first, run.size)});
+  }
+  return out;
+}
+
+// Joins the contour segments of each level into lines through their shared ends. Two segments
+// meet where they end on the same cell edge at the same level (core/map_description.h): the edge
+// 2 of a cell is the edge 4 of the next cell to the right, the edge 3 of a cell the edge 1 of the
+// cell above. Each end on a shared edge gets a key that both sides of the edge agree on, the
+// lower or left cell's number and the level's place in the pass order, and the contour stage hands
+// out the ends of each side in the order of that key; so the pairs are found by walking the two
+// sides together, with no search and no sort.
+}  // namespace
+
+ContourLines contourLines(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
+                          bool with_level_zero) {
+  ContourLines lines;
+  const std::size_t begin = map.first_segment + kFrameSides;
+  const std::vector<ContourPiece>& pieces = map.pieces;
+  const std::size_t count = pieces.size();
+  if (!map.field || map.field->points_y < 2 || begin + count > picture.lines().size() ||
+      begin + count != map.end_segment) {
+    return lines;
+  }
+  const auto rows = static_cast<uint64_t>(map.field->points_y - 1);  // cells per column
   const Affine affine(to_surface);
-  const double per_step = 1 / step;
+  const std::vector<Segment>& segments = picture.lines();
+  // End e of contour segment k on the surface.
+  const auto at = [&](int64_t end) {
+    const Segment& s = segments[begin + static_cast<std::size_t>(end / 2)];
+    return (end & 1) == 0 ? affine(QPointF(s.x1, s.y1)) : affine(QPointF(s.x2, s.y2));
+  };
+  std::vector<char> used(count, 1);
   for (std::size_t k = 0; k < count; ++k) {
-    if (!std::isfinite(levels[k])) continue;
-    const Segment& s = segments[begin + k];
-    if (!with_level_zero && s.colour == kLevelZeroColour) continue;
-    const QPointF a = affine(QPointF(s.x1, s.y1)), b = affine(QPointF(s.x2, s.y2));
+    if (!with_level_zero && pieces[k].level() == 0) continue;
+    const QPointF a = at(2 * static_cast<int64_t>(k)), b = at(2 * static_cast<int64_t>(k) + 1);
     // Ends beyond any surface (millions of pixels) are left off with those that are not numbers.
     constexpr double kFar = 1e7;
-    if (!(std::abs(a.x()) < kFar && std::abs(a.y()) < kFar && std::abs(b.x()) < kFar && std::abs(b.y()) < kFar)) {
-      continue;
-    }
-    ends[2 * k] = a;
-    ends[2 * k + 1] = b;
-    index[k] = roundToInt(levels[k] * per_step);
-    used[k] = 0;
-    low_x = std::min({low_x, a.x(), b.x()});
-    high_x = std::max({high_x, a.x(), b.x()});
-    low_y = std::min({low_y, a.y(), b.y()});
-    high_y = std::max({high_y, a.y(), b.y()});
-    low_level = std::min(low_level, index[k]);
-    high_level = std::max(high_level, index[k]);
+    used[k] = !(std::abs(a.x()) < kFar && std::abs(a.y()) < kFar && std::abs(b.x()) < kFar && std::abs(b.y()) < kFar);
   }
-  const auto bits = [](int64_t spread) {
-    int n = 0;
-    while (n < 63 && (static_cast<uint64_t>(spread) >> n) != 0) ++n;
-    return n;
+
+  // A walk over the ends that lie on one kind of edge (0 to 3 for the edges 1 to 4), in the
+  // stage's order, each with the key of its shared edge: the number of the cell below or to the
+  // left of it in the high half, the level's place in the pass order (0, s, 2s ... before -s,
+  // -2s ...) in the low. Ends on the grid's border share their edge with no cell and are passed.
+  struct Walk {
+    int edge;
+    std::size_t k = static_cast<std::size_t>(-1);  // the current segment; count when done
+    uint32_t end = 0;                              // 2 k + e for its end e on the edge
+    uint64_t key = 0;
   };
-  // Rounding keeps the order, so the rounded extremes bound every rounded end.
-  const int64_t origin_x = roundToInt(low_x * kEndpointResolution), origin_y = roundToInt(low_y * kEndpointResolution);
-  const int bits_y = bits(roundToInt(high_y * kEndpointResolution) - origin_y);
-  const int bits_x = bits(roundToInt(high_x * kEndpointResolution) - origin_x);
-  // Past 64 bits the level keeps only its low bits; at worst two lines that do not meet are
-  // joined, for a map of more levels than a picture can show.
-  const int shift_x = bits_y, shift_level = std::min(bits_y + bits_x, 63);
-  std::vector<End> sorted;
-  sorted.reserve(2 * count);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (used[k]) continue;
-    const auto level = static_cast<uint64_t>(index[k] - low_level) << shift_level;
-    for (std::size_t e = 0; e < 2; ++e) {
-      const QPointF& p = ends[2 * k + e];
-      const auto x = static_cast<uint64_t>(roundToInt(p.x() * kEndpointResolution) - origin_x);
-      const auto y = static_cast<uint64_t>(roundToInt(p.y() * kEndpointResolution) - origin_y);
-      sorted.push_back({level | x << shift_x | y, static_cast<uint32_t>(2 * k + e)});
+  const auto advance = [&](Walk& w) {
+    for (++w.k; w.k < count; ++w.k) {
+      if (used[w.k]) continue;
+      const ContourPiece piece = pieces[w.k];
+      const int e = piece.edge(0) == w.edge ? 0 : piece.edge(1) == w.edge ? 1 : -1;
+      if (e < 0) continue;
+      uint64_t cell = piece.cell;
+      if (w.edge == 0) {  // edge 1: the edge 3 of the cell below
+        if (cell % rows == 0) continue;
+        cell -= 1;
+      } else if (w.edge == 3) {  // edge 4: the edge 2 of the cell to the left
+        if (cell < rows) continue;
+        cell -= rows;
+      }
+      const int32_t level = piece.level();
+      const uint64_t place = level >= 0 ? static_cast<uint64_t>(level)
+                                        : (uint64_t{1} << 31) + static_cast<uint64_t>(-static_cast<int64_t>(level));
+      w.end = static_cast<uint32_t>(2 * w.k + static_cast<std::size_t>(e));
+      w.key = cell << 32 | place;
+      return;
     }
-  }
-  radixSort(sorted);
+  };
+  // Equal keys are the two ends of one crossing, whatever the order of the record; in another
+  // order than the stage's some pairs would only be missed.
   std::vector<int32_t> partner(2 * count, -1);
-  for (std::size_t n = 0; n + 1 < sorted.size(); ++n) {
-    if (sorted[n].key == sorted[n + 1].key && sorted[n].id / 2 != sorted[n + 1].id / 2) {
-      partner[sorted[n].id] = static_cast<int32_t>(sorted[n + 1].id);
-      partner[sorted[n + 1].id] = static_cast<int32_t>(sorted[n].id);
-      ++n;
+  for (const auto& [one, other] : {std::pair{1, 3}, std::pair{2, 0}}) {
+    Walk a{one}, b{other};
+    advance(a);
+    advance(b);
+    while (a.k < count && b.k < count) {
+      if (a.key < b.key) {
+        advance(a);
+      } else if (b.key < a.key) {
+        advance(b);
+      } else {
+        partner[a.end] = static_cast<int32_t>(b.end);
+        partner[b.end] = static_cast<int32_t>(a.end);
+        advance(a);
+        advance(b);
+      }
     }
   }
-  // The end that meets `end`, if its segment is not yet on a line.
-  const auto next = [&](int64_t end) -> int64_t {
-    const int64_t other = partner[end];
-    return other >= 0 && !used[other / 2] ? other : -1;
-  };
-  std::vector<Line> lines;
+
+  lines.points.reserve(count + count / 8);
+  lines.along.reserve(count + count / 8);
   for (std::size_t k = 0; k < count; ++k) {
     if (used[k]) continue;
-    used[k] = 1;
-    std::vector<QPointF> forward{ends[2 * k], ends[2 * k + 1]}, backward;
-    for (int64_t end = 2 * static_cast<int64_t>(k) + 1; (end = next(end)) >= 0;) {
+    // Back from this segment's first end to the line's first segment (or round a closed line
+    // once), then forward along the line from there.
+    int64_t first = 2 * static_cast<int64_t>(k);
+    for (;;) {
+      const int64_t other = partner[first];
+      if (other < 0 || used[other / 2] || static_cast<std::size_t>(other / 2) == k) break;
+      first = other ^ 1;
+    }
+    const auto start = static_cast<uint32_t>(lines.points.size());
+    QPointF last = at(first);
+    double along = 0;
+    lines.points.push_back(last);
+    lines.along.push_back(along);
+    for (int64_t end = first;;) {
       used[end / 2] = 1;
       end ^= 1;  // leave the segment by its other end
-      forward.push_back(ends[end]);
+      const QPointF p = at(end);
+      const QPointF d = p - last;
+      along += std::sqrt(d.x() * d.x() + d.y() * d.y());
+      lines.points.push_back(p);
+      lines.along.push_back(along);
+      last = p;
+      const int64_t other = partner[end];
+      if (other < 0 || used[other / 2]) break;
+      end = other;
     }
-    for (int64_t end = 2 * static_cast<int64_t>(k); (end = next(end)) >= 0;) {
-      used[end / 2] = 1;
-      end ^= 1;
-      backward.push_back(ends[end]);
-    }
-    Line line{index[k], {}, {}};
-    line.points.assign(backward.rbegin(), backward.rend());
-    line.points.insert(line.points.end(), forward.begin(), forward.end());
-    line.along.resize(line.points.size());
-    line.along[0] = 0;
-    for (std::size_t p = 1; p < line.points.size(); ++p) {
-      const QPointF d = line.points[p] - line.points[p - 1];
-      line.along[p] = line.along[p - 1] + std::sqrt(d.x() * d.x() + d.y() * d.y());
-    }
-    lines.push_back(std::move(line));
+    lines.runs.push_back({pieces[k].level(), start, static_cast<uint32_t>(lines.points.size()) - start});
   }
   return lines;
 }
+
+namespace {
 
 QPointF pointAt(const Line& line, double s) {
   const auto it = std::lower_bound(line.along.begin(), line.along.end(), s);
@@ -348,32 +353,10 @@ double fieldValue(const MapField& field, double x, double y) {
 std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
   const std::size_t begin = map.first_segment + kFrameSides;
   const std::size_t end = std::min(map.end_segment, picture.lines().size());
-  if (begin >= end || !map.field) return {};
+  if (begin >= end) return {};
   std::vector<double> levels(end - begin, kNaN);
-  bool invertible = false;
-  const QTransform to_grid = gridToUser(map).inverted(&invertible);
-  if (!invertible || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
-  const FieldSampler sampler(*map.field);
-  if (!sampler.ok()) return levels;
-  const std::vector<Segment>& segments = picture.lines();
-  // Straight from the picture's coordinates to sample positions.
-  const Affine sample(to_grid * QTransform::fromScale(sampler.inverseX(), sampler.inverseY()));
-  const double per_step = 1 / map.step;
-  // The reads of the grid wait on memory more than they compute: a few threads wait together.
-  const std::size_t pieces = (end - begin + kSegmentsPerPiece - 1) / kSegmentsPerPiece;
-  ParallelFor(0, static_cast<int>(pieces), std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
-    const std::size_t first = begin + static_cast<std::size_t>(piece) * kSegmentsPerPiece;
-    for (std::size_t k = first; k < std::min(end, first + kSegmentsPerPiece); ++k) {
-      const Segment& s = segments[k];
-      const QPointF a = sample(QPointF(s.x1, s.y1));
-      double v = sampler.at(a.x(), a.y());
-      if (std::isnan(v)) {
-        const QPointF b = sample(QPointF(s.x2, s.y2));
-        v = sampler.at(b.x(), b.y());
-      }
-      if (std::isfinite(v)) levels[k - begin] = static_cast<double>(roundToInt(v * per_step)) * map.step;
-    }
-  });
+  if (map.pieces.size() != levels.size() || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
+  for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = static_cast<double>(map.pieces[k].level()) * map.step;
   return levels;
 }
 
@@ -418,15 +401,14 @@ QFont decorationFont() {
   return gothicFont(7);
 }
 
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
-                                    const std::vector<double>& levels, const QTransform& to_surface,
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
                                     const QRectF& bounds, const QFont& font, bool with_level_zero) {
   std::vector<LevelLabel> labels;
-  if (levels.empty()) return labels;
+  const ContourLines traced = contourLines(picture, map, to_surface, with_level_zero);
+  std::vector<Line> lines = linesOf(traced);
+  if (lines.empty()) return labels;
   std::vector<PlacedBox> boxes;  // those of `labels`
   const QFontMetricsF metrics(font);
-  std::vector<Line> lines = traceLines(picture.lines(), map.first_segment + kFrameSides, levels, map.step,
-                                       to_surface, with_level_zero);
   // The longest lines choose their places first.
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.along.back() > b.along.back(); });
@@ -677,11 +659,11 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
 
 // levelLabels, or the labels of the picture's last paint on the same surface.
 std::vector<LevelLabel> rememberedLabels(const Picture& picture, const MapDescription& map,
-                                         const std::vector<double>& levels, const QTransform& to_surface,
-                                         const QRectF& bounds, const QFont& font, bool with_level_zero) {
+                                         const QTransform& to_surface, const QRectF& bounds, const QFont& font,
+                                         bool with_level_zero) {
   return rememberedOr(picture, &Remembered::label_place, &Remembered::labels,
                       LabelPlace{matrixOf(to_surface), bounds, with_level_zero},
-                      [&] { return levelLabels(picture, map, levels, to_surface, bounds, font, with_level_zero); });
+                      [&] { return levelLabels(picture, map, to_surface, bounds, font, with_level_zero); });
 }
 
 }  // namespace
@@ -756,8 +738,7 @@ void MapPainter::paintOver(QPainter& painter) const {
     const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     std::unordered_map<QString, QImage> drawn;
     if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const LevelLabel& label : rememberedLabels(picture_, *map_, analysis_->levels, to_surface_, target_, font,
-                                                    options_.colour_by_level)) {
+    for (const LevelLabel& label : rememberedLabels(picture_, *map_, to_surface_, target_, font, options_.colour_by_level)) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
       const QTransform saved = painter.worldTransform();
       painter.translate(label.centre);

@@ -4,11 +4,9 @@
 // axes and the colour bar. A picture without a map, or with every option off, is painted exactly
 // as the system draws it.
 //
-// Levels of the lines. The display list holds only segments and colours; the level of a contour
-// segment is found again from the field: both ends lie on cell edges, where the bilinear value of
-// the field is the linear value along the edge, that is the level itself. The value at the first
-// end (at the second where the first finds none), rounded to the nearest multiple of the contour
-// step, is the segment's level.
+// Levels of the lines. The display list holds only segments and colours; the contour stage keeps
+// beside it the level of each contour segment and the cell edges of its ends (ContourPiece), from
+// which the painter takes the colours and joins the segments into lines for the labels.
 //
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.
@@ -36,8 +34,25 @@ namespace qbem::ui {
 double fieldValue(const MapField& field, double x, double y);
 
 // The level of each contour segment of `map` (the segments after the frame's four sides), in the
-// data unit; NaN where it cannot be found.
+// data unit; NaN where the map keeps no record of its lines.
 std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map);
+
+// The contour lines of `map` on a surface: its contour segments joined, one level at a time,
+// through the ends they share, each line a run of points in the order they follow each other. A
+// closed line ends on its first point.
+struct ContourLines {
+  struct Run {
+    int32_t level;         // in contour steps
+    uint32_t first, size;  // points[first .. first + size)
+  };
+  std::vector<QPointF> points;  // on the surface
+  std::vector<double> along;    // the arc length from the first point of the run
+  std::vector<Run> runs;
+};
+// Leaves out level 0 unless `with_level_zero`, and segments with an end that is not a number or
+// lies millions of pixels away.
+ContourLines contourLines(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
+                          bool with_level_zero);
 
 // The level as text in the shown unit: six significant digits, "." as the decimal point.
 QString levelText(const MapDescription& map, double level);
@@ -71,8 +86,7 @@ struct LevelLabel {
 };
 // Labels along the contour lines of the map: up to three per line, each where the line is nearly
 // straight over the label's length, none overlapping another or leaving `bounds`.
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
-                                    const std::vector<double>& levels, const QTransform& to_surface,
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
                                     const QRectF& bounds, const QFont& font, bool with_level_zero);
 
 // The font of the numbers and labels.

@@ -39,29 +39,51 @@ class SightlineSearch {
     double min, max;
     int crossings;
   };
-  // Highest and lowest scaled height over square blocks of cells, level by level: the block (p, q)
-  // of level L holds the grid points p 2^L + 1 .. (p + 1) 2^L + 1 along i and likewise along j
-  // (neighbouring blocks share their border line), clipped to the grid.
-  struct HeightPyramid {
-    struct Level {
-      int blocks_x = 0, blocks_y = 0;
-      std::vector<double> bounds;  // highest, lowest of block (p, q) at 2 (p blocks_y + q)
+  // Bounds of the tilted height G = h - slope u of the grid points, where u is a point's distance
+  // along the horizontal direction of the line of sight and slope = ViewM33 / |(ViewM31, ViewM32)|
+  // the line of sight's rise per unit of u. Seen in G, every line of sight is level: a crossing's
+  // gap is (the line's own level) - (G interpolated at the crossing). The grid plane is cut into
+  // bands of constant v (the distance across the line of sight's direction), and the lines of
+  // each search into blocks of 2^level lines; a block of a band holds the highest and lowest G of
+  // the grid points on its lines within reach of the band (a crossing's two points lie less than
+  // one step from it), so a line of sight in that band meets no crossing beyond them there.
+  struct TiltedBounds {
+    struct Bound {
+      double high, low;
     };
-    std::vector<Level> levels;  // levels[L - kLowestLevel]
+    struct Level {
+      int blocks = 0;             // blocks per band
+      std::vector<Bound> bounds;  // band b, block q at b * blocks + q
+    };
+    struct Search {
+      std::vector<Level> levels;  // levels[L - kLowestLevel]: blocks of 2^L lines
+    };
+    double e_x = 0, e_y = 0;  // the unit horizontal direction toward the viewer
+    double slope = 0;         // rise of the line of sight per unit of u
+    double center_x = 0, center_y = 0;
+    double v_low = 0;  // v of the lower edge of band 0
+    double band_width = 1;
+    int bands = 0;
+    double margin = 0;      // what rounding and the interpolation's reach may add, for every point
+    double magnitude = 0;   // the coordinates' reach, scaled by the point's own in Visible
+    double short_walk = 0;  // distance in u within which the height cut ends a search
+    Search columns, rows;
   };
-  static constexpr int kLowestLevel = 2;  // blocks of 4 x 4 cells and up
-  // Verdict on a stretch of lines of a search, from the bounds of one block.
-  enum class Stretch { kSkip, kTooWide, kKeep };
+  // Where a line of sight stands among the tilted bounds: its band and the levels in G beyond which
+  // a block's crossings cannot be epsilon below (hide_level) or epsilon above (show_level) it.
+  struct Tilt {
+    int band;
+    double hide_level, show_level;
+  };
+  static constexpr int kLowestLevel = 2;  // blocks of 4 lines and up
 
-  void BuildPyramid(int points_x, int points_y);
-  template <bool kColumns>
-  Stretch Judge(int level, int k, int step, double ta, int cell_a, double along, double across_start,
-                double z, const Gaps& gaps, int& end) const;
+  void BuildTiltedBounds(int points_x, int points_y, double highest, double lowest);
+  bool TiltFor(double x, double y, double z, Tilt& tilt) const;
 
   double Height(int i, int j) const { return view_.ScaleHeight(z_[i * stride_ + j]); }
   // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
   template <bool kColumns>
-  bool SearchHides(double along, double across, double z, int hint, Gaps& gaps) const;
+  bool SearchHides(double along, double across, double z, int hint, const Tilt* tilt, Gaps& gaps) const;
 
   Axis x_, y_;
   const double* z_;
@@ -73,9 +95,11 @@ class SightlineSearch {
   // Height of the line of sight at and beyond which every crossing of a search lies more than
   // epsilon above the surface; infinity when that cannot be shown for this grid and view.
   double top_ = std::numeric_limits<double>::infinity();
-  // Present when stretches of a search may be skipped on the bounds of the blocks they cross
-  // (shared by the copies of one search).
-  std::shared_ptr<const HeightPyramid> pyramid_;
+  // Likewise the height at and below which every crossing lies more than epsilon below it.
+  double bottom_ = -std::numeric_limits<double>::infinity();
+  // Present when blocks of lines may be passed over on their tilted bounds (shared by the copies
+  // of one search).
+  std::shared_ptr<const TiltedBounds> tilted_;
 };
 
 }  // namespace qbem

@@ -41,11 +41,25 @@
 //     above epsilon and above 0: none can make GapMin's test true, this one already makes
 //     GapMax's test true, and the later ones would only raise the count. The count matters only
 //     together with GapMin's test, which needs another counted crossing below the surface, so
-//     the count is 2 whenever it matters. The search ends at that crossing.
+//     the count is 2 whenever it matters. The search ends at that crossing. With ViewM33 <= 0
+//     the same holds below the lowest sampled height, with the roles of the two tests swapped.
+//   - With epsilon > 0 no crossing makes both tests true, so a point is hidden exactly when some
+//     crossing is at least epsilon below the surface and some other at least epsilon above it,
+//     in whatever order they come. A block of lines can then be passed over when its crossings
+//     can make neither test true that is not true yet. Seen in the tilted height
+//     G = h - slope u (u the distance along the line of sight's horizontal direction, slope its
+//     rise per unit of u), the line of sight is level at G = z - slope u(point), and a
+//     crossing's surface is G interpolated along the grid line between its two points (G is
+//     linear in the plane, so tilting and interpolating commute). Bounds of G over the points
+//     of a block's lines near the line of sight (TiltedBounds in sightline.h), widened by what
+//     the interpolation's reach beyond a cell and the rounding of every term can add, show
+//     where no gap can reach -epsilon or +epsilon. Blocks of 4, 8, 16, ... lines are tried,
+//     largest first, walking one by one only the blocks of 4 that may matter.
 //   - A step that is a power of two divides exactly as a multiplication by its inverse.
 // The walk shortcuts need GridX/GridY finite and in order and EndX/EndY not below OriginX/OriginY;
-// the height cut also needs lines on their steps (as ReadFieldData leaves them), finite heights
-// and epsilon >= 0. A grid that does not qualify is searched whole.
+// the height cut and the block bounds also need lines on their steps (as ReadFieldData leaves
+// them), finite heights and epsilon >= 0 (> 0 for the bounds). A grid that does not qualify is
+// searched whole.
 // Every gap, height and cell is computed by the same expressions in the same order as the plain
 // search, so the answers agree bit for bit whatever the order in which points are tested.
 
@@ -89,11 +103,19 @@ constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
 // Lines searched one by one from the point onward before blocks of cells may be passed over.
 constexpr int kPlainLines = 3;
-// A search that the height cut ends within this many lines walks them one by one.
-constexpr double kShortWalk = 24;
-// Lines searched one by one after an attempt to skip has failed at the smallest blocks, doubled
-// (up to eight times) while attempts keep failing.
-constexpr int kRunLines = 4;
+// A line of sight that rises above (sinks below) the whole surface within this many steps of its
+// point ends its searches by the height cut within a few lines; blocks are not worth trying there.
+constexpr double kShortWalk = 8;
+// Bands of the tilted bounds are this many steps (the larger of StepX and StepY) wide. A band's
+// blocks hold the points within kBandReach steps of it: a crossing's two points lie at most
+// 1 + 1e-5 steps (plus the 1e-7 of a line off its place) from it, and the rounding of v moves a
+// point by far less than the rest.
+constexpr double kBandWidth = 2;
+constexpr double kBandReach = 1.01;
+// The bounds need the rounding of v to stay far below a step: coordinates within this many steps.
+constexpr double kCoordinateReach = 1e9;
+// Grid points per thread when the bounds are filled.
+constexpr double kBoundsPointsPerThread = 1e5;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
 
@@ -172,8 +194,8 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
   column_search_ = has_grid && !(std::fabs(m31_) < kAxisGuard) && grid.points_y >= 2;
   row_search_ = has_grid && !(std::fabs(m32_) < kAxisGuard) && grid.points_x >= 2;
 
-  if (!scan_heights || !has_grid || !x_.regular || !y_.regular || !std::isfinite(m33_) ||
-      !(epsilon_ >= 0) || !std::isfinite(epsilon_)) {
+  if (!scan_heights || !has_grid || !x_.regular || !y_.regular || !std::isfinite(m33_) || !(epsilon_ >= 0) ||
+      !std::isfinite(epsilon_)) {
     return;
   }
   double highest = -std::numeric_limits<double>::infinity();
@@ -187,146 +209,148 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
     }
   }
   const double range = highest - lowest;
+  const double rounding = kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
+                          std::numeric_limits<double>::min();
   if (m33_ >= 0) {
-    const double top = highest + kCellReach * range + epsilon_ +
-                       kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
-                       std::numeric_limits<double>::min();
+    const double top = highest + kCellReach * range + epsilon_ + rounding;
     if (std::isfinite(top)) top_ = top;
+  }
+  if (m33_ <= 0) {
+    const double bottom = lowest - kCellReach * range - epsilon_ - rounding;
+    if (std::isfinite(bottom)) bottom_ = bottom;
   }
   // The block bounds decide only through GapMin <= -epsilon and GapMax >= epsilon, which with
   // epsilon > 0 no single crossing can both satisfy; with epsilon 0 the count of crossings matters.
-  if (epsilon_ > 0 && std::isfinite(range) && std::max(grid.points_x, grid.points_y) > (1 << (kLowestLevel + 1))) {
-    BuildPyramid(grid.points_x, grid.points_y);
+  if (epsilon_ > 0 && std::isfinite(range) && (column_search_ || row_search_) &&
+      std::max(grid.points_x, grid.points_y) > (1 << (kLowestLevel + 1))) {
+    BuildTiltedBounds(grid.points_x, grid.points_y, highest, lowest);
   }
 }
 
-void SightlineSearch::BuildPyramid(int points_x, int points_y) {
-  auto pyramid = std::make_shared<HeightPyramid>();
-  const auto blocks = [](int points, int level) {
-    return std::max(1, (points - 2 + (1 << level)) >> level);  // ceil((points - 1) / 2^level)
+void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highest, double lowest) {
+  auto tilted = std::make_shared<TiltedBounds>();
+  TiltedBounds& b = *tilted;
+  const double across = std::sqrt(m31_ * m31_ + m32_ * m32_);
+  if (!(across > 0) || !std::isfinite(across)) return;
+  b.e_x = m31_ / across;
+  b.e_y = m32_ / across;
+  b.slope = m33_ / across;
+  b.center_x = (x_.origin + x_.end) / 2;
+  b.center_y = (y_.origin + y_.end) / 2;
+  const double step = std::max(x_.step, y_.step);
+  b.band_width = kBandWidth * step;
+  b.short_walk = kShortWalk * std::min(x_.step, y_.step);
+  b.magnitude = 2 * (std::max(std::fabs(x_.origin), std::fabs(x_.end)) +
+                     std::max(std::fabs(y_.origin), std::fabs(y_.end)));
+  // Coordinates so far from the origin that their rounding reaches a fraction of a step get no bounds.
+  if (!std::isfinite(b.slope) || !(b.magnitude < kCoordinateReach * std::min(x_.step, y_.step))) return;
+  // Every search ends within a few lines when even the lowest (highest) point's line of sight
+  // reaches the height cut soon.
+  if (b.slope > 0 ? (top_ - lowest) / b.slope < kShortWalk * std::min(x_.step, y_.step)
+                  : b.slope < 0 && (bottom_ - highest) / b.slope < kShortWalk * std::min(x_.step, y_.step)) {
+    return;
+  }
+  const double reach = kBandReach * step;
+  const auto v_of = [&b](double x, double y) { return (y - b.center_y) * b.e_x - (x - b.center_x) * b.e_y; };
+  const double corners[] = {v_of(x_.origin, y_.origin), v_of(x_.origin, y_.end), v_of(x_.end, y_.origin),
+                            v_of(x_.end, y_.end)};
+  const double v_low = *std::min_element(std::begin(corners), std::end(corners)) - reach - step;
+  const double v_high = *std::max_element(std::begin(corners), std::end(corners)) + reach + step;
+  b.v_low = v_low;
+  b.bands = static_cast<int>((v_high - v_low) / b.band_width) + 1;
+  const double range = highest - lowest;
+  b.margin = kCellReach * (range + std::fabs(b.slope) * step) +
+             kRoundingMargin * (std::max(std::fabs(highest), std::fabs(lowest)) + range + epsilon_ +
+                                std::fabs(b.slope) * b.magnitude) +
+             std::numeric_limits<double>::min();
+  if (!std::isfinite(b.margin)) return;
+
+  // The lowest level from the grid points: a point belongs to every band within reach of its v.
+  constexpr TiltedBounds::Bound kEmpty{-std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::infinity()};
+  const auto lowest_level = [&](TiltedBounds::Search& search, int lines) {
+    TiltedBounds::Level level;
+    level.blocks = ((lines - 1) >> kLowestLevel) + 1;
+    level.bounds.assign(std::size_t(b.bands) * level.blocks, kEmpty);
+    search.levels.push_back(std::move(level));
   };
-  // The lowest level from the heights, one block column per item.
-  {
-    HeightPyramid::Level base;
-    base.blocks_x = blocks(points_x, kLowestLevel);
-    base.blocks_y = blocks(points_y, kLowestLevel);
-    base.bounds.resize(2 * std::size_t(base.blocks_x) * base.blocks_y);
-    constexpr int kSide = 1 << kLowestLevel;
-    const auto fill = [&](int p) {
-      const int i0 = p * kSide + 1, i1 = std::min(i0 + kSide, points_x);
-      for (int q = 0; q < base.blocks_y; ++q) {
-        const int j0 = q * kSide + 1, j1 = std::min(j0 + kSide, points_y);
-        double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity();
-        for (int i = i0; i <= i1; ++i) {
-          for (int j = j0; j <= j1; ++j) {
-            const double h = Height(i, j);
-            hi = std::max(hi, h);
-            lo = std::min(lo, h);
-          }
-        }
-        double* b = &base.bounds[2 * (std::size_t(p) * base.blocks_y + q)];
-        b[0] = hi;
-        b[1] = lo;
-      }
-    };
-    const double points = double(points_x) * points_y;
-    ParallelFor(0, base.blocks_x, static_cast<int>(std::clamp(points / 1e6, 1.0, double(HardwareThreads()))),
-                fill);
-    pyramid->levels.push_back(std::move(base));
-  }
-  // Each higher level joins four blocks of the one below, until one block spans a side.
-  for (int level = kLowestLevel + 1; (1 << (level - 1)) < std::max(points_x, points_y) - 1; ++level) {
-    const HeightPyramid::Level& below = pyramid->levels.back();
-    HeightPyramid::Level up;
-    up.blocks_x = blocks(points_x, level);
-    up.blocks_y = blocks(points_y, level);
-    up.bounds.resize(2 * std::size_t(up.blocks_x) * up.blocks_y);
-    for (int p = 0; p < up.blocks_x; ++p) {
-      for (int q = 0; q < up.blocks_y; ++q) {
-        double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity();
-        for (int cp = 2 * p; cp <= std::min(2 * p + 1, below.blocks_x - 1); ++cp) {
-          for (int cq = 2 * q; cq <= std::min(2 * q + 1, below.blocks_y - 1); ++cq) {
-            const double* b = &below.bounds[2 * (std::size_t(cp) * below.blocks_y + cq)];
-            hi = std::max(hi, b[0]);
-            lo = std::min(lo, b[1]);
-          }
-        }
-        double* b = &up.bounds[2 * (std::size_t(p) * up.blocks_y + q)];
-        b[0] = hi;
-        b[1] = lo;
-      }
+  lowest_level(b.columns, points_x);
+  lowest_level(b.rows, points_y);
+  const auto enter = [&](TiltedBounds::Level& level, int block, int i, int j) {
+    const double x = x_.lines[i], y = y_.lines[j];
+    const double v = v_of(x, y);
+    const double g = Height(i, j) - b.slope * ((x - b.center_x) * b.e_x + (y - b.center_y) * b.e_y);
+    const int first = std::max(0, static_cast<int>((v - reach - v_low) / b.band_width));
+    const int last = std::min(b.bands - 1, static_cast<int>((v + reach - v_low) / b.band_width));
+    for (int band = first; band <= last; ++band) {
+      TiltedBounds::Bound& e = level.bounds[std::size_t(band) * level.blocks + block];
+      e.high = std::max(e.high, g);
+      e.low = std::min(e.low, g);
     }
-    pyramid->levels.push_back(std::move(up));
+  };
+  // Each item fills one block of lines in every band, so no two items write the same bound.
+  const int threads = static_cast<int>(
+      std::clamp(double(points_x) * points_y / kBoundsPointsPerThread, 1.0, double(HardwareThreads())));
+  TiltedBounds::Level& column_base = b.columns.levels[0];
+  ParallelFor(0, column_base.blocks, threads, [&](int block) {
+    const int i0 = (block << kLowestLevel) + 1, i1 = std::min(i0 + (1 << kLowestLevel) - 1, points_x);
+    for (int i = i0; i <= i1; ++i) {
+      for (int j = 1; j <= points_y; ++j) enter(column_base, block, i, j);
+    }
+  });
+  TiltedBounds::Level& row_base = b.rows.levels[0];
+  ParallelFor(0, row_base.blocks, threads, [&](int block) {
+    const int j0 = (block << kLowestLevel) + 1, j1 = std::min(j0 + (1 << kLowestLevel) - 1, points_y);
+    for (int i = 1; i <= points_x; ++i) {
+      for (int j = j0; j <= j1; ++j) enter(row_base, block, i, j);
+    }
+  });
+  // Each higher level joins two blocks of the one below, until one block spans the lines.
+  for (TiltedBounds::Search* search : {&b.columns, &b.rows}) {
+    while (search->levels.back().blocks > 1) {
+      const TiltedBounds::Level& below = search->levels.back();
+      TiltedBounds::Level up;
+      up.blocks = (below.blocks + 1) / 2;
+      up.bounds.resize(std::size_t(b.bands) * up.blocks);
+      for (int band = 0; band < b.bands; ++band) {
+        const TiltedBounds::Bound* from = &below.bounds[std::size_t(band) * below.blocks];
+        TiltedBounds::Bound* to = &up.bounds[std::size_t(band) * up.blocks];
+        for (int q = 0; q < up.blocks; ++q) {
+          const TiltedBounds::Bound& l = from[2 * q];
+          const TiltedBounds::Bound& r = 2 * q + 1 < below.blocks ? from[2 * q + 1] : kEmpty;
+          to[q] = {std::max(l.high, r.high), std::min(l.low, r.low)};
+        }
+      }
+      search->levels.push_back(std::move(up));
+    }
   }
-  pyramid_ = std::move(pyramid);
+  tilted_ = std::move(tilted);
 }
 
-// Whether the lines from k onward of a search can be passed over, as far as their crossings stay
-// in one block of `level`: the block of k's line along the walk and of k's crossing across. The
-// block's bounds must show that none of these crossings can make a test of the decision true
-// that is not true yet. Sets `end` to the last line of the stretch judged.
-template <bool kColumns>
-SightlineSearch::Stretch SightlineSearch::Judge(int level, int k, int step, double ta, int cell_a, double along,
-                                                double across_start, double z, const Gaps& gaps, int& end) const {
-  const Axis& walked = kColumns ? x_ : y_;
-  const Axis& across = kColumns ? y_ : x_;
-  const double toward = kColumns ? m31_ : m32_;
-  const double drift = kColumns ? m32_ : m31_;
-  const HeightPyramid::Level& bounds = pyramid_->levels[level - kLowestLevel];
-  const int walked_blocks = kColumns ? bounds.blocks_x : bounds.blocks_y;
-  // The block along the walk: its last line in the direction of the walk.
-  int block_walked;
-  if (step > 0) {
-    block_walked = std::min((k - 1) >> level, walked_blocks - 1);
-    end = std::min(((block_walked + 1) << level) + 1, walked.points);
-  } else {
-    block_walked = std::max(k - 2, 0) >> level;
-    end = (block_walked << level) + 1;
+// The band of the line of sight from (x, y, z) and its levels in G, with the margin for this
+// point's own coordinates; false when the point lies outside every band.
+bool SightlineSearch::TiltFor(double x, double y, double z, Tilt& tilt) const {
+  const TiltedBounds& b = *tilted_;
+  // A search the height cut ends within a few lines anyway.
+  if (b.slope > 0 ? (top_ - z) / b.slope < b.short_walk
+                  : b.slope < 0 && (bottom_ - z) / b.slope < b.short_walk) {
+    return false;
   }
-  const auto cell_at = [&](double t) {
-    return CellIndex(across.PerStep(across_start + t * drift - across.origin) + kCellRounding, across.points);
-  };
-  const int block_across = (cell_a - 1) >> level;
-  const int first_cell = (block_across << level) + 1, last_cell = (block_across + 1) << level;
-  double tb = (walked.lines[end] - along) / toward;
-  int cb = cell_at(tb);
-  if (cb < first_cell || cb > last_cell) {
-    // The crossings leave the block across first: end the stretch about where they reach its
-    // border, then step back until the last crossing is inside (the cells of a walk are monotone).
-    const double border = drift > 0 ? across.lines[std::min(last_cell + 1, across.points)] : across.lines[first_cell];
-    const double at = along + (border - across_start) / drift * toward;
-    double lines_in = std::floor(std::fabs(at - walked.lines[k]) / walked.step);
-    if (!(lines_in <= std::abs(end - k))) lines_in = std::abs(end - k);
-    end = k + step * static_cast<int>(lines_in);
-    for (;;) {
-      tb = (walked.lines[end] - along) / toward;
-      cb = cell_at(tb);
-      if (cb >= first_cell && cb <= last_cell) break;
-      if (end == k) return Stretch::kTooWide;
-      end -= step;
-    }
-  }
-  if (!(tb >= 0)) return Stretch::kTooWide;
-  const int bi = kColumns ? block_walked : block_across;
-  const int bj = kColumns ? block_across : block_walked;
-  const double* b = &bounds.bounds[2 * (std::size_t(bi) * bounds.blocks_y + bj)];
-  const double highest = b[0], lowest = b[1];
-  // The line of sight rises or sinks monotonically along the walk, so its heights at these lines
-  // lie between those at the ends of the stretch (rounding is monotone too).
-  const double la = z + ta * m33_, lb = z + tb * m33_;
-  const double line_low = std::min(la, lb), line_high = std::max(la, lb);
-  const double margin = kCellReach * (highest - lowest) +
-                        kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + std::fabs(la) + std::fabs(lb) + epsilon_) +
-                        std::numeric_limits<double>::min();
-  // No crossing at least epsilon below the surface: every gap above -epsilon.
-  if (!(gaps.min <= -epsilon_) && !(line_low + epsilon_ > highest + margin)) return Stretch::kKeep;
-  // No crossing at least epsilon above it: every gap below epsilon.
-  if (!(gaps.max >= epsilon_) && !(line_high - epsilon_ < lowest - margin)) return Stretch::kKeep;
-  return Stretch::kSkip;
+  const double dx = x - b.center_x, dy = y - b.center_y;
+  const double v = dy * b.e_x - dx * b.e_y;
+  const double band = std::floor((v - b.v_low) / b.band_width);
+  if (!(band >= 0 && band < b.bands)) return false;
+  const double level = z - b.slope * (dx * b.e_x + dy * b.e_y);
+  const double margin =
+      b.margin + kRoundingMargin * (std::fabs(z) + std::fabs(b.slope) * (std::fabs(x) + std::fabs(y)));
+  tilt.band = static_cast<int>(band);
+  tilt.hide_level = level + epsilon_ - margin;
+  tilt.show_level = level - epsilon_ + margin;
+  return std::isfinite(tilt.hide_level) && std::isfinite(tilt.show_level);
 }
 
 template <bool kColumns>
-bool SightlineSearch::SearchHides(double along, double across_start, double z, int hint,
+bool SightlineSearch::SearchHides(double along, double across_start, double z, int hint, const Tilt* tilt,
                                   Gaps& gaps) const {
   const Axis& walked = kColumns ? x_ : y_;  // the lines the search walks over
   const Axis& across = kColumns ? y_ : x_;  // the coordinate of the crossings along those lines
@@ -334,85 +358,94 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, i
   const double drift = kColumns ? m32_ : m31_;
   const bool may_leave = walked.in_order && across.in_order;
   const double top = may_leave ? top_ : std::numeric_limits<double>::infinity();
+  const double bottom = may_leave ? bottom_ : -std::numeric_limits<double>::infinity();
 
   const Walk walk = WalkFrom(walked.lines, walked.points, walked.in_order, toward, along, hint);
-  // A search that the height cut ends within a few lines anyway is not worth an attempt to skip.
-  const bool short_walk = m33_ > 0 && (top - z) / m33_ * std::fabs(toward) < kShortWalk * walked.step;
-  const HeightPyramid* pyramid = short_walk ? nullptr : pyramid_.get();
-  const int top_level = pyramid ? kLowestLevel + int(pyramid->levels.size()) - 1 : 0;
-  int level = kLowestLevel;
+  const TiltedBounds::Search* blocks = tilt ? (kColumns ? &tilted_->columns : &tilted_->rows) : nullptr;
+  const int top_level = blocks ? int(blocks->levels.size()) - 1 : 0;
+  const int n = walked.points;
+  int level = 0;  // of blocks->levels
   // Next to the point the line of sight runs close to the surface, where no block can be passed
   // over; and a steep view ends the search within a line or two. Those lines are searched first.
   int plain_lines = kPlainLines;
-  int misses = 0;  // attempts failed in a row at the lowest level
-  for (int k = walk.first; k != walk.stop;) {
+  for (int k = walk.first; walk.step > 0 ? k <= n : k >= 1;) {
     // The last line of the run of lines searched one by one before the next attempt to skip.
-    int run_end = k;
-    if (plain_lines > 0) {
-      --plain_lines;
-    } else if (pyramid) {
-      const double ta = (walked.lines[k] - along) / toward;
-      const int cell_a = CellIndex(across.PerStep(across_start + ta * drift - across.origin) + kCellRounding, across.points);
+    int run_end;
+    if (!blocks) {
+      run_end = walk.step > 0 ? n : 1;
+    } else if (plain_lines > 0) {
+      run_end = walk.step > 0 ? std::min(k + plain_lines - 1, n) : std::max(k - plain_lines + 1, 1);
+      plain_lines = 0;
+    } else {
+      // Pass over the largest block from k on whose crossings can change neither test of the
+      // decision that is still false.
+      const bool need_below = !(gaps.min <= -epsilon_), need_above = !(gaps.max >= epsilon_);
       bool skipped = false;
       for (;;) {
-        int end = k;
-        const Stretch verdict = ta >= 0 ? Judge<kColumns>(level, k, walk.step, ta, cell_a, along, across_start, z, gaps, end)
-                                        : Stretch::kTooWide;
-        if (verdict == Stretch::kSkip) {
-          k = end + walk.step;
+        const int shift = kLowestLevel + level;
+        const TiltedBounds::Level& at = blocks->levels[std::size_t(level)];
+        const int q = (k - 1) >> shift;
+        const TiltedBounds::Bound& bound = at.bounds[std::size_t(tilt->band) * at.blocks + q];
+        if ((!need_below || bound.high < tilt->hide_level) && (!need_above || bound.low > tilt->show_level)) {
+          k = walk.step > 0 ? ((q + 1) << shift) + 1 : q << shift;
           level = std::min(level + 1, top_level);
-          misses = 0;
           skipped = true;
           break;
         }
-        if (level == kLowestLevel) {
-          // Where blocks keep failing, search longer runs between attempts.
-          const int run = kRunLines << std::min(misses++, 3);
-          const int last = walk.step > 0 ? walked.points : 1;
-          run_end = walk.step > 0 ? std::min(k + run - 1, last) : std::max(k - run + 1, last);
+        if (level == 0) {
+          run_end = walk.step > 0 ? std::min((q + 1) << shift, n) : (q << shift) + 1;
           break;
         }
         --level;
       }
       if (skipped) continue;
     }
+    double gap_min = gaps.min, gap_max = gaps.max;
+    int crossings = gaps.crossings;
     for (;; k += walk.step) {
-      const bool last = k == run_end;
       const double t = (walked.lines[k] - along) / toward;
       if (t >= 0) {
         const double cross = across_start + t * drift;
         if ((cross - across.end) * (cross - across.origin) < 0) {
-          ++gaps.crossings;
+          ++crossings;
           const int cell = CellIndex(across.PerStep(cross - across.origin) + kCellRounding, across.points);
           const double z1 = kColumns ? Height(k, cell) : Height(cell, k);
           const double z2 = kColumns ? Height(k, cell + 1) : Height(cell + 1, k);
           const double zs = z1 + across.PerStep((z2 - z1) * (cross - across.lines[cell]));
           const double line = z + t * m33_;
           const double d = line - zs;
-          if (d < gaps.min) gaps.min = d;
-          if (d > gaps.max) gaps.max = d;
+          if (d < gap_min) gap_min = d;
+          if (d > gap_max) gap_max = d;
           // The column search's test after its last crossing; the row search's is the decision.
-          const bool hidden = kColumns ? gaps.min <= -epsilon_ && gaps.max >= epsilon_
-                                       : !(gaps.min > -epsilon_) && !(gaps.max < epsilon_);
-          if (gaps.crossings >= 2 && hidden) return true;
-          if (line >= top) return false;  // above the whole surface from here on
+          const bool hidden = kColumns ? gap_min <= -epsilon_ && gap_max >= epsilon_
+                                       : !(gap_min > -epsilon_) && !(gap_max < epsilon_);
+          if (crossings >= 2 && hidden) return true;
+          // Above (below) the whole surface from here on.
+          if (line >= top || line <= bottom) {
+            gaps = {gap_min, gap_max, crossings};
+            return false;
+          }
         } else if (may_leave && (drift >= 0 ? cross >= across.end : cross <= across.origin)) {
+          gaps = {gap_min, gap_max, crossings};
           return false;
         }
       }
-      if (last) break;
+      if (k == run_end) break;
     }
-    k += walk.step;
+    gaps = {gap_min, gap_max, crossings};
+    k = run_end + walk.step;
   }
   return false;
 }
 
 bool SightlineSearch::Visible(double x, double y, double z, int own_i, int own_j) const {
   Gaps gaps{kGapStart, -kGapStart, 0};
+  Tilt tilt;
+  const Tilt* bounds = tilted_ && TiltFor(x, y, z, tilt) ? &tilt : nullptr;
   // Column search: columns c with t = (GridX(c) - x) / ViewM31 >= 0, crossing at y + t ViewM32.
-  if (column_search_ && SearchHides<true>(x, y, z, own_i, gaps)) return false;
+  if (column_search_ && SearchHides<true>(x, y, z, own_i, bounds, gaps)) return false;
   // Row search: rows r with t = (GridY(r) - y) / ViewM32 >= 0, crossing at x + t ViewM31.
-  if (row_search_ && SearchHides<false>(y, x, z, own_j, gaps)) return false;
+  if (row_search_ && SearchHides<false>(y, x, z, own_j, bounds, gaps)) return false;
   // Decision.
   if (gaps.crossings < 2) return true;
   return gaps.min > -epsilon_ || gaps.max < epsilon_;

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "overview/figures.h"
 #include "support/test_files.h"
+#include "core/view_transform.h"
 #include "view3d/projection.h"
 
 namespace qbem {
@@ -580,12 +581,14 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
       for (const auto& [figure, factor] : l.figures_and_factors) {
         fast.FigureNumber = plain.FigureNumber = static_cast<int16_t>(figure);
         fast.ContourStep = plain.ContourStep = factor * base_step;
-        DrawContours(fast, l.controls, fast_figures, fast_xy.get());
+        std::vector<ContourPiece> pieces;  // the record for the view options changes nothing drawn
+        DrawContours(fast, l.controls, fast_figures, fast_xy.get(), &pieces);
         DrawContoursAllLevels(plain, l.controls, plain_figures, plain_xy.get());
         const auto& got = fast_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
         const auto& want = plain_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
         ASSERT_EQ(got.size(), want.size());
         EXPECT_GT(got.size(), 4u + 50u);  // a real map, not just a frame
+        EXPECT_EQ(pieces.size(), got.size() - 4);
         for (std::size_t k = 0; k < want.size(); ++k) {
           const bool same = got[k].x1 == want[k].x1 && got[k].y1 == want[k].y1 && got[k].x2 == want[k].x2 &&
                             got[k].y2 == want[k].y2 && got[k].colour == want[k].colour;
@@ -595,6 +598,60 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
       EXPECT_EQ(fast.LineCount, plain.LineCount);
       EXPECT_TRUE(fast_xy.CloseAndRead() == plain_xy.CloseAndRead());
     }
+  }
+}
+
+// The record of the contour lines kept for the view options: every line's level in steps, and
+// the cell edges its ends lie on, checked against the drawn segments in the two-figure layout.
+TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
+  struct Case {
+    const char* name;
+    GridSetup setup;
+    double (*f)(double, double);
+  } cases[] = {
+      {"saddles, top view", {.data = 24, .step = 1, .interval = 0.1, .azimuth = 180, .elevation = 90},
+       [](double x, double y) { return std::cos(x / 3) * std::cos(y / 2.5); }},
+      {"saddles shifted down, turned, rows by 1.5", {.data = 31, .step = 1.5, .interval = 0.25},
+       [](double x, double y) { return std::cos(x / 3) * std::cos(y / 2.5) - 0.5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    FillSession(s, c.setup, c.f);
+    Figures figures;
+    std::vector<ContourPiece> pieces;
+    DrawContours(s, TwoFigures(), figures, nullptr, &pieces);
+    const auto& segments = figures.DoubleFigs.PeekPicture(2).lines();
+    ASSERT_EQ(pieces.size(), segments.size() - 4);
+    const ViewTransform view(s, s.HeightFactor);
+    const int rows = s.PointsY - 1;
+    bool saddle = false;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      SCOPED_TRACE("line " + std::to_string(k));
+      const ContourPiece piece = pieces[k];
+      const Segment& line = segments[k + 4];
+      const double level = piece.level() * s.ContourStep;
+      EXPECT_EQ(line.colour, level == 0 ? kLevelZeroColour : level > 0 ? kLevelAboveColour : kLevelBelowColour);
+      const int i = static_cast<int>(piece.cell) / rows + 1, j = static_cast<int>(piece.cell) % rows + 1;
+      ASSERT_LT(i, s.PointsX);
+      // Corners 1 to 4 of the cell; edge e runs from corner e to corner e + 1.
+      const int ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
+      saddle = saddle || (k > 0 && pieces[k - 1].cell == piece.cell && pieces[k - 1].level() == piece.level());
+      for (int end = 0; end < 2; ++end) {
+        const int a = piece.edge(end), b = (a + 1) % 4;
+        const double ax = view.PictureX(s.GridX(ci[a]), s.GridY(cj[a])), ay = -view.FlatY(s.GridX(ci[a]), s.GridY(cj[a]));
+        const double bx = view.PictureX(s.GridX(ci[b]), s.GridY(cj[b])), by = -view.FlatY(s.GridX(ci[b]), s.GridY(cj[b]));
+        const double px = end == 0 ? line.x1 : line.x2, py = end == 0 ? line.y1 : line.y2;
+        // On the edge, where the field along it takes the level.
+        const double t = std::hypot(px - ax, py - ay) / std::hypot(bx - ax, by - ay);
+        EXPECT_NEAR((px - ax) * (by - ay) - (py - ay) * (bx - ax), 0, 1e-4);
+        ASSERT_GE(t, -1e-5);
+        ASSERT_LE(t, 1 + 1e-5);
+        const double za = s.ZData(ci[a], cj[a]), zb = s.ZData(ci[b], cj[b]);
+        EXPECT_NEAR(za + (zb - za) * t, level, 1e-4);
+      }
+    }
+    EXPECT_TRUE(saddle);  // two lines of one level in one cell
   }
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -588,6 +590,81 @@ TEST_F(OverviewTest, AWriteFailureMidRunKeepsTheEarlierFiles) {
   EXPECT_NE(message.find("Could not write " + Out(".xyb")), std::string::npos) << message;
   EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
   EXPECT_EQ(static_cast<double>(s_.HeightFactor), 3);
+  EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
+  EXPECT_EQ(ReadAll(Out(".gpb")), good_gpb);
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+}
+
+// Records the files put into place, on whichever thread puts them there.
+struct WroteRecorder : Recorder {
+  std::mutex mutex;
+  std::vector<std::string> wrote;
+  void Wrote(const std::string& path) override {
+    std::lock_guard lock(mutex);
+    wrote.push_back(fs::path(path).filename().string());
+  }
+};
+
+// The commit left for later puts the same files into place, in the same order, as the run that
+// commits them itself: both figure modes that write, one file left unfinished or the second.
+TEST_F(OverviewTest, ACommitLeftForLaterPutsTheSameFiles) {
+  UseGrid(101);
+  c_.Check10 = 1;
+  for (int figures : {1, 2}) {
+    SCOPED_TRACE(figures);
+    Select(figures);
+    EnterBoxes();
+    WroteRecorder now;
+    now.session = &s_;
+    now.dir = out_;
+    Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &now);
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : FilesIn(out_)) expected[name] = ReadAll(out_ / name);
+    for (const std::string& name : FilesIn(out_)) fs::remove(out_ / name);
+
+    WroteRecorder later;
+    later.session = &s_;
+    later.dir = out_;
+    ExportsInFlight exports = OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &later);
+    exports.Wait();
+    EXPECT_EQ(later.wrote, now.wrote);
+    std::map<std::string, std::string> got;
+    for (const std::string& name : FilesIn(out_)) got[name] = ReadAll(out_ / name);
+    EXPECT_TRUE(got == expected);
+    for (const std::string& name : FilesIn(out_)) fs::remove(out_ / name);
+  }
+}
+
+// The last bytes of the XY data file reach it only while the commit goes on after the run: the
+// same run again under a file size limit just short of its file fails in Wait, and the old files stay.
+TEST_F(OverviewTest, AWriteFailureOfACommitLeftForLaterIsThrownByWait) {
+  UseGrid(101);
+  Select(1);
+  c_.Check10 = 1;
+  Run(OverviewMode::kExporting);
+  const std::string good_xyb = ReadAll(Out(".xyb"));
+  const std::string good_gpb = ReadAll(Out(".gpb"));
+
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = good_xyb.size() - 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  bool returned = false;
+  try {
+    ExportsInFlight exports = OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
+    returned = true;
+    exports.Wait();
+  } catch (const Error& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_TRUE(returned);
+  EXPECT_NE(message.find("Could not write " + Out(".xyb")), std::string::npos) << message;
   EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
   EXPECT_EQ(ReadAll(Out(".gpb")), good_gpb);
   EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -130,6 +131,33 @@ TEST(ExportPairsTest, ABatchRunOnAStemAnotherProcessWritesFailsNamingIt) {
   EXPECT_TRUE(Contains(run.err, "output file name out: another run is writing them")) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(folder.Contents(), before);
+}
+
+// qbem-batch paints its pictures while its export files are still being finished: when those
+// fail, no picture is written either, and every old file stays as it was.
+TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
+  testing::ScratchFolder folder;
+  folder.Write("bump.ex", testing::BumpFieldText(101));
+  const std::string args = "bump.ex --figures 1 --output out --png pics --size 400x400";
+  ASSERT_EQ(testing::RunBatchIn(folder.path(), args).exit_code, 0);
+  const auto before = folder.Contents();
+  std::size_t limit = 0;
+  for (const char* small_file : {"out.gpb", "out.xyb.gp", "pics/SingleFig.png"}) {
+    limit = std::max(limit, before.at(small_file).size());
+  }
+  ASSERT_LT(limit, before.at("out.xyb").size());
+  testing::BatchRun run{};
+  {
+    FileSizeLimit small(limit + 1);  // the picture would fit, the XY data file does not
+    run = testing::RunBatchIn(folder.path(), args + " --azimuth 200");
+  }
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Contains(run.err, "out.xyb: File too large")) << run.err;
+  EXPECT_EQ(run.out, "");
+  // Compared whole, not printed: the XY data file holds megabytes.
+  const auto after = folder.Contents();
+  EXPECT_TRUE(after.at("pics/SingleFig.png") == before.at("pics/SingleFig.png")) << "the picture was replaced";
+  EXPECT_TRUE(after == before);
 }
 #endif
 

@@ -71,6 +71,43 @@ TEST(FigureRenderTest, TheDrawingExtentLeavesOutEverySegmentWithACoordinateNotFi
   EXPECT_FALSE(drawingExtent(Picture{}).has_value());
 }
 
+// A wireframe's grid segments are painted and fitted as the same segments drawn as lines would
+// be: the points of its grid that no run draws (hidden ones) count for nothing, and a segment
+// with a point that is not finite is left out, its other end included.
+TEST(FigureRenderTest, GridSegmentsPaintAndFitAsTheSameLines) {
+  for (const bool with_nan : {false, true}) {
+    SCOPED_TRACE(with_nan);
+    // A 4 x 4 grid of a turned, wavy surface; point (4, 4) lies far away and no run draws it.
+    std::vector<PicturePoint> points;
+    for (int i = 1; i <= 4; ++i) {
+      for (int j = 1; j <= 4; ++j) points.push_back({float(3 * i - 2 * j), float(2 * j + i % 2 - 9)});
+    }
+    if (with_nan) points[1 * 4 + 1] = {std::numeric_limits<float>::quiet_NaN(), 0};
+    points[3 * 4 + 3] = {400, -400};
+    Picture grid_picture, line_picture;
+    for (Picture* p : {&grid_picture, &line_picture}) {
+      p->Scale(-12, -12, 12, 12);
+      p->Line(-11, -11, 11, -11, kRed);
+    }
+    const uint32_t grid = grid_picture.AddPointGrid(points);
+    for (uint32_t k = 0; k < 16; ++k) {
+      for (const uint32_t stride : {1u, 4u}) {
+        if ((stride == 1 && k % 4 == 3) || k + stride >= 15) continue;
+        grid_picture.GridSegment(grid, k, stride, kWireframeColour);
+        const PicturePoint a = points[k], b = points[k + stride];
+        line_picture.Line(a.x, a.y, b.x, b.y, kWireframeColour);
+      }
+    }
+    ASSERT_EQ(grid_picture.segment_count(), line_picture.segment_count());
+    EXPECT_EQ(drawingExtent(grid_picture), drawingExtent(line_picture));
+    EXPECT_LT(drawingExtent(grid_picture)->right(), 400);
+    for (const PictureZoom& zoom : {PictureZoom{}, PictureZoom{3, -0.4, -0.6}}) {
+      EXPECT_EQ(renderPicture(grid_picture, QSize(60, 50), 1.0, zoom),
+                renderPicture(line_picture, QSize(60, 50), 1.0, zoom));
+    }
+  }
+}
+
 TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
   // The renderer leaves out segments beyond a side of the surface; the picture must be the one a
   // painter gives that draws every segment, near the edges and crossing them included. The

@@ -268,6 +268,36 @@ TEST_F(MapDecorationsTest, AxisTicksArePaintedAtTheirGridPoints) {
   EXPECT_EQ(image.pixel(between.toPoint()), qRgb(255, 255, 255));
 }
 
+TEST_F(MapDecorationsTest, ContourLinesJoinEachRingIntoOneClosedLine) {
+  // A cone: rings of the levels 0.5 to 0.9 inside the grid, the lower levels cut by its border.
+  Run(41, [](double x, double y) { return std::pair{1 - 1.2 * std::hypot(x - 0.5, y - 0.5), 0.0}; });
+  const MapDescription& description = *map().map();
+  for (const QTransform& to_surface : {QTransform(), QTransform(3, 0.5, -0.5, 2, 40, 7)}) {
+    const ContourLines lines = contourLines(map(), description, to_surface, true);
+    std::map<int32_t, int> runs_per_level, segments_per_level;
+    std::size_t points = 0;
+    for (const ContourLines::Run& run : lines.runs) {
+      ++runs_per_level[run.level];
+      segments_per_level[run.level] += static_cast<int>(run.size) - 1;
+      points += run.size;
+      EXPECT_NEAR(lines.along[run.first], 0, 1e-12);
+      if (run.level >= 5) {  // closed: it ends where it starts
+        const QPointF gap = lines.points[run.first + run.size - 1] - lines.points[run.first];
+        EXPECT_LT(std::hypot(gap.x(), gap.y()), 1e-3) << run.level;
+      }
+    }
+    // Every segment on exactly one line.
+    EXPECT_EQ(points, description.pieces.size() + lines.runs.size());
+    for (int32_t level = 5; level <= 9; ++level) {
+      SCOPED_TRACE(level);
+      EXPECT_EQ(runs_per_level[level], 1);
+      EXPECT_GT(segments_per_level[level], 20);
+    }
+    // Level 0 lies outside the cone's values; without it asked for, no line of level 0 either way.
+    EXPECT_EQ(runs_per_level.count(0), 0u);
+  }
+}
+
 TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
   c_.txtContour = "0.05";
   c_.chkNormalization = 0;
@@ -277,9 +307,7 @@ TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
   const std::optional<PictureMapping> m = viewMapping(map(), bounds, {});
   ASSERT_TRUE(m);
   const QTransform to_surface(m->kx, 0, 0, m->ky, m->ox, m->oy);
-  const std::vector<double> levels = segmentLevels(map(), description);
-  const std::vector<LevelLabel> labels =
-      levelLabels(map(), description, levels, to_surface, bounds, decorationFont(), true);
+  const std::vector<LevelLabel> labels = levelLabels(map(), description, to_surface, bounds, decorationFont(), true);
   ASSERT_GT(labels.size(), 5u);
   bool invertible = false;
   const QTransform to_grid = (QTransform(description.to_picture[0], description.to_picture[3],

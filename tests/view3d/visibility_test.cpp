@@ -5,13 +5,14 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
+#include "support/view3d_support.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
 #include "view3d/sightline.h"
-#include "support/view3d_support.h"
 
 namespace qbem {
 namespace {
@@ -34,7 +35,9 @@ void ExpectSameTable(const Grid2D<double>& a, const Grid2D<double>& b) {
   EXPECT_EQ(differences, 0);
 }
 
-double Peak(double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }
+double Peak(double x, double y) {
+  return x == 2 && y == 2 ? 2.0 : 0.0;
+}
 
 TEST(VisibilityTest, PeakHidesExactlyThePointsBehindIt) {
   Session s;
@@ -59,21 +62,23 @@ TEST(VisibilityTest, ViewsFromTheTopSeeEverything) {
 }
 
 // Views along the axes (one search skipped through the 1e-9 guard), oblique views and the side
-// view, on the peak and on a rippled grid of 13 x 10 points (step 2.5): the fast search agrees with the plain one.
+// view, on the peak and on a rippled grid of 13 x 10 points (step 2.5): the fast search agrees with the plain
+// one.
 TEST(VisibilityTest, MatchesThePlainSearchOnEveryView) {
   const double azimuths[] = {0, 45, 90, 135, 180, 225, 270, 315, 30, 200, -60};
   const double elevations[] = {0, 20, 45, 70, 89, -20};
   for (int grid = 0; grid < 2; ++grid) {
     for (double azimuth : azimuths) {
       for (double elevation : elevations) {
-        SCOPED_TRACE(std::string(grid == 0 ? "peak" : "rippled") + " at " + std::to_string(azimuth) +
-                     "/" + std::to_string(elevation));
+        SCOPED_TRACE(std::string(grid == 0 ? "peak" : "rippled") + " at " + std::to_string(azimuth) + "/" +
+                     std::to_string(elevation));
         Session s;
         if (grid == 0) {
           FillGrid(s, 5, 1, Peak, azimuth, elevation, 1);
         } else {
-          FillGrid(s, 25, 2.5, [](double x, double y) { return test::RippledPattern(2.5 * x, 2.5 * y); },
-                   azimuth, elevation, 5);
+          FillGrid(
+              s, 25, 2.5, [](double x, double y) { return test::RippledPattern(2.5 * x, 2.5 * y); }, azimuth,
+              elevation, 5);
         }
         ProjectGrid(s);
         ComputeVisibility(s, 1);
@@ -90,13 +95,16 @@ TEST(VisibilityTest, PointsOffTheGridMatchThePlainSearch) {
   FillGrid(s, 61, 2.5, test::RippledPattern, 200, 25, 10);
   ProjectGrid(s);
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> across(-3, 63), height(-5, 45);
+  std::uniform_real_distribution<double> across(-3, 63), height(-5, 45), far(-400, 400);
   // As ComputeVisibility and the clipped wireframe search (with the height cut) and as a single
   // TestVisibility searches (without).
   const SightlineSearch with_cut(s, CheckSampledGrid(s, "test"), true);
   int hidden = 0;
   for (int k = 0; k < 4000; ++k) {
-    const double x = across(random), y = across(random), z = height(random);
+    // One point in eight far outside the grid, where no band of the block bounds reaches.
+    const bool outside = k % 8 == 0;
+    const double x = outside ? far(random) : across(random), y = outside ? far(random) : across(random);
+    const double z = height(random);
     const bool visible = PlainVisible(s, x, y, z);
     ASSERT_EQ(TestVisibility(s, x, y, z), visible) << x << "," << y << "," << z;
     ASSERT_EQ(with_cut.Visible(x, y, z), visible) << x << "," << y << "," << z;
@@ -131,34 +139,70 @@ TEST(VisibilityTest, ThreadsAndShortcutsGiveThePlainTable) {
   }
 }
 
-// The skipping over blocks of cells must leave every decision the wireframe takes as it was: the
-// table, and the midpoint of every segment whose ends differ (the records written then follow
-// from these decisions alone). Low, middle, steep, nearly top and from-below views, flat to
-// very tall surfaces, on a 61 x 61 pattern with ridges and valleys.
+// The skipping over blocks of lines must leave every decision the wireframe takes as it was: the
+// table, and every bisection point of every segment whose ends differ, round after round (the
+// records written then follow from these decisions alone). Low, middle, steep, nearly top and
+// from-below views, flat to very tall surfaces, on a 61 x 61 pattern with ridges and valleys, on a
+// 101 x 81 one with unequal steps (2 and 2.5), whose longer lines pass over larger blocks, and on
+// 61 x 61 random heights, where a single point next to a line of sight can decide.
 TEST(VisibilityTest, BlockSkippingKeepsEveryDecisionOfThePlainSearch) {
-  for (double azimuth : {225.0, 30.0}) {
-    for (double elevation : {0.5, 10.0, 45.0, 89.9, -45.0}) {
-      for (double height_factor : {1.0, 10.0, 320.0}) {
-        SCOPED_TRACE(std::to_string(azimuth) + "/" + std::to_string(elevation) + " height factor " +
-                     std::to_string(height_factor));
-        Session s;
-        FillGrid(s, 61, 1, test::RippledPattern, azimuth, elevation, height_factor);
-        ProjectGrid(s);
-        const Grid2D<double> plain = PlainTable(s);
-        ComputeVisibility(s, 3);
-        ExpectSameTable(s.VisibilityTable, plain);
+  struct Grid {
+    const char* name;
+    int data;
+    double step;
+    bool random;
+  };
+  const Grid grids[] = {{"61 x 61", 61, 1, false},
+                        {"101 x 81, steps 2 and 2.5", 201, 2.5, false},
+                        {"61 x 61 random", 61, 1, true}};
+  constexpr int kRounds = 4;
+  for (const Grid& g : grids) {
+    for (double azimuth : {225.0, 30.0}) {
+      for (double elevation : {0.5, 10.0, 45.0, 89.9, -45.0}) {
+        for (double height_factor : {1.0, 10.0, 320.0}) {
+          SCOPED_TRACE(std::string(g.name) + " at " + std::to_string(azimuth) + "/" +
+                       std::to_string(elevation) + " height factor " + std::to_string(height_factor));
+          Session s;
+          const double scale = 60.0 / (g.data - 1);
+          std::mt19937 random(11);
+          std::uniform_real_distribution<double> noise(0, 1);
+          FillGrid(
+              s, g.data, g.step,
+              [&](double x, double y) {
+                return g.random ? noise(random) : test::RippledPattern(scale * x, scale * y);
+              },
+              azimuth, elevation, height_factor);
+          ProjectGrid(s);
+          const Grid2D<double> plain = PlainTable(s);
+          ComputeVisibility(s, 3);
+          ExpectSameTable(s.VisibilityTable, plain);
 
-        const SightlineSearch search(s, CheckSampledGrid(s, "test"), true);
-        const auto check_midpoint = [&](int i1, int j1, int i2, int j2) {
-          if ((plain(i1, j1) > 0) == (plain(i2, j2) > 0)) return;
-          const double x = (s.GridX(i1) + s.GridX(i2)) / 2, y = (s.GridY(j1) + s.GridY(j2)) / 2;
-          const double z = (ScaleHeight(s, s.ZData(i1, j1)) + ScaleHeight(s, s.ZData(i2, j2))) / 2;
-          ASSERT_EQ(search.Visible(x, y, z), PlainVisible(s, x, y, z)) << i1 << "," << j1 << " to " << i2 << "," << j2;
-        };
-        for (int i = 1; i <= 61; ++i) {
-          for (int j = 1; j < 61; ++j) {
-            check_midpoint(i, j, i, j + 1);
-            check_midpoint(j, i, j + 1, i);
+          const SightlineSearch search(s, CheckSampledGrid(s, "test"), true);
+          // The bisection of the clipped wireframe from the visible end toward the hidden one,
+          // each round following the plain search's answer.
+          const auto check_segment = [&](int i1, int j1, int i2, int j2) {
+            if ((plain(i1, j1) > 0) == (plain(i2, j2) > 0)) return;
+            if (plain(i1, j1) < 0) {
+              std::swap(i1, i2);
+              std::swap(j1, j2);
+            }
+            double x1 = s.GridX(i1), y1 = s.GridY(j1), z1 = ScaleHeight(s, s.ZData(i1, j1));
+            double x2 = s.GridX(i2), y2 = s.GridY(j2), z2 = ScaleHeight(s, s.ZData(i2, j2));
+            for (int round = 0; round < kRounds; ++round) {
+              const double x = (x1 + x2) / 2, y = (y1 + y2) / 2, z = (z1 + z2) / 2;
+              const bool visible = PlainVisible(s, x, y, z);
+              ASSERT_EQ(search.Visible(x, y, z), visible) << i1 << "," << j1 << " to " << i2 << "," << j2;
+              (visible ? x1 : x2) = x;
+              (visible ? y1 : y2) = y;
+              (visible ? z1 : z2) = z;
+            }
+          };
+          const int px = static_cast<int>(s.PointsX), py = s.PointsY;
+          for (int i = 1; i <= px; ++i) {
+            for (int j = 1; j <= py; ++j) {
+              if (j < py) check_segment(i, j, i, j + 1);
+              if (i < px) check_segment(i, j, i + 1, j);
+            }
           }
         }
       }
@@ -179,7 +223,8 @@ TEST(VisibilityTest, FlatSurfaceHidesEveryInteriorPoint) {
     SCOPED_TRACE(c.name);
     Session s;
     const double hf = c.height_factor;
-    FillGrid(s, 6, 1, [hf](double x, double y) { return hf == 0 ? x + y : 1.0; }, c.azimuth, 20, hf);
+    FillGrid(
+        s, 6, 1, [hf](double x, double y) { return hf == 0 ? x + y : 1.0; }, c.azimuth, 20, hf);
     ProjectGrid(s);
     ComputeVisibility(s);
     for (int i = 2; i < 6; ++i) {
