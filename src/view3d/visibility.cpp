@@ -174,6 +174,7 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
     : z_(session.ZData.data()),
       stride_(session.ZData.stride()),
       view_(session, session.HeightFactor),
+      zero_base_(view_.base_z == 0),
       m31_(view_.m31),
       m32_(view_.m32),
       m33_(view_.m33),
