@@ -233,7 +233,8 @@ class DrawingBlocks {
   std::vector<Block> blocks_;
 };
 
-// The colour a segment is painted in: a run's own, a line's as the view options give it.
+// The colour a segment is painted in: a run's own, a line's as the view options give it. The lines
+// a map's decorations paint themselves (MapPainter::paintsLine) are passed over.
 Rgb paintColour(const MapPainter& decorations, const Segment& seg, std::size_t k) {
   return k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
 }
@@ -250,9 +251,11 @@ void paintOnePass(QPainter& painter, const Picture& picture, const PictureMappin
     LineBatch batch(painter, m, picture.segment_count());
     picture.VisitSegments(
         [&](const Segment& seg, std::size_t k) {
-          if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2)) batch.add(seg, paintColour(decorations, seg, k));
+          if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+            batch.add(seg, paintColour(decorations, seg, k));
+          }
         },
-        decorations.drawOrder());
+        nullptr);
   }
   painter.restore();
 }
@@ -315,7 +318,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
   const int rows = image.height();
   const int bands = std::min(threads, rows / kRowsPerBand);
   if (bands < 2) return 0;
-  const DrawingBlocks drawing(picture, decorations.drawOrder(), bands);
+  const DrawingBlocks drawing(picture, nullptr, bands);
   const QTransform to_device = painter.deviceTransform();
   const std::vector<int> edges = bandEdges(drawing, m, to_device, rows, bands);
   const int band_count = static_cast<int>(edges.size()) - 1;
@@ -354,7 +357,9 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
         continue;
       }
       drawing.visit(block, [&](const Segment& seg, std::size_t k) {
-        if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2)) batch.add(seg, paintColour(decorations, seg, k));
+        if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+          batch.add(seg, paintColour(decorations, seg, k));
+        }
       });
     }
   });

@@ -133,7 +133,7 @@ struct ClipContext {
   const Target& target;
   const SightlineSearch& search;
   const ViewTransform& view;  // projects the clipped ends as ProjectGrid projects grid points
-  const Grid2D<double>& table;
+  const Grid2D<std::int8_t>& table;
   double bisection_steps;
 };
 
@@ -233,7 +233,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
-  const Grid2D<double>& table = context.table;
+  const Grid2D<std::int8_t>& table = context.table;
   const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
   // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
   const auto projected = [&](int i, int j) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -192,7 +193,8 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
 TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
   struct Case {
     const char* name;
-    double visible1, visible2, bisection_steps;
+    std::int8_t visible1, visible2;
+    double bisection_steps;
     std::vector<std::vector<double>> written;  // file points, empty: nothing drawn
   };
   const Case cases[] = {
