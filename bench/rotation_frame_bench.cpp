@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,9 @@
 #include "fielddata/read_field_data.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
+#include "render/map_decorations.h"
+#include "render/picture_lines.h"
+#include "render/picture_mapping.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
@@ -57,7 +61,7 @@ std::unique_ptr<Session> FieldSession(int n, double height_factor, Controls& c) 
   return s;
 }
 
-void BM_RotationFrame(benchmark::State& state) {
+void EnsureApplication() {
   static int argc = 1;
   static char arg0[] = "qbem_bench";
   static char* argv[] = {arg0, nullptr};
@@ -65,6 +69,10 @@ void BM_RotationFrame(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     new QGuiApplication(argc, argv);  // fonts and images need one; it lives as long as the process
   }
+}
+
+void BM_RotationFrame(benchmark::State& state) {
+  EnsureApplication();
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(2));
   Controls controls;
@@ -75,7 +83,7 @@ void BM_RotationFrame(benchmark::State& state) {
   Figures figures;
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
-  std::size_t segments = 0;
+  std::size_t segments = 0, lines = 0;
   // Where a frame's time goes, in ms per frame: projection, visibility, clipped drawing, painting.
   using Clock = std::chrono::steady_clock;
   double stage_ms[4] = {0, 0, 0, 0};
@@ -98,14 +106,55 @@ void BM_RotationFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
     lap(3, from);
     segments = picture.segment_count();
+    lines = picture.lines().size();
   }
   state.counters["segments"] = static_cast<double>(segments);
+  state.counters["lines"] = static_cast<double>(lines);  // of them drawn one by one (clipped pieces)
   const char* stage_names[4] = {"project_ms", "visibility_ms", "drawing_ms", "paint_ms"};
   for (int stage = 0; stage < 4; ++stage) {
     state.counters[stage_names[stage]] = benchmark::Counter(stage_ms[stage], benchmark::Counter::kAvgIterations);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+// The painting alone of a whole wireframe (no Hidden Line, seen from 225/45 at height factor
+// 0.4 (N - 1), as bench/compare's job draws it) into a white image of side x side pixels, on
+// `threads` threads (0: as many as the list and the cores are worth).
+// Named BM_PaintWireframe/<points>/<side>/<threads>; wall time per picture.
+void BM_PaintWireframe(benchmark::State& state) {
+  EnsureApplication();
+  const int n = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  Controls controls;
+  controls.Option9 = controls.Option2 = false;
+  controls.Option1 = true;
+  controls.chkHiddenLine = 0;
+  auto s = FieldSession(n, 0.4 * (n - 1), controls);
+  Figures figures;
+  Picture& picture = figures.DoubleFigs.LoadPicture(1);
+  picture.Scale(-50, -50, 50, 50);
+  ProjectGrid(*s);
+  DrawWireframe(*s, controls, figures, nullptr);
+  const QRectF target(0, 0, side, side);
+  const ui::PictureMapping mapping = *ui::viewMapping(picture, target, {});
+  const ui::MapPainter decorations(picture, {}, QTransform(mapping.kx, 0, 0, mapping.ky, mapping.ox, mapping.oy),
+                                   target);
+  QImage image(side, side, QImage::Format_RGB32);
+  int bands = 0;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    bands = ui::paintPictureLines(painter, picture, mapping, target, decorations, threads);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["segments"] = static_cast<double>(picture.segment_count());
+  state.counters["bands"] = bands;
+}
+BENCHMARK(BM_PaintWireframe)
+    ->ArgsProduct({{401, 801}, {267, 800}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_RotationFrame)
     ->ArgsProduct({{101, 201, 401}, {10, 80}, {0, 2}})
     ->Unit(benchmark::kMillisecond)

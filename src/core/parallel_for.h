@@ -9,7 +9,7 @@
 // The helper threads are kept between calls (WorkerPool), so turning a wireframe starts no thread
 // per frame: they sleep on a condition variable between jobs. A call made while another one runs
 // (from a second thread, or from inside a body), or in a child process made by fork(), starts
-// threads of its own for that call instead.
+// threads of its own for that call instead (ParallelForOnKept runs them on the calling thread).
 
 #include <algorithm>
 #include <atomic>
@@ -151,6 +151,24 @@ void ParallelFor(int first, int last, int threads, const Body& body) {
   }
   work();
   for (std::thread& helper : helpers) helper.join();
+}
+
+// ParallelForOnKept: as ParallelFor, but it never starts a thread of its own: while the kept
+// threads serve another job, the calling thread runs every item. For work done again at every
+// frame of a view (painting a picture), where a thread started per frame would cost more than it
+// saves.
+template <typename Body>
+void ParallelForOnKept(int first, int last, int threads, const Body& body) {
+  if (last <= first) return;
+  threads = std::clamp(threads, 1, last - first);
+  std::atomic<int> next{first};
+  const auto work = [&] {
+    for (int k = next.fetch_add(1, std::memory_order_relaxed); k < last;
+         k = next.fetch_add(1, std::memory_order_relaxed)) {
+      body(k);
+    }
+  };
+  if (threads == 1 || !WorkerPool::Shared().Run(threads - 1, work)) work();
 }
 
 }  // namespace qbem

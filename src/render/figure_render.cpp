@@ -120,7 +120,7 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   const MapPainter decorations(picture, options, QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy),
                                target);
   decorations.paintUnder(painter);
-
+  decorations.paintLines(painter);
   paintPictureLines(painter, picture, *mapping, target, decorations);
   decorations.paintOver(painter);
 }

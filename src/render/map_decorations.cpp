@@ -17,7 +17,9 @@
 
 #include "core/parallel_for.h"
 #include "render/colour_map.h"
+#include "render/figure_render.h"
 #include "render/fonts.h"
+#include "render/side_thread.h"
 
 namespace qbem::ui {
 namespace {
@@ -34,6 +36,9 @@ constexpr double kShortestLabelledLine = 3;  // label lengths a line needs for a
 constexpr double kLabelSpacing = 8;          // label lengths between labels of one line
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
 constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
+// The painted contour lines: pixels a line may stray from the map's own segments where its points
+// are thinned out (a 401 x 401 map at a window's size has several segments to a pixel).
+constexpr double kLineTolerance = 0.1;
 constexpr int kMostPaintThreads = 4;  // threads that share the filled map
 constexpr int kLinesPerPiece = 16;    // their shares
 
@@ -137,10 +142,11 @@ struct Line {
   std::span<const double> along;  // arc length at each point
 };
 
-std::vector<Line> linesOf(const ContourLines& lines) {
+std::vector<Line> linesOf(const ContourLines& lines, bool with_level_zero) {
   std::vector<Line> out;
   out.reserve(lines.runs.size());
   for (const ContourLines::Run& run : lines.runs) {
+    if (run.level == 0 && !with_level_zero) continue;
     out.push_back({run.level, std::span(lines.points).subspan(run.first, run.size),
                    std::span(lines.along).subspan(run.first, run.size)});
   }
@@ -154,10 +160,44 @@ std::vector<Line> linesOf(const ContourLines& lines) {
 // lower or left cell's number and the level's place in the pass order, and the contour stage hands
 // out the ends of each side in the order of that key; so the pairs are found by walking the two
 // sides together, with no search and no sort.
+// The directions in which a chord from the last point kept may run while it passes within the
+// tolerance of every point passed over since (see contourLines).
+struct Thinning {
+  bool bounded = false;  // no point farther than the tolerance passed over yet
+  QPointF low, high;     // the wedge's sides
+  double reach = 0;      // the squared distance of the farthest point passed over
+
+  bool admits(QPointF v) const {
+    if (v.x() * v.x() + v.y() * v.y() < reach) return false;
+    if (!bounded) return true;
+    return low.x() * v.y() - low.y() * v.x() >= 0 && v.x() * high.y() - v.y() * high.x() >= 0 &&
+           low.x() * v.x() + low.y() * v.y() > 0;
+  }
+  // Takes in the point `v` (relative to the kept point) as passed over.
+  void narrow(QPointF v, double tolerance) {
+    const double d2 = v.x() * v.x() + v.y() * v.y();
+    reach = std::max(reach, d2);
+    if (d2 <= tolerance * tolerance) return;  // every chord passes close enough
+    // v turned either way by the angle whose sine is tolerance / |v|, both scaled by |v|^2:
+    // only the directions count.
+    const double r = std::sqrt(d2 - tolerance * tolerance), t = tolerance;
+    const QPointF turned_high(r * v.x() - t * v.y(), t * v.x() + r * v.y());
+    const QPointF turned_low(r * v.x() + t * v.y(), -t * v.x() + r * v.y());
+    if (!bounded) {
+      low = turned_low;
+      high = turned_high;
+      bounded = true;
+      return;
+    }
+    if (low.x() * turned_low.y() - low.y() * turned_low.x() > 0) low = turned_low;
+    if (turned_high.x() * high.y() - turned_high.y() * high.x() > 0) high = turned_high;
+  }
+};
+
 }  // namespace
 
 ContourLines contourLines(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                          bool with_level_zero) {
+                          bool with_level_zero, double tolerance) {
   ContourLines lines;
   const std::size_t begin = map.first_segment + kFrameSides;
   const std::vector<ContourPiece>& pieces = map.pieces;
@@ -174,13 +214,30 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
     const Segment& s = segments[begin + static_cast<std::size_t>(end / 2)];
     return (end & 1) == 0 ? affine(QPointF(s.x1, s.y1)) : affine(QPointF(s.x2, s.y2));
   };
-  std::vector<char> used(count, 1);
+  // Ends beyond any surface (millions of pixels) are left off with those that are not numbers;
+  // the first are kept apart, as they may still cross the surface. The contour lines lie within
+  // the frame, whose corners are the ends of its sides: when those all land nearer, so does every
+  // end, and only the numbers need a look.
+  constexpr double kFar = 1e7;
+  const auto near = [&](QPointF p) { return std::abs(p.x()) < kFar && std::abs(p.y()) < kFar; };
+  bool all_near = true;
+  for (std::size_t side = map.first_segment; side < begin; ++side) {
+    const Segment& s = segments[side];
+    all_near = all_near && near(affine(QPointF(s.x1, s.y1))) && near(affine(QPointF(s.x2, s.y2)));
+  }
+  std::vector<char> used(count);
   for (std::size_t k = 0; k < count; ++k) {
-    if (!with_level_zero && pieces[k].level() == 0) continue;
-    const QPointF a = at(2 * static_cast<int64_t>(k)), b = at(2 * static_cast<int64_t>(k) + 1);
-    // Ends beyond any surface (millions of pixels) are left off with those that are not numbers.
-    constexpr double kFar = 1e7;
-    used[k] = !(std::abs(a.x()) < kFar && std::abs(a.y()) < kFar && std::abs(b.x()) < kFar && std::abs(b.y()) < kFar);
+    const Segment& s = segments[begin + k];
+    used[k] = (!with_level_zero && pieces[k].level() == 0) |
+              !(std::isfinite(s.x1) & std::isfinite(s.y1) & std::isfinite(s.x2) & std::isfinite(s.y2));
+  }
+  if (!all_near) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (used[k]) continue;
+      const int64_t end = 2 * static_cast<int64_t>(k);
+      used[k] = !(near(at(end)) && near(at(end + 1)));
+      if (used[k]) lines.loose.push_back(static_cast<uint32_t>(k));
+    }
   }
 
   // A walk over the ends that lie on one kind of edge (0 to 3 for the edges 1 to 4), in the
@@ -236,8 +293,8 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
     }
   }
 
-  lines.points.reserve(count + count / 8);
-  lines.along.reserve(count + count / 8);
+  lines.points.reserve(count / 2 + 64);
+  lines.along.reserve(count / 2 + 64);
   for (std::size_t k = 0; k < count; ++k) {
     if (used[k]) continue;
     // Back from this segment's first end to the line's first segment (or round a closed line
@@ -249,24 +306,45 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
       first = other ^ 1;
     }
     const auto start = static_cast<uint32_t>(lines.points.size());
-    QPointF last = at(first);
+    QPointF kept = at(first);  // the last point kept
     double along = 0;
-    lines.points.push_back(last);
+    lines.points.push_back(kept);
     lines.along.push_back(along);
+    const auto keep = [&](QPointF p) {
+      const QPointF d = p - kept;
+      along += std::sqrt(d.x() * d.x() + d.y() * d.y());
+      lines.points.push_back(p);
+      lines.along.push_back(along);
+      kept = p;
+    };
+    // The points passed over since the last one kept bound the chords that may replace them: a
+    // chord from the kept point must run within the tolerance of each, that is, inside the wedge
+    // of directions from the kept point that pass that close to all of them, and reach at least
+    // as far as the farthest. `low` and `high` are the wedge's clockwise and counter-clockwise
+    // sides, relative to the kept point (y downward makes them the other way round on screen).
+    Thinning wedge;
+    QPointF last = kept;  // the point passed over last
     for (int64_t end = first;;) {
       used[end / 2] = 1;
       end ^= 1;  // leave the segment by its other end
       const QPointF p = at(end);
-      const QPointF d = p - last;
-      along += std::sqrt(d.x() * d.x() + d.y() * d.y());
-      lines.points.push_back(p);
-      lines.along.push_back(along);
-      last = p;
+      if (tolerance <= 0) {
+        keep(p);
+      } else {
+        if (!wedge.admits(p - kept)) {
+          keep(last);
+          wedge = Thinning();
+        }
+        wedge.narrow(p - kept, tolerance);
+        last = p;
+      }
       const int64_t other = partner[end];
       if (other < 0 || used[other / 2]) break;
       end = other;
     }
-    lines.runs.push_back({pieces[k].level(), start, static_cast<uint32_t>(lines.points.size()) - start});
+    if (tolerance > 0) keep(last);
+    lines.runs.push_back(
+        {pieces[k].level(), start, static_cast<uint32_t>(lines.points.size()) - start, static_cast<uint32_t>(k)});
   }
   return lines;
 }
@@ -401,11 +479,13 @@ QFont decorationFont() {
   return gothicFont(7);
 }
 
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                                    const QRectF& bounds, const QFont& font, bool with_level_zero) {
+namespace {
+
+// The labels along `traced`, the map's lines on the surface.
+std::vector<LevelLabel> placeLabels(const ContourLines& traced, const MapDescription& map, const QRectF& bounds,
+                                    const QFont& font, bool with_level_zero) {
   std::vector<LevelLabel> labels;
-  const ContourLines traced = contourLines(picture, map, to_surface, with_level_zero);
-  std::vector<Line> lines = linesOf(traced);
+  std::vector<Line> lines = linesOf(traced, with_level_zero);
   if (lines.empty()) return labels;
   std::vector<PlacedBox> boxes;  // those of `labels`
   const QFontMetricsF metrics(font);
@@ -457,61 +537,35 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
   return labels;
 }
 
+}  // namespace
+
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
+                                    const QRectF& bounds, const QFont& font, bool with_level_zero) {
+  return placeLabels(contourLines(picture, map, to_surface, true, kLineTolerance), map, bounds, font, with_level_zero);
+}
+
 namespace {
 
-// The levels, colours and order of a map's segments.
+// Whether the contour stage's record of the map's lines goes with the picture's lines.
+bool recorded(const Picture& picture, const MapDescription& map) {
+  const std::size_t begin = map.first_segment + kFrameSides;
+  return !map.pieces.empty() && map.end_segment <= picture.lines().size() && begin + map.pieces.size() == map.end_segment;
+}
+
+// The colours of the levels of a map's lines.
 std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDescription& map) {
   auto analysis = std::make_shared<MapAnalysis>();
-  MapAnalysis& a = *analysis;
-  a.levels = segmentLevels(picture, map);
-  if (a.levels.empty()) return analysis;
-  {
-    const MapColours colours(map);
-    a.colour_begin = map.first_segment + kFrameSides;
-    a.colours.resize(a.levels.size());
-    // The levels are whole steps: one colour per step, looked up by the segments. The map's lines
-    // are then painted one level after the other (a counting sort, the levels being few), so the
-    // painter changes its pen once per level rather than at nearly every segment (the map is
-    // traced cell by cell, all levels at once). Segments without a level keep their own colour
-    // and come last, in their order.
-    const double per_step = 1 / map.step;
-    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
-    std::vector<int64_t> steps(a.levels.size());
-    for (std::size_t k = 0; k < a.levels.size(); ++k) {
-      if (!std::isfinite(a.levels[k])) continue;
-      steps[k] = roundToInt(a.levels[k] * per_step);
-      low = std::min(low, steps[k]);
-      high = std::max(high, steps[k]);
-    }
-    constexpr int64_t kMostSlots = 1 << 16;  // beyond, colours are looked up per segment
-    const bool slotted = low <= high && high - low < kMostSlots;
-    const std::size_t level_slots = slotted ? static_cast<std::size_t>(high - low + 1) : 0;
-    std::vector<Rgb> slot_colour(level_slots);
-    for (std::size_t m = 0; m < level_slots; ++m) {
-      slot_colour[m] = colours.colour(static_cast<double>(low + static_cast<int64_t>(m)) * map.step);
-    }
-    std::vector<uint32_t> start(level_slots + 2, 0);
-    for (std::size_t k = 0; k < a.levels.size(); ++k) {
-      if (!std::isfinite(a.levels[k])) {
-        a.colours[k] = picture.lines()[a.colour_begin + k].colour;
-        ++start[level_slots + 1];
-      } else if (slotted) {
-        const auto m = static_cast<std::size_t>(steps[k] - low);
-        a.colours[k] = slot_colour[m];
-        ++start[m + 1];
-      } else {
-        a.colours[k] = colours.colour(a.levels[k]);
-      }
-    }
-    a.order.resize(picture.lines().size());
-    for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<uint32_t>(k);
-    if (slotted) {
-      for (std::size_t m = 0; m <= level_slots; ++m) start[m + 1] += start[m];
-      for (std::size_t k = 0; k < a.levels.size(); ++k) {
-        const std::size_t m = std::isfinite(a.levels[k]) ? static_cast<std::size_t>(steps[k] - low) : level_slots;
-        a.order[a.colour_begin + start[m]++] = static_cast<uint32_t>(a.colour_begin + k);
-      }
-    }
+  if (!recorded(picture, map) || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return analysis;
+  int32_t low = INT32_MAX, high = INT32_MIN;
+  for (const ContourPiece& piece : map.pieces) {
+    low = std::min(low, piece.level());
+    high = std::max(high, piece.level());
+  }
+  const MapColours colours(map);
+  analysis->lowest = low;
+  analysis->colours.resize(static_cast<std::size_t>(int64_t{high} - low + 1));
+  for (std::size_t m = 0; m < analysis->colours.size(); ++m) {
+    analysis->colours[m] = colours.colour(static_cast<double>(int64_t{low} + static_cast<int64_t>(m)) * map.step);
   }
   return analysis;
 }
@@ -534,6 +588,10 @@ struct LabelPlace {
   bool with_level_zero;
   friend bool operator==(const LabelPlace&, const LabelPlace&) = default;
 };
+struct LinesPlace {
+  std::array<double, 6> to_surface;
+  friend bool operator==(const LinesPlace&, const LinesPlace&) = default;
+};
 struct FillPlace {
   std::array<double, 6> grid_to_surface;
   QRect pixels;
@@ -543,6 +601,8 @@ struct FillPlace {
 struct Remembered {
   PaintedPicture key;
   std::shared_ptr<const MapAnalysis> analysis;
+  std::optional<LinesPlace> lines_place;
+  std::shared_ptr<const ContourLines> lines;
   std::optional<LabelPlace> label_place;
   std::vector<LevelLabel> labels;
   std::optional<FillPlace> fill_place;
@@ -570,7 +630,7 @@ Remembered& rememberedEntry(const Picture& picture) {
       return remembered.front();
     }
   }
-  remembered.insert(remembered.begin(), Remembered{key, nullptr, std::nullopt, {}, std::nullopt, {}});
+  remembered.insert(remembered.begin(), Remembered{key, nullptr, std::nullopt, nullptr, std::nullopt, {}, std::nullopt, {}});
   if (remembered.size() > kRememberedPictures) remembered.pop_back();
   return remembered.front();
 }
@@ -657,18 +717,43 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
   return image;
 }
 
-// levelLabels, or the labels of the picture's last paint on the same surface.
-std::vector<LevelLabel> rememberedLabels(const Picture& picture, const MapDescription& map,
-                                         const QTransform& to_surface, const QRectF& bounds, const QFont& font,
-                                         bool with_level_zero) {
-  return rememberedOr(picture, &Remembered::label_place, &Remembered::labels,
-                      LabelPlace{matrixOf(to_surface), bounds, with_level_zero},
-                      [&] { return levelLabels(picture, map, to_surface, bounds, font, with_level_zero); });
+// The map's lines on the surface, thinned out for painting, as the picture's last paint on the
+// same surface found them.
+std::shared_ptr<const ContourLines> rememberedLines(const Picture& picture, const MapDescription& map,
+                                                    const QTransform& to_surface) {
+  return rememberedOr(picture, &Remembered::lines_place, &Remembered::lines, LinesPlace{matrixOf(to_surface)}, [&] {
+                        return std::shared_ptr<const ContourLines>(std::make_shared<ContourLines>(
+                            contourLines(picture, map, to_surface, true, kLineTolerance)));
+                      });
+}
+
+// The labels of the picture's last paint on the same surface, if they are known.
+std::optional<std::vector<LevelLabel>> knownLabels(const Picture& picture, const LabelPlace& place) {
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  Remembered& entry = rememberedEntry(picture);
+  if (entry.label_place == place) return entry.labels;
+  return std::nullopt;
+}
+
+void rememberLabels(const Picture& picture, const LabelPlace& place, const std::vector<LevelLabel>& labels) {
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  Remembered& entry = rememberedEntry(picture);
+  entry.label_place = place;
+  entry.labels = labels;
 }
 
 }  // namespace
 
 // ---- the painter ------------------------------------------------------------------------------
+
+struct LabelJob {
+  std::array<double, 6> to_surface;  // with the bounds and level 0 where the labels are placed
+  QRectF bounds;
+  bool with_level_zero;
+  std::vector<LevelLabel> labels;
+  bool started = false;  // handed to the side thread
+  bool done = false;     // labels hold the answer
+};
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
                        const QRectF& target)
@@ -678,7 +763,30 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
   map_ = map;
   grid_to_surface_ = gridToUser(*map) * to_surface;
   map_box_ = grid_to_surface_.mapRect(QRectF(0, 0, map->end_x, map->end_y));
-  if (options.colour_by_level || options.labels) analysis_ = rememberedAnalysis(picture, *map);
+  if (options.colour_by_level) analysis_ = rememberedAnalysis(picture, *map);
+  if (options.colour_by_level || options.labels) {
+    // The lines with colours by level or labels are painted from the joined lines, level 0 among
+    // them, each in the colour the option gives or its own.
+    lines_ = rememberedLines(picture, *map, to_surface);
+    if (recorded(picture, *map)) {
+      own_first_ = map->first_segment + kFrameSides;
+      own_count_ = map->pieces.size();
+    }
+  }
+  if (options.labels) {
+    // Known from the last paint on this surface, or placed beside the painting.
+    label_job_ = std::make_shared<LabelJob>(LabelJob{matrixOf(to_surface), target, options.colour_by_level, {}});
+    if (std::optional<std::vector<LevelLabel>> known =
+            knownLabels(picture, LabelPlace{matrixOf(to_surface), target, options.colour_by_level})) {
+      label_job_->labels = std::move(*known);
+      label_job_->done = true;
+    } else {
+      label_job_->started = SideThread::shared().start(
+          [job = label_job_, lines = lines_, map, target, font = decorationFont()] {
+            job->labels = placeLabels(*lines, *map, target, font, job->with_level_zero);
+          });
+    }
+  }
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
     double text = metrics.horizontalAdvance(QString::fromStdString(map->unit));
@@ -695,6 +803,65 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
     }
     if (bottom > top) bar_ = QRectF(left, top, kBarWidth, bottom - top);
   }
+}
+
+MapPainter::~MapPainter() {
+  if (label_job_ && label_job_->started && !label_job_->done) {
+    try {
+      SideThread::shared().finish();
+    } catch (...) {
+      // Labels never painted: nothing is lost with them.
+    }
+  }
+}
+
+std::vector<LevelLabel> MapPainter::labels() const {
+  LabelJob& job = *label_job_;
+  if (!job.done) {
+    if (job.started) {
+      job.done = true;  // the job is over even if it failed
+      SideThread::shared().finish();
+    } else {
+      job.labels = placeLabels(*lines_, *map_, target_, decorationFont(), job.with_level_zero);
+      job.done = true;
+    }
+    rememberLabels(picture_, LabelPlace{job.to_surface, job.bounds, job.with_level_zero}, job.labels);
+  }
+  return job.labels;
+}
+
+void MapPainter::paintLines(QPainter& painter) const {
+  if (own_count_ == 0 || !lines_) return;
+  const ContourLines& lines = *lines_;
+  const std::vector<Segment>& segments = picture_.lines();
+  // Each line in the colour of its level, or in the map's own colour of it (that of any of its
+  // segments: the contour stage colours by the level).
+  const auto pen = [&](std::size_t k) {
+    QPen line_pen(toQColor(lineColour(own_first_ + k, segments[own_first_ + k].colour)));
+    line_pen.setCosmetic(true);  // one device pixel, as the display list's lines
+    line_pen.setWidth(1);
+    line_pen.setCapStyle(Qt::FlatCap);
+    return line_pen;
+  };
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setClipRect(target_, Qt::IntersectClip);
+  // One level after the other, so the pen changes once per level.
+  std::vector<uint32_t> by_level(lines.runs.size());
+  for (std::size_t n = 0; n < by_level.size(); ++n) by_level[n] = static_cast<uint32_t>(n);
+  std::stable_sort(by_level.begin(), by_level.end(),
+                   [&](uint32_t a, uint32_t b) { return lines.runs[a].level < lines.runs[b].level; });
+  for (std::size_t n = 0; n < by_level.size(); ++n) {
+    const ContourLines::Run& run = lines.runs[by_level[n]];
+    if (n == 0 || run.level != lines.runs[by_level[n - 1]].level) painter.setPen(pen(run.segment));
+    painter.drawPolyline(lines.points.data() + run.first, static_cast<int>(run.size));
+  }
+  for (const uint32_t k : lines.loose) {
+    const Segment& s = segments[own_first_ + k];
+    painter.setPen(pen(k));
+    painter.drawLine(to_surface_.map(QLineF(s.x1, s.y1, s.x2, s.y2)));
+  }
+  painter.restore();
 }
 
 void MapPainter::paintUnder(QPainter& painter) const {
@@ -738,7 +905,7 @@ void MapPainter::paintOver(QPainter& painter) const {
     const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     std::unordered_map<QString, QImage> drawn;
     if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const LevelLabel& label : rememberedLabels(picture_, *map_, to_surface_, target_, font, options_.colour_by_level)) {
+    for (const LevelLabel& label : labels()) {
       const double w = metrics.horizontalAdvance(label.text) + 4, h = metrics.height();
       const QTransform saved = painter.worldTransform();
       painter.translate(label.centre);

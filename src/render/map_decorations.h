@@ -44,15 +44,19 @@ struct ContourLines {
   struct Run {
     int32_t level;         // in contour steps
     uint32_t first, size;  // points[first .. first + size)
+    uint32_t segment;      // one of its contour segments, counted from the map's first
   };
   std::vector<QPointF> points;  // on the surface
   std::vector<double> along;    // the arc length from the first point of the run
   std::vector<Run> runs;
+  std::vector<uint32_t> loose;  // contour segments on no line: an end millions of pixels away
 };
 // Leaves out level 0 unless `with_level_zero`, and segments with an end that is not a number or
-// lies millions of pixels away.
+// lies millions of pixels away. With a `tolerance` (surface units) a line keeps only the points it
+// needs to stay that close to every end it joins: the points between are passed over while the
+// chord from the last point kept runs within the tolerance of all of them.
 ContourLines contourLines(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                          bool with_level_zero);
+                          bool with_level_zero, double tolerance = 0);
 
 // The level as text in the shown unit: six significant digits, "." as the decimal point.
 QString levelText(const MapDescription& map, double level);
@@ -92,32 +96,40 @@ std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription
 // The font of the numbers and labels.
 QFont decorationFont();
 
-// What the painter finds out of a map's segments, the same for every paint of one drawing: the
-// level of each contour segment and, with colours by level, its colour and the order to paint in.
+// The colours of a map's levels, the same for every paint of one drawing: one for each level in
+// contour steps from the lowest of its lines to the highest.
 struct MapAnalysis {
-  std::vector<double> levels;  // segmentLevels
-  std::vector<Rgb> colours;    // per contour segment; empty without colours by level
-  std::size_t colour_begin = 0;
-  std::vector<uint32_t> order;  // the whole display list; empty for its own order
+  int32_t lowest = 0;
+  std::vector<Rgb> colours;  // empty: the lines keep their own colours
 };
+
+// A new map's level labels are placed on a kept thread while the filled map and the lines are
+// painted (render/side_thread.h); they are waited for when the painter draws them.
+struct LabelJob;
 
 class MapPainter {
  public:
   MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
              const QRectF& target);
+  ~MapPainter();
+  MapPainter(const MapPainter&) = delete;
+  MapPainter& operator=(const MapPainter&) = delete;
 
   // The filled map (drawn before the segments).
   void paintUnder(QPainter& painter) const;
-  // The colour segment `index` of the display list is painted in.
+  // With colours by level or labels, the map's contour lines, joined through their shared ends and
+  // thinned out, each in the colour of its level or its own (drawn after the filled map, before
+  // the rest of the display list).
+  void paintLines(QPainter& painter) const;
+  // Whether paintLines draws line `index` of the display list, which is then passed over there.
+  bool paintsLine(std::size_t index) const { return index - own_first_ < own_count_; }
+  // The colour line `index` of the display list is painted in.
   Rgb lineColour(std::size_t index, Rgb own) const {
-    if (!analysis_ || !options_.colour_by_level) return own;
-    const std::size_t k = index - analysis_->colour_begin;  // wraps around below the map's lines
-    return k < analysis_->colours.size() ? analysis_->colours[k] : own;
-  }
-  // The order to paint the display list in: null for its own order; with colours by level, the
-  // map's lines grouped by colour.
-  const std::vector<uint32_t>* drawOrder() const {
-    return !analysis_ || !options_.colour_by_level || analysis_->order.empty() ? nullptr : &analysis_->order;
+    if (!analysis_ || analysis_->colours.empty() || !options_.colour_by_level) return own;
+    const std::size_t k = index - (map_->first_segment + 4);  // wraps around below the map's lines
+    if (k >= map_->pieces.size()) return own;
+    const std::size_t slot = static_cast<std::size_t>(int64_t{map_->pieces[k].level()} - analysis_->lowest);
+    return slot < analysis_->colours.size() ? analysis_->colours[slot] : own;
   }
   // Labels, axes and colour bar (drawn after the segments).
   void paintOver(QPainter& painter) const;
@@ -128,13 +140,17 @@ class MapPainter {
  private:
   void paintAxes(QPainter& painter) const;
   void paintColourBar(QPainter& painter) const;
+  std::vector<LevelLabel> labels() const;
 
   const Picture& picture_;
   const MapDescription* map_ = nullptr;  // null: nothing to add
   ViewOptions options_;
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
-  std::shared_ptr<const MapAnalysis> analysis_;  // null without colours by level and labels
+  std::shared_ptr<const MapAnalysis> analysis_;     // null without colours by level
+  std::shared_ptr<const ContourLines> lines_;       // null without colours by level and labels
+  std::size_t own_first_ = 0, own_count_ = 0;       // the lines paintLines draws
+  std::shared_ptr<LabelJob> label_job_;             // null without labels
 };
 
 }  // namespace qbem::ui

@@ -36,8 +36,11 @@ constexpr double kDeviceReach = 4;
 constexpr std::size_t kSegmentsPerBand = 16384;
 // Rows a band keeps at least, so a thin picture is not cut into slivers that each walk the list.
 constexpr int kRowsPerBand = 8;
-// Segments whose rows the band edges are chosen from (every n-th segment beyond that many).
-constexpr std::size_t kRowSamples = 65536;
+// Segments of a block of the display list (see DrawingBlocks): enough that a band passes over a
+// block it does not reach at the cost of one test, few enough that a block spans few bands.
+constexpr uint32_t kBlockSegments = 64;
+// Blocks measured per item of the parallel measuring.
+constexpr std::size_t kBlocksPerItem = 1024;
 
 bool finite(const Segment& s) {
   return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
@@ -51,59 +54,209 @@ QPen linePen(Rgb colour) {
   return pen;
 }
 
-// One pass over the display list in paint order.
-struct LinePass {
-  const Picture& picture;
-  const std::vector<uint32_t>* order;  // null: the display list's own order
-  const MapPainter& decorations;
-  PictureMapping m;
-  double left, right;  // painter x beyond which a line cannot touch the surface
-
-  // Paints the lines that may touch the surface between painter y `top` and `bottom`.
-  void paint(QPainter& painter, double top, double bottom) const {
-    const double kx = m.kx, ky = m.ky, ox = m.ox, oy = m.oy;
-    // The same bounds in user coordinates: a segment beyond them is passed over on its stored
-    // coordinates, before it is mapped or its colour looked up (a band passes over most of the
-    // list). A mapping without extent gives bounds that pass nothing over.
-    const double ux1 = (left - ox) / kx, ux2 = (right - ox) / kx, uy1 = (top - oy) / ky, uy2 = (bottom - oy) / ky;
-    const double user_left = std::min(ux1, ux2), user_right = std::max(ux1, ux2);
-    const double user_top = std::min(uy1, uy2), user_bottom = std::max(uy1, uy2);
-    std::vector<QLineF> lines(std::min(picture.segment_count(), kLinesPerCall));
-    QLineF* const batch = lines.data();
-    std::size_t used = 0;
-    Rgb colour;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
-    const auto flush = [&] {
-      if (used == 0) return;
-      painter.setPen(linePen(colour));
-      painter.drawLines(batch, static_cast<int>(used));
-      used = 0;
-    };
-    picture.VisitSegments(
-        [&](const Segment& seg, std::size_t k) {
-          const double x1 = seg.x1, y1 = seg.y1, x2 = seg.x2, y2 = seg.y2;
-          // Bitwise, without a branch per comparison: which end lies where is random in a wireframe.
-          const bool beyond = ((x1 < user_left) & (x2 < user_left)) | ((x1 > user_right) & (x2 > user_right)) |
-                              ((y1 < user_top) & (y2 < user_top)) | ((y1 > user_bottom) & (y2 > user_bottom));
-          if (beyond) return;
-          const Rgb seg_colour = k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
-          if (!(seg_colour == colour) || used == kLinesPerCall) {
-            flush();
-            colour = seg_colour;
-          }
-          if (!finite(seg)) return;
-          batch[used++] = QLineF(ox + x1 * kx, oy + y1 * ky, ox + x2 * kx, oy + y2 * ky);
-        },
-        order);
-    flush();
+// Bounds in user coordinates beyond which a segment cannot touch the surface (painter bounds
+// mapped back): a segment beyond them is passed over on its stored coordinates, before it is
+// mapped or its colour looked up. A mapping without extent gives bounds that pass nothing over.
+struct UserBounds {
+  double left, top, right, bottom;
+  UserBounds(const PictureMapping& m, double painter_left, double painter_top, double painter_right,
+             double painter_bottom) {
+    const double x1 = (painter_left - m.ox) / m.kx, x2 = (painter_right - m.ox) / m.kx;
+    const double y1 = (painter_top - m.oy) / m.ky, y2 = (painter_bottom - m.oy) / m.ky;
+    left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+  }
+  // Bitwise, without a branch per comparison: which end lies where is random in a wireframe.
+  bool beyond(double x1, double y1, double x2, double y2) const {
+    return ((x1 < left) & (x2 < left)) | ((x1 > right) & (x2 > right)) | ((y1 < top) & (y2 < top)) |
+           ((y1 > bottom) & (y2 > bottom));
   }
 };
 
+// The lines of one painter gathered into drawLines calls, one per run of a colour.
+class LineBatch {
+ public:
+  LineBatch(QPainter& painter, const PictureMapping& m, std::size_t segments)
+      : painter_(painter), m_(m), lines_(std::min(segments, kLinesPerCall)) {}
+  ~LineBatch() { flush(); }
+
+  void add(const Segment& seg, Rgb colour) {
+    if (!(colour == colour_) || used_ == kLinesPerCall) {
+      flush();
+      colour_ = colour;
+    }
+    if (!finite(seg)) return;
+    lines_[used_++] = QLineF(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky, m_.ox + seg.x2 * m_.kx,
+                             m_.oy + seg.y2 * m_.ky);
+  }
+  void flush() {
+    if (used_ == 0) return;
+    painter_.setPen(linePen(colour_));
+    painter_.drawLines(lines_.data(), static_cast<int>(used_));
+    used_ = 0;
+  }
+
+  // The segments of a run from `points` on, `stride` apart, `count` of them in `colour`, drawn as
+  // polylines where they join: the raster engine lays out each segment of a polyline as it lays
+  // out a line between the same two points (one-pixel antialiased pens keep nothing from one
+  // segment to the next), only mapping each point once and calling once. A segment whose ends
+  // land on one device point (a line the engine paints as a point instead) and one beyond
+  // `bounds` or not finite end the polyline; the first is painted as a line of its own.
+  void addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour, const UserBounds& bounds,
+              const QTransform& to_device);
+
+ private:
+  QPainter& painter_;
+  PictureMapping m_;
+  std::vector<QLineF> lines_;
+  std::vector<QPointF> chain_;
+  std::size_t used_ = 0;
+  Rgb colour_;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
+};
+
+void LineBatch::addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour,
+                       const UserBounds& bounds, const QTransform& to_device) {
+  flush();  // the lines gathered so far go first
+  colour_ = colour;
+  painter_.setPen(linePen(colour));
+  chain_.resize(std::size_t(count) + 1);
+  QPointF* const chain = chain_.data();
+  int length = 0;
+  const auto end_chain = [&] {
+    if (length >= 2) painter_.drawPolyline(chain, length);
+    length = 0;
+  };
+  const PicturePoint* p = points;
+  for (uint32_t n = 0; n < count; ++n, p += stride) {
+    const Segment seg{p->x, p->y, p[stride].x, p[stride].y, colour};
+    if (bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) || !finite(seg)) {
+      end_chain();
+      continue;
+    }
+    const QPointF from(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky), to(m_.ox + seg.x2 * m_.kx, m_.oy + seg.y2 * m_.ky);
+    if (to_device.map(from) == to_device.map(to)) {
+      end_chain();
+      const QLineF line(from, to);
+      painter_.drawLines(&line, 1);
+      continue;
+    }
+    if (length == 0) chain[length++] = from;
+    chain[length++] = to;
+  }
+  end_chain();
+}
+
+// The display list cut into blocks in drawing order, each up to kBlockSegments segments of one
+// run or of the lines between two runs (in the order the view options paint the lines), with the
+// extent of their coordinates (a NaN counts not at all; an infinite one makes the block reach
+// everywhere). A band passes over the blocks it does not reach whole, so each band walks the
+// blocks and only the segments near its rows: a grid line across the picture, which a run
+// stores point by point at a stride of a whole grid row, is not read by every band.
+class DrawingBlocks {
+ public:
+  static constexpr uint32_t kLines = UINT32_MAX;  // `run` of a block of lines
+  struct Block {
+    uint32_t run;    // index in runs(), or kLines
+    uint32_t first;  // first segment of the run, or first place among the lines in drawing order
+    uint32_t count;
+    float left = 0, top = 0, right = 0, bottom = 0;  // set by measure()
+  };
+
+  DrawingBlocks(const Picture& picture, const std::vector<uint32_t>* order, int threads)
+      : picture_(picture), order_(order) {
+    const std::vector<GridRun>& runs = picture.runs();
+    const auto line_count = static_cast<uint32_t>(picture.lines().size());
+    std::size_t r = 0;
+    const auto add_runs_at = [&](uint32_t at) {
+      for (; r < runs.size() && runs[r].at == at; ++r) {
+        for (uint32_t first = 0; first < runs[r].count; first += kBlockSegments) {
+          blocks_.push_back({static_cast<uint32_t>(r), first, std::min(kBlockSegments, runs[r].count - first)});
+        }
+      }
+    };
+    for (uint32_t n = 0; n < line_count; ++n) {
+      add_runs_at(n);
+      if (!blocks_.empty() && blocks_.back().run == kLines && blocks_.back().first + blocks_.back().count == n &&
+          blocks_.back().count < kBlockSegments) {
+        ++blocks_.back().count;
+      } else {
+        blocks_.push_back({kLines, n, 1});
+      }
+    }
+    add_runs_at(line_count);
+    const int items = static_cast<int>((blocks_.size() + kBlocksPerItem - 1) / kBlocksPerItem);
+    ParallelForOnKept(0, items, threads, [this](int item) {
+      const std::size_t from = std::size_t(item) * kBlocksPerItem;
+      const std::size_t to = std::min(blocks_.size(), from + kBlocksPerItem);
+      for (std::size_t b = from; b < to; ++b) measure(blocks_[b]);
+    });
+  }
+
+  const std::vector<Block>& blocks() const { return blocks_; }
+
+  // Calls f(segment, index) for the segments of `block` as Picture::VisitSegments does.
+  template <typename F>
+  void visit(const Block& block, F&& f) const {
+    if (block.run == kLines) {
+      const std::vector<Segment>& lines = picture_.lines();
+      for (uint32_t n = block.first; n < block.first + block.count; ++n) {
+        const std::size_t k = order_ != nullptr ? (*order_)[n] : n;
+        f(lines[k], k);
+      }
+      return;
+    }
+    const GridRun& run = picture_.runs()[block.run];
+    const std::size_t stride = run.stride;
+    const PicturePoint* p = picture_.point_grid(run.grid).data() + run.first + block.first * stride;
+    for (uint32_t n = 0; n < block.count; ++n, p += stride) {
+      f(Segment{p->x, p->y, p[stride].x, p[stride].y, run.colour}, Picture::kRunSegment);
+    }
+  }
+
+ private:
+  void measure(Block& block) const {
+    float left = std::numeric_limits<float>::infinity(), top = left, right = -left, bottom = -left;
+    const auto add = [&](float x, float y) {
+      left = x < left ? x : left;
+      right = x > right ? x : right;
+      top = y < top ? y : top;
+      bottom = y > bottom ? y : bottom;
+    };
+    visit(block, [&](const Segment& s, std::size_t) {
+      add(s.x1, s.y1);
+      add(s.x2, s.y2);
+    });
+    block.left = left, block.top = top, block.right = right, block.bottom = bottom;
+  }
+
+  const Picture& picture_;
+  const std::vector<uint32_t>* order_;
+  std::vector<Block> blocks_;
+};
+
+// The colour a segment is painted in: a run's own, a line's as the view options give it. The lines
+// a map's decorations paint themselves (MapPainter::paintsLine) are passed over.
+Rgb paintColour(const MapPainter& decorations, const Segment& seg, std::size_t k) {
+  return k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
+}
+
 // The one-pass painting, as every painter can do it.
-void paintOnePass(QPainter& painter, const LinePass& pass, const QRectF& target) {
+void paintOnePass(QPainter& painter, const Picture& picture, const PictureMapping& m, const QRectF& target,
+                  const MapPainter& decorations) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
-  pass.paint(painter, target.top() - kReach, target.bottom() + kReach);
+  {
+    const UserBounds bounds(m, target.left() - kReach, target.top() - kReach, target.right() + kReach,
+                            target.bottom() + kReach);
+    LineBatch batch(painter, m, picture.segment_count());
+    picture.VisitSegments(
+        [&](const Segment& seg, std::size_t k) {
+          if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+            batch.add(seg, paintColour(decorations, seg, k));
+          }
+        },
+        nullptr);
+  }
   painter.restore();
 }
 
@@ -127,50 +280,47 @@ QImage* bandableImage(QPainter& painter) {
 }
 
 // Band edges in device rows, edges[b] to edges[b + 1] for band b: about as many segments each,
-// judged by the rows of every n-th segment (of a run's segments, their first points).
-std::vector<int> bandEdges(const LinePass& pass, const QTransform& to_device, int rows, int bands) {
-  std::vector<uint32_t> per_row(static_cast<std::size_t>(rows), 0);
-  const Picture& picture = pass.picture;
-  const std::size_t stride = std::max<std::size_t>(1, picture.segment_count() / kRowSamples);
-  const double scale = to_device.m22() * pass.m.ky, shift = to_device.m22() * pass.m.oy + to_device.dy();
-  uint64_t sampled = 0;
-  const auto sample = [&](double user_y) {
-    const double y = shift + scale * user_y;
-    if (!(y >= 0 && y < rows)) return;  // also NaN
-    ++per_row[static_cast<std::size_t>(y)];
-    ++sampled;
-  };
-  const std::vector<Segment>& lines = picture.lines();
-  for (std::size_t k = 0; k < lines.size(); k += stride) sample(0.5 * (double(lines[k].y1) + double(lines[k].y2)));
-  std::size_t skip = 0;  // of the next run's segments, to keep one sample every `stride` across runs
-  for (const GridRun& run : picture.runs()) {
-    const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
-    std::size_t n = skip;
-    for (; n < run.count; n += stride) sample(points[n * run.stride].y);
-    skip = n - run.count;
+// judged by the rows of the blocks' middles.
+std::vector<int> bandEdges(const DrawingBlocks& drawing, const PictureMapping& m, const QTransform& to_device,
+                           int rows, int bands) {
+  std::vector<uint64_t> per_row(static_cast<std::size_t>(rows), 0);
+  const double scale = to_device.m22() * m.ky, shift = to_device.m22() * m.oy + to_device.dy();
+  uint64_t counted = 0;
+  for (const DrawingBlocks::Block& block : drawing.blocks()) {
+    const double y = shift + scale * (0.5 * (double(block.top) + double(block.bottom)));
+    if (!(y >= 0 && y < rows)) continue;  // also NaN
+    per_row[static_cast<std::size_t>(y)] += block.count;
+    counted += block.count;
   }
   std::vector<int> edges{0};
   uint64_t seen = 0;
   for (int row = 0; row < rows && static_cast<int>(edges.size()) < bands; ++row) {
     seen += per_row[static_cast<std::size_t>(row)];
     const int band = static_cast<int>(edges.size());
-    if (seen * static_cast<uint64_t>(bands) >= sampled * static_cast<uint64_t>(band) &&
+    if (seen * static_cast<uint64_t>(bands) >= counted * static_cast<uint64_t>(band) &&
         row + 1 - edges.back() >= kRowsPerBand && rows - (row + 1) >= kRowsPerBand) {
       edges.push_back(row + 1);
     }
+  }
+  // Lines whose blocks have their middles off the image (a zoomed view) give no rows to go by:
+  // bands of equal height then.
+  if (edges.size() == 1) {
+    for (int band = 1; band < bands; ++band) edges.push_back(rows * band / bands);
   }
   edges.push_back(rows);
   return edges;
 }
 
-// Paints `pass` into `image` in bands on up to `threads` threads and returns their number; 0 when
-// one pass is as good.
-int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const QRectF& target, int threads) {
+// Paints the picture's lines into `image` in bands on up to `threads` threads and returns their
+// number; 0 when one pass is as good.
+int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const PictureMapping& m,
+                 const QRectF& target, const MapPainter& decorations, int threads) {
   const int rows = image.height();
   const int bands = std::min(threads, rows / kRowsPerBand);
   if (bands < 2) return 0;
+  const DrawingBlocks drawing(picture, nullptr, bands);
   const QTransform to_device = painter.deviceTransform();
-  const std::vector<int> edges = bandEdges(pass, to_device, rows, bands);
+  const std::vector<int> edges = bandEdges(drawing, m, to_device, rows, bands);
   const int band_count = static_cast<int>(edges.size()) - 1;
   if (band_count < 2) return 0;
 
@@ -180,9 +330,8 @@ int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const Q
   const qreal dpr = image.devicePixelRatio();
   uchar* const pixels = const_cast<uchar*>(image.constBits());  // the very pixels the engine paints on
   const double d22 = to_device.m22(), d_dy = to_device.dy();
-  const double top = target.top() - kReach, bottom = target.bottom() + kReach;
 
-  const auto paint_band = [&](int band) {
+  ParallelForOnKept(0, band_count, band_count, [&](int band) {
     // The same device as `painter`'s: the same size, pixels and pixel ratio.
     QImage same(pixels, image.width(), rows, image.bytesPerLine(), image.format());
     same.setDevicePixelRatio(dpr);
@@ -194,15 +343,26 @@ int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const Q
     band_painter.setClipRect(QRectF(0, from, image.width(), to - from));
     band_painter.setWorldTransform(world);
     band_painter.setClipRect(target, Qt::IntersectClip);
-    pass.paint(band_painter, std::max(top, (from - kDeviceReach - d_dy) / d22),
-               std::min(bottom, (to + kDeviceReach - d_dy) / d22));
-  };
-  std::atomic<int> next{0};
-  const auto work = [&] {
-    for (int band = next.fetch_add(1); band < band_count; band = next.fetch_add(1)) paint_band(band);
-  };
-  // A pool busy with another job (a computation running meanwhile) leaves the bands to this thread.
-  if (!WorkerPool::Shared().Run(band_count - 1, work)) work();
+
+    const UserBounds bounds(m, target.left() - kReach, std::max(target.top() - kReach, (from - kDeviceReach - d_dy) / d22),
+                            target.right() + kReach, std::min(target.bottom() + kReach, (to + kDeviceReach - d_dy) / d22));
+    LineBatch batch(band_painter, m, picture.segment_count());
+    const QTransform band_to_device = band_painter.deviceTransform();
+    for (const DrawingBlocks::Block& block : drawing.blocks()) {
+      if (bounds.beyond(block.left, block.top, block.right, block.bottom)) continue;
+      if (block.run != DrawingBlocks::kLines) {
+        const GridRun& run = picture.runs()[block.run];
+        batch.addRun(picture.point_grid(run.grid).data() + run.first + std::size_t(block.first) * run.stride,
+                     run.stride, block.count, run.colour, bounds, band_to_device);
+        continue;
+      }
+      drawing.visit(block, [&](const Segment& seg, std::size_t k) {
+        if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+          batch.add(seg, paintColour(decorations, seg, k));
+        }
+      });
+    }
+  });
   return band_count;
 }
 
@@ -211,18 +371,17 @@ int paintInBands(QPainter& painter, QImage& image, const LinePass& pass, const Q
 int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping, const QRectF& target,
                       const MapPainter& decorations, int threads) {
   if (picture.empty()) return 0;
-  const LinePass pass{picture, decorations.drawOrder(), decorations, mapping, target.left() - kReach,
-                      target.right() + kReach};
   if (threads <= 0) {
     threads = static_cast<int>(std::clamp<std::size_t>(picture.segment_count() / kSegmentsPerBand, 1,
                                                         static_cast<std::size_t>(HardwareThreads())));
   }
   if (threads > 1) {
     if (QImage* image = bandableImage(painter)) {
-      if (const int bands = paintInBands(painter, *image, pass, target, threads); bands > 0) return bands;
+      const int bands = paintInBands(painter, *image, picture, mapping, target, decorations, threads);
+      if (bands > 0) return bands;
     }
   }
-  paintOnePass(painter, pass, target);
+  paintOnePass(painter, picture, mapping, target, decorations);
   return 1;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Painting a picture's display list: the one pass in paint order that maps each finite segment
-// onto the surface and hands runs of one colour to the painter, antialiased with cosmetic
-// one-pixel pens, on the calling thread or in horizontal strips on the kept worker threads.
+// Painting a picture's display list: the pass in paint order that maps each finite segment onto
+// the surface and hands runs of one colour to the painter, antialiased with cosmetic one-pixel
+// pens, on the calling thread or in bands of rows on the kept worker threads.
 //
-// Strips. An image painted by the raster engine is cut into bands of device rows, each painted
+// Bands. An image painted by the raster engine is cut into bands of device rows, each painted
 // by its own painter on the same pixels with the band as its clip. Every pixel then receives the
 // same lines in the same order, each blended onto what the lines before it left, as one painter
 // would give it, so the image is the same to the last bit:
@@ -14,9 +14,14 @@
 //     that pixel alone;
 //   - a band paints every line that can reach one of its rows: a line's pixels lie at most two
 //     rows beyond its ends' rows, and kDeviceReach keeps more room than that.
+// A band walks the display list in blocks of a few dozen segments with their extent and passes
+// over the blocks beyond its rows whole. The segments of a wireframe's runs go to the painter as
+// polylines: the engine lays out each segment of a polyline exactly as the line between the same
+// two points, mapping each point once (see LineBatch::addRun).
 // Only a plain painter on an RGB32 or premultiplied ARGB32 image is cut (no clip of its own, no
-// view transform, no rotation, full opacity, source-over): anything else, and a small list, is
-// painted in one pass. The band edges follow where the lines lie, so each band has about as many.
+// view transform, no rotation, full opacity, source-over): anything else (SVG, PDF, a widget),
+// and a small list, is painted in one pass of single lines, the way the system has always painted
+// it. The band edges follow where the blocks lie, so each band has about as many segments.
 
 #include <QRectF>
 #include <cstdint>

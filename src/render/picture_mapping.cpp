@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/parallel_for.h"
+
 namespace qbem::ui {
 namespace {
 
@@ -44,24 +46,67 @@ struct Bounds {
     top = y < top ? y : top;
     bottom = y > bottom ? y : bottom;
   }
+  void join(const Bounds& other) {
+    probe += other.probe;
+    left = std::min(left, other.left);
+    right = std::max(right, other.right);
+    top = std::min(top, other.top);
+    bottom = std::max(bottom, other.bottom);
+  }
 };
+
+// Points the drawing's extent takes in one piece of work.
+constexpr std::size_t kPointsPerPiece = 65536;
 
 }  // namespace
 
 std::optional<QRectF> drawingExtent(const Picture& picture) {
   // This runs for every frame of a turning view, over some 300 000 segments of a big wireframe:
-  // first one pass without a branch per segment, good when every coordinate is finite. A run's
-  // segments share their points, so each point of a run is taken once.
+  // first one pass without a branch per segment, good when every coordinate is finite, in
+  // pieces of about kPointsPerPiece points on the kept worker threads. A run's segments share
+  // their points, so each point of a run is taken once.
+  const std::vector<Segment>& lines = picture.lines();
+  const std::vector<GridRun>& runs = picture.runs();
+  // Pieces: lines [first, last) or runs [first, last), in any order (the bounds do not care).
+  struct Piece {
+    bool of_runs;
+    std::size_t first, last;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t first = 0; first < lines.size(); first += kPointsPerPiece / 2) {
+    pieces.push_back({false, first, std::min(lines.size(), first + kPointsPerPiece / 2)});
+  }
+  std::size_t points = 0, first_run = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    points += std::size_t(runs[r].count) + 1;
+    if (points >= kPointsPerPiece || r + 1 == runs.size()) {
+      pieces.push_back({true, first_run, r + 1});
+      first_run = r + 1;
+      points = 0;
+    }
+  }
+  std::vector<Bounds> found(pieces.size());
+  const std::size_t total = lines.size() * 2 + picture.segment_count();
+  const int threads = static_cast<int>(std::clamp<std::size_t>(total / kPointsPerPiece, 1, HardwareThreads()));
+  ParallelForOnKept(0, static_cast<int>(pieces.size()), threads, [&](int n) {
+    const Piece& piece = pieces[static_cast<std::size_t>(n)];
+    Bounds& b = found[static_cast<std::size_t>(n)];
+    if (!piece.of_runs) {
+      for (std::size_t k = piece.first; k < piece.last; ++k) {
+        b.add(lines[k].x1, lines[k].y1);
+        b.add(lines[k].x2, lines[k].y2);
+      }
+      return;
+    }
+    for (std::size_t r = piece.first; r < piece.last; ++r) {
+      const GridRun& run = runs[r];
+      const PicturePoint* at = picture.point_grid(run.grid).data();
+      const std::size_t end = run.first + std::size_t(run.count) * run.stride;
+      for (std::size_t k = run.first; k <= end; k += run.stride) b.add(at[k].x, at[k].y);
+    }
+  });
   Bounds b;
-  for (const Segment& s : picture.lines()) {
-    b.add(s.x1, s.y1);
-    b.add(s.x2, s.y2);
-  }
-  for (const GridRun& run : picture.runs()) {
-    const PicturePoint* points = picture.point_grid(run.grid).data();
-    const std::size_t end = run.first + std::size_t(run.count) * run.stride;
-    for (std::size_t k = run.first; k <= end; k += run.stride) b.add(points[k].x, points[k].y);
-  }
+  for (const Bounds& piece : found) b.join(piece);
   if (b.probe != 0) return finiteExtent(picture);  // some coordinate is not finite
   if (b.left > b.right) return std::nullopt;
   return QRectF(QPointF(b.left, b.top), QPointF(b.right, b.bottom));

@@ -49,7 +49,7 @@ class SightlineSearch {
   // one step from it), so a line of sight in that band meets no crossing beyond them there.
   struct TiltedBounds {
     struct Bound {
-      double high, low;
+      float high, low;  // rounded outward from the doubles
     };
     struct Level {
       int blocks = 0;             // blocks per band
@@ -57,6 +57,9 @@ class SightlineSearch {
     };
     struct Search {
       std::vector<Level> levels;  // levels[L - kLowestLevel]: blocks of 2^L lines
+      // Per band and lowest-level block, the bounds of that block and of every block after it in
+      // the direction the search walks: all that a line of sight can still meet from there.
+      Level rest;
     };
     double e_x = 0, e_y = 0;  // the unit horizontal direction toward the viewer
     double slope = 0;         // rise of the line of sight per unit of u

@@ -66,7 +66,9 @@
 #include "view3d/visibility.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/parallel_for.h"
@@ -103,6 +105,7 @@ constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
 // Lines searched one by one from the point onward before blocks of cells may be passed over.
 constexpr int kPlainLines = 3;
+
 // A line of sight that rises above (sinks below) the whole surface within this many steps of its
 // point ends its searches by the height cut within a few lines; blocks are not worth trying there.
 constexpr double kShortWalk = 8;
@@ -110,14 +113,27 @@ constexpr double kShortWalk = 8;
 // blocks hold the points within kBandReach steps of it: a crossing's two points lie at most
 // 1 + 1e-5 steps (plus the 1e-7 of a line off its place) from it, and the rounding of v moves a
 // point by far less than the rest.
-constexpr double kBandWidth = 2;
+constexpr double kBandWidth = 4;
 constexpr double kBandReach = 1.01;
 // The bounds need the rounding of v to stay far below a step: coordinates within this many steps.
 constexpr double kCoordinateReach = 1e9;
 // Grid points per thread when the bounds are filled.
-constexpr double kBoundsPointsPerThread = 1e5;
+constexpr double kBoundsPointsPerThread = 2e4;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
+
+// The nearest float at or above (below) a double: the tilted bounds are kept as floats rounded
+// outward, so they stay bounds. Infinities stay; a value beyond the floats becomes the largest.
+float FloatAtOrAbove(double v) {
+  const float f = static_cast<float>(v);
+  if (!(f < v)) return f;
+  if (f == 0) return std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0 ? bits + 1 : bits - 1);
+}
+float FloatAtOrBelow(double v) {
+  return -FloatAtOrAbove(-v);
+}
 
 // Int(value) as a cell index, moved to the last cell when it names the last line. For a value in
 // [1, points) the conversion truncates, which is Int for a positive value. The two clamps never
@@ -266,8 +282,8 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
   if (!std::isfinite(b.margin)) return;
 
   // The lowest level from the grid points: a point belongs to every band within reach of its v.
-  constexpr TiltedBounds::Bound kEmpty{-std::numeric_limits<double>::infinity(),
-                                       std::numeric_limits<double>::infinity()};
+  constexpr TiltedBounds::Bound kEmpty{-std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::infinity()};
   const auto lowest_level = [&](TiltedBounds::Search& search, int lines) {
     TiltedBounds::Level level;
     level.blocks = ((lines - 1) >> kLowestLevel) + 1;
@@ -280,12 +296,13 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
     const double x = x_.lines[i], y = y_.lines[j];
     const double v = v_of(x, y);
     const double g = Height(i, j) - b.slope * ((x - b.center_x) * b.e_x + (y - b.center_y) * b.e_y);
+    const float high = FloatAtOrAbove(g), low = FloatAtOrBelow(g);
     const int first = std::max(0, static_cast<int>((v - reach - v_low) / b.band_width));
     const int last = std::min(b.bands - 1, static_cast<int>((v + reach - v_low) / b.band_width));
     for (int band = first; band <= last; ++band) {
       TiltedBounds::Bound& e = level.bounds[std::size_t(band) * level.blocks + block];
-      e.high = std::max(e.high, g);
-      e.low = std::min(e.low, g);
+      e.high = std::max(e.high, high);
+      e.low = std::min(e.low, low);
     }
   };
   // Each item fills one block of lines in every band, so no two items write the same bound.
@@ -324,6 +341,24 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
       search->levels.push_back(std::move(up));
     }
   }
+  // The rest of each band from each block on, in the direction of the walk.
+  const auto rest = [&](TiltedBounds::Search& search, double toward) {
+    const TiltedBounds::Level& base = search.levels[0];
+    search.rest = base;
+    for (int band = 0; band < b.bands; ++band) {
+      TiltedBounds::Bound* row = &search.rest.bounds[std::size_t(band) * base.blocks];
+      const auto join = [&](int q, int from) {
+        row[q] = {std::max(row[q].high, row[from].high), std::min(row[q].low, row[from].low)};
+      };
+      if (toward > 0) {
+        for (int q = base.blocks - 2; q >= 0; --q) join(q, q + 1);
+      } else {
+        for (int q = 1; q < base.blocks; ++q) join(q, q - 1);
+      }
+    }
+  };
+  rest(b.columns, m31_);
+  rest(b.rows, m32_);
   tilted_ = std::move(tilted);
 }
 
@@ -380,13 +415,23 @@ bool SightlineSearch::SearchHides(double along, double across_start, double z, i
       // Pass over the largest block from k on whose crossings can change neither test of the
       // decision that is still false.
       const bool need_below = !(gaps.min <= -epsilon_), need_above = !(gaps.max >= epsilon_);
+      const auto passes = [&](const TiltedBounds::Bound& bound) {
+        return (!need_below || bound.high < tilt->hide_level) &&
+               (!need_above || bound.low > tilt->show_level);
+      };
+      // Nothing the line of sight meets from here on can change the decision: the search ends.
+      if (level == 0 &&
+          passes(blocks->rest
+                     .bounds[std::size_t(tilt->band) * blocks->rest.blocks + ((k - 1) >> kLowestLevel)])) {
+        return false;
+      }
       bool skipped = false;
       for (;;) {
         const int shift = kLowestLevel + level;
         const TiltedBounds::Level& at = blocks->levels[std::size_t(level)];
         const int q = (k - 1) >> shift;
         const TiltedBounds::Bound& bound = at.bounds[std::size_t(tilt->band) * at.blocks + q];
-        if ((!need_below || bound.high < tilt->hide_level) && (!need_above || bound.low > tilt->show_level)) {
+        if (passes(bound)) {
           k = walk.step > 0 ? ((q + 1) << shift) + 1 : q << shift;
           level = std::min(level + 1, top_level);
           skipped = true;
@@ -466,15 +511,15 @@ void ComputeVisibility(Session& session, int thread_count) {
   const double* grid_y = session.GridY.data();
   const ViewTransform view(session, session.HeightFactor);
   const Grid2D<double>& z_data = session.ZData;
-  Grid2D<double>& table = session.VisibilityTable;
+  Grid2D<std::int8_t>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
   const auto test_column = [&](int i) {
     const SightlineSearch local = search;  // a copy per column: no cache line shared between threads
     const double* z_column = &z_data(i, 0);
-    double* out = &table(i, 0);
+    std::int8_t* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
       const double z = view.ScaleHeight(z_column[j]);
-      out[j] = local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1;
+      out[j] = static_cast<std::int8_t>(local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1);
     }
   };
 

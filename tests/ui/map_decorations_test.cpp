@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QSettings>
 #include <cmath>
@@ -295,7 +296,110 @@ TEST_F(MapDecorationsTest, ContourLinesJoinEachRingIntoOneClosedLine) {
     }
     // Level 0 lies outside the cone's values; without it asked for, no line of level 0 either way.
     EXPECT_EQ(runs_per_level.count(0), 0u);
+
+    // Thinned out, the same lines keep fewer points, and every end they join stays within the
+    // tolerance of them.
+    const double tolerance = 0.1;
+    const ContourLines thinned = contourLines(map(), description, to_surface, true, tolerance);
+    ASSERT_EQ(thinned.runs.size(), lines.runs.size());
+    EXPECT_LT(thinned.points.size(), lines.points.size());
+    for (std::size_t r = 0; r < lines.runs.size(); ++r) {
+      const ContourLines::Run &full = lines.runs[r], &thin = thinned.runs[r];
+      ASSERT_EQ(thin.level, full.level);
+      EXPECT_EQ(thinned.points[thin.first], lines.points[full.first]);
+      EXPECT_EQ(thinned.points[thin.first + thin.size - 1], lines.points[full.first + full.size - 1]);
+      double farthest = 0;
+      for (uint32_t p = full.first; p < full.first + full.size; ++p) {
+        double nearest = INFINITY;
+        for (uint32_t q = thin.first; q + 1 < thin.first + thin.size; ++q) {
+          const QPointF a = thinned.points[q], d = thinned.points[q + 1] - a, v = lines.points[p] - a;
+          const double length2 = QPointF::dotProduct(d, d);
+          const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(v, d) / length2, 0.0, 1.0) : 0;
+          const QPointF off = v - t * d;
+          nearest = std::min(nearest, std::hypot(off.x(), off.y()));
+        }
+        farthest = std::max(farthest, nearest);
+      }
+      EXPECT_LE(farthest, tolerance + 1e-9) << "line " << r;
+    }
   }
+}
+
+// The map's lines, painted from the joined lines when an option decorates them: in the colour of
+// their level with colours by level, else in the map's own colours, and not again beneath.
+TEST_F(MapDecorationsTest, DecoratedLinesKeepTheirPlacesInTheirColours) {
+  Run(21, Ramp);  // vertical lines at x = level
+  const MapDescription& description = *map().map();
+  const QSize size(600, 600);
+  const std::optional<PictureMapping> mapping = viewMapping(map(), QRectF(QPointF(0, 0), QSizeF(size)), {});
+  ASSERT_TRUE(mapping);
+  const auto& t = description.to_picture;
+  const MapColours colours(description);
+  struct Case {
+    const char* name;
+    ViewOptions options;
+    bool by_level;
+  } cases[] = {{"colours by level", ViewOptions{true}, true},
+               {"labels in the map's colours", ViewOptions{false, false, true}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = renderPicture(map(), size, 1.0, {}, c.options);
+    for (int m = 1; m <= 9; ++m) {
+      SCOPED_TRACE(m);
+      // Level m / 10 crosses the ramp at grid x = 2 m; a quarter up the map, clear of labels.
+      const QPointF p = mapping->map(t[0] * 2 * m + t[1] * 5 + t[2], t[3] * 2 * m + t[4] * 5 + t[5]);
+      const Rgb want = c.by_level ? colours.colour(m / 10.0) : kLevelAboveColour;
+      // The darkest pixel across the line is its colour, at most blended with white.
+      QRgb line = qRgb(255, 255, 255);
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QRgb pixel = image.pixel(static_cast<int>(p.x()) + dx, static_cast<int>(p.y()));
+        if (qGray(pixel) < qGray(line)) line = pixel;
+      }
+      const double ink = 1 - qGray(line) / 255.0, full = 1 - qGray(qRgb(want.r, want.g, want.b)) / 255.0;
+      EXPECT_GT(ink, 0.4 * full);
+      for (const auto& [got, wanted] : {std::pair{qRed(line), want.r}, std::pair{qGreen(line), want.g},
+                                       std::pair{qBlue(line), want.b}}) {
+        // got = wanted a + 255 (1 - a) for the line's coverage a.
+        const double a = ink / full;
+        EXPECT_NEAR(got, wanted * a + 255 * (1 - a), 40);
+      }
+    }
+  }
+}
+
+// Two new maps painted at once: the second painter finds the side thread busy with the first's
+// labels and places its own; a painter that never paints waits for its labels all the same.
+TEST_F(MapDecorationsTest, PaintersOfTwoNewMapsAtOnceEachGetTheirLabels) {
+  Run(31, Bumps);
+  const Picture first = map();
+  Run(31, [](double x, double y) { return Bumps(y, x); });
+  const Picture second = map();
+  const ViewOptions labels{false, false, true};
+  const QRectF target(0, 0, 267, 251);
+  const std::optional<PictureMapping> m1 = viewMapping(first, target, {}), m2 = viewMapping(second, target, {});
+  ASSERT_TRUE(m1 && m2);
+  const auto over = [&](const MapPainter& painter) {
+    QImage image(target.size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter on(&image);
+    painter.paintOver(on);
+    return image;
+  };
+  QImage together_first, together_second;
+  {
+    const MapPainter a(first, labels, QTransform(m1->kx, 0, 0, m1->ky, m1->ox, m1->oy), target);
+    const MapPainter b(second, labels, QTransform(m2->kx, 0, 0, m2->ky, m2->ox, m2->oy), target);
+    const MapPainter unpainted(first, labels, QTransform(2, 0, 0, 2, 0, 0), target);
+    together_second = over(b);
+    together_first = over(a);
+  }
+  // Alone, from scratch (copies are new drawings to the painter).
+  const Picture first_again = first, second_again = second;
+  const MapPainter alone_first(first_again, labels, QTransform(m1->kx, 0, 0, m1->ky, m1->ox, m1->oy), target);
+  EXPECT_EQ(over(alone_first), together_first);
+  const MapPainter alone_second(second_again, labels, QTransform(m2->kx, 0, 0, m2->ky, m2->ox, m2->oy), target);
+  EXPECT_EQ(over(alone_second), together_second);
+  EXPECT_NE(together_first, together_second);
 }
 
 TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {

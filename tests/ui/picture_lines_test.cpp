@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -57,6 +58,31 @@ Picture densePicture(int count, unsigned seed) {
   for (int j = 0; j < kSide; ++j) {
     for (int i = 0; i + 1 < kSide; ++i) picture.GridSegment(grid, i * kSide + j, kSide, kPalette[(j / 7) % 4]);
   }
+  // Runs with what a polyline must not join: repeated points (segments of no length), points not
+  // finite, and jumps far beyond the surface and back.
+  constexpr int kOdd = 40;
+  std::vector<PicturePoint> odd;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n = 0; n < kOdd * kOdd; ++n) {
+    const float x = static_cast<float>(-45 + 90.0 * (n % kOdd) / kOdd + 0.3 * (n / kOdd));
+    const float y = static_cast<float>(-40 + 80.0 * (n / kOdd) / kOdd - 0.2 * (n % kOdd));
+    if (n % 13 == 5) {
+      odd.push_back({nan, y});
+    } else if (n % 17 == 3) {
+      odd.push_back({x * 40, y - 900});
+    } else if (n % 7 == 2 && n > 0) {
+      odd.push_back(odd.back());
+    } else {
+      odd.push_back({x, y});
+    }
+  }
+  const uint32_t odd_grid = picture.AddPointGrid(std::move(odd));
+  for (int i = 0; i < kOdd; ++i) {
+    for (int j = 0; j + 1 < kOdd; ++j) picture.GridSegment(odd_grid, i * kOdd + j, 1, kPalette[(i + 1) % 4]);
+  }
+  for (int j = 0; j < kOdd; ++j) {
+    for (int i = 0; i + 1 < kOdd; ++i) picture.GridSegment(odd_grid, i * kOdd + j, kOdd, kPalette[j % 4]);
+  }
   for (int step = 0; step < 720; ++step) {
     const double angle = kPi * step / 360;
     picture.Line(3 - 70 * std::cos(angle), -2 - 70 * std::sin(angle), 3 + 70 * std::cos(angle),
@@ -67,7 +93,6 @@ Picture densePicture(int count, unsigned seed) {
     picture.Line(-55, row + 0.7, 55, row + 0.9, kPalette[(row + 1) & 3]);
     picture.Line(row * 0.5, row * 0.5, row * 0.5, row * 0.5, kPalette[(row + 2) & 3]);  // a point
   }
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   picture.Line(nan, 0, 10, 10, kPalette[0]);
   picture.Line(0, 0, std::numeric_limits<float>::infinity(), 10, kPalette[1]);
   return picture;
@@ -123,6 +148,33 @@ TEST(PictureLinesTest, BandsPaintTheImageOnePassPaints) {
       EXPECT_TRUE(bands.image == one.image);
     }
   }
+}
+
+TEST(PictureLinesTest, TheExtentOfABigDrawingTakenInPiecesIsTheExtentOfItsFiniteSegments) {
+  // The extent that fits a drawing is taken in pieces on several threads; every piece counts,
+  // the last as the first, and a segment with an end not finite counts not at all.
+  const auto expected = [](const Picture& picture) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const Segment& s : picture.ExpandSegments()) {
+      if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) continue;
+      left = std::min({left, double(s.x1), double(s.x2)}), right = std::max({right, double(s.x1), double(s.x2)});
+      top = std::min({top, double(s.y1), double(s.y2)}), bottom = std::max({bottom, double(s.y1), double(s.y2)});
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+  };
+  Picture finite_only;
+  std::vector<PicturePoint> points(1000 * 500);
+  for (std::size_t n = 0; n < points.size(); ++n) points[n] = {float(n % 1000) * 0.01f, float(n / 1000) * 0.02f};
+  points.back() = {77, -3};  // the far corner in the last run
+  const uint32_t grid = finite_only.AddPointGrid(std::move(points));
+  for (uint32_t i = 0; i < 500; ++i) {
+    for (uint32_t j = 0; j + 1 < 1000; ++j) finite_only.GridSegment(grid, i * 1000 + j, 1, kWireframeColour);
+    finite_only.Line(-2, 0.5 * i, -1, 0.5 * i, kPalette[1]);
+  }
+  finite_only.Line(5, 300, 6, 301, kPalette[2]);
+  EXPECT_EQ(drawingExtent(finite_only), expected(finite_only));
+  const Picture with_odd_ends = densePicture(200000, 3);
+  EXPECT_EQ(drawingExtent(with_odd_ends), expected(with_odd_ends));
 }
 
 TEST(PictureLinesTest, AnotherPainterStateIsPaintedInOnePass) {
