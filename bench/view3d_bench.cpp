@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -119,7 +120,7 @@ void BM_PlainVisibility(benchmark::State& state) {
   auto s = MakeSession(n, static_cast<double>(state.range(1)));
   ProjectGrid(*s);
   for (auto _ : state) {
-    Grid2D<double> table = test::PlainTable(*s);
+    Grid2D<std::int8_t> table = test::PlainTable(*s);
     benchmark::DoNotOptimize(table.data());
   }
   state.SetItemsProcessed(state.iterations() * n * n);

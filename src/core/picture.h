@@ -125,6 +125,15 @@ class Picture {
     ++run_segments_;
     ++revision_;
   }
+  // Draws `count` segments along one grid line at once: the same as `count` GridSegment calls
+  // from point `from` on, each starting where the one before ends.
+  void GridSegments(uint32_t grid, uint32_t from, uint32_t stride, uint32_t count, Rgb colour) {
+    if (count == 0) return;
+    GridSegment(grid, from, stride, colour);
+    runs_.back().count += count - 1;
+    run_segments_ += count - 1;
+    ++revision_;
+  }
   // Takes the scale and the display list of `drawn` (a picture a run drew apart from this one),
   // leaving `drawn` empty; the revision moves on, so a view that follows it repaints.
   void TakeFrom(Picture& drawn) {

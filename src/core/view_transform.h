@@ -14,6 +14,8 @@
 // the projection of a point are written here and nowhere else, so the projection, the visibility
 // test, the wireframe and the contour map agree bit for bit.
 
+#include <cstdint>
+
 #include "core/grid.h"
 #include "core/number.h"
 
@@ -27,7 +29,7 @@ struct ViewState {
   double ViewM33 = 0;
   Grid2D<double> ProjectedX;  // projected picture x of every sampled point, 0..DataX by 0..DataY
   Grid2D<double> ProjectedY;  // projected picture y, y growing upward
-  Grid2D<double> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
+  Grid2D<std::int8_t> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
 
   friend bool operator==(const ViewState&, const ViewState&) = default;
 };

@@ -58,8 +58,11 @@ SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField
   return g;
 }
 
-void CheckCovers(const Grid2D<double>& grid, std::string_view grid_name, const SampledGrid& sampled,
-                 std::string_view procedure, std::string_view producer) {
+namespace {
+
+template <typename T>
+void CheckGridCovers(const Grid2D<T>& grid, std::string_view grid_name, const SampledGrid& sampled,
+                     std::string_view procedure, std::string_view producer) {
   if (sampled.points_x == 0 || sampled.points_y == 0) return;
   if (grid.allocated() && static_cast<int>(grid.upper_i()) >= sampled.points_x &&
       static_cast<int>(grid.upper_j()) >= sampled.points_y) {
@@ -70,6 +73,18 @@ void CheckCovers(const Grid2D<double>& grid, std::string_view grid_name, const S
               Text(static_cast<double>(grid.upper_j())) + " but the sampled grid has " +
               Text(sampled.points_x) + " x " + Text(sampled.points_y) + " points; " +
               std::string(producer) + " has not run for this grid.");
+}
+
+}  // namespace
+
+void CheckCovers(const Grid2D<double>& grid, std::string_view grid_name, const SampledGrid& sampled,
+                 std::string_view procedure, std::string_view producer) {
+  CheckGridCovers(grid, grid_name, sampled, procedure, producer);
+}
+
+void CheckCovers(const Grid2D<std::int8_t>& grid, std::string_view grid_name, const SampledGrid& sampled,
+                 std::string_view procedure, std::string_view producer) {
+  CheckGridCovers(grid, grid_name, sampled, procedure, producer);
 }
 
 }  // namespace qbem

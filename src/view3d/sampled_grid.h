@@ -7,6 +7,7 @@
 // field data of this grid were read) would read or write past them. CheckSampledGrid turns that
 // into an Error naming the procedure and the sizes, once per call, outside every loop.
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/grid.h"
@@ -29,6 +30,8 @@ inline SampledGrid CheckSampledGrid(const Session& session, std::string_view pro
 
 // Throws Error when `grid` (a table the 3D view filled earlier) does not cover the sampled points.
 void CheckCovers(const Grid2D<double>& grid, std::string_view grid_name, const SampledGrid& sampled,
+                 std::string_view procedure, std::string_view producer);
+void CheckCovers(const Grid2D<std::int8_t>& grid, std::string_view grid_name, const SampledGrid& sampled,
                  std::string_view procedure, std::string_view producer);
 
 }  // namespace qbem

@@ -511,15 +511,15 @@ void ComputeVisibility(Session& session, int thread_count) {
   const double* grid_y = session.GridY.data();
   const ViewTransform view(session, session.HeightFactor);
   const Grid2D<double>& z_data = session.ZData;
-  Grid2D<double>& table = session.VisibilityTable;
+  Grid2D<std::int8_t>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
   const auto test_column = [&](int i) {
     const SightlineSearch local = search;  // a copy per column: no cache line shared between threads
     const double* z_column = &z_data(i, 0);
-    double* out = &table(i, 0);
+    std::int8_t* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
       const double z = view.ScaleHeight(z_column[j]);
-      out[j] = local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1;
+      out[j] = static_cast<std::int8_t>(local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1);
     }
   };
 

@@ -86,6 +86,13 @@ struct Target {
     picture->Line(x1, -y1, x2, -y2, kWireframeColour);
     Write(x1, y1, x2, y2);
   }
+  // Draws the `count` whole segments from grid point (i, j) on in `direction` at once; only when
+  // nothing is written.
+  void DrawWholeRun(int i, int j, SegmentDirection direction, uint32_t count) const {
+    const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
+    picture->GridSegments(grid, from, direction == SegmentDirection::kWriteI ? points_y : 1, count,
+                          kWireframeColour);
+  }
   // Draws the whole segment from grid point (i, j) in `direction` as a segment of the point grid,
   // and writes it from the grid points' projected points.
   void EmitWhole(int i, int j, SegmentDirection direction, double sx1, double sy1, double sx2, double sy2) const {
@@ -126,7 +133,7 @@ struct ClipContext {
   const Target& target;
   const SightlineSearch& search;
   const ViewTransform& view;  // projects the clipped ends as ProjectGrid projects grid points
-  const Grid2D<double>& table;
+  const Grid2D<std::int8_t>& table;
   double bisection_steps;
 };
 
@@ -139,6 +146,12 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
     for (int j = 1; j <= grid.points_y; ++j) out[j - 1] = target.Drawn(px(i, j), py(i, j));
   }
   target.grid = target.picture->AddPointGrid(std::move(points));
+  if (target.xy == nullptr && grid.points_y > 1 && grid.points_x > 1) {
+    const auto segments_x = static_cast<uint32_t>(grid.points_x - 1), segments_y = static_cast<uint32_t>(grid.points_y - 1);
+    for (int i = 1; i <= grid.points_x; ++i) target.DrawWholeRun(i, 1, SegmentDirection::kWriteJ, segments_y);
+    for (int j = 1; j <= grid.points_y; ++j) target.DrawWholeRun(1, j, SegmentDirection::kWriteI, segments_x);
+    return;
+  }
   for (int i = 1; i <= grid.points_x; ++i) {
     for (int j = 1; j < grid.points_y; ++j) {
       target.EmitWhole(i, j, SegmentDirection::kWriteJ, px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
@@ -220,7 +233,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
-  const Grid2D<double>& table = context.table;
+  const Grid2D<std::int8_t>& table = context.table;
   const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
   // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
   const auto projected = [&](int i, int j) {
@@ -285,10 +298,6 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
     const auto draw_whole = [&](uint32_t position) {
       const int i = along_j ? fixed : static_cast<int>(position) + 1;
       const int j = along_j ? static_cast<int>(position) + 1 : fixed;
-      if (target.xy == nullptr) {
-        target.EmitWhole(i, j, direction, 0, 0, 0, 0);
-        return;
-      }
       const auto [sx1, sy1] = projected(i, j);
       const auto [sx2, sy2] = along_j ? projected(i, j + 1) : projected(i + 1, j);
       target.EmitWhole(i, j, direction, sx1, sy1, sx2, sy2);
@@ -296,8 +305,13 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
     std::size_t w = 0, p = 0;
     while (w < line.whole.size() || p < line.pieces.size()) {
       if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
-        for (uint32_t position = line.whole[w].first; position < line.whole[w].second; ++position) {
-          draw_whole(position);
+        const auto [first, end] = line.whole[w];
+        if (target.xy == nullptr) {
+          const int i = along_j ? fixed : static_cast<int>(first) + 1;
+          const int j = along_j ? static_cast<int>(first) + 1 : fixed;
+          target.DrawWholeRun(i, j, direction, end - first);
+        } else {
+          for (uint32_t position = first; position < end; ++position) draw_whole(position);
         }
         ++w;
       } else {

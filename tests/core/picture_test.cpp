@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace qbem {
@@ -52,6 +53,24 @@ TEST(PictureTest, LinesAndGridSegmentsKeepTheirDrawingOrder) {
   p.VisitSegments([&](const Segment&, std::size_t k) { indices.push_back(k); });
   const std::size_t run = Picture::kRunSegment;
   EXPECT_EQ(indices, (std::vector<std::size_t>{0, run, run, run, 1, run, run, run, run}));
+}
+
+// Segments drawn along a grid line at once are the display list the same segments drawn one by
+// one give: the same runs, joined to the run before where they continue it.
+TEST(PictureTest, GridSegmentsAtOnceAreTheSegmentsOneByOne) {
+  Picture at_once, one_by_one;
+  for (Picture* p : {&at_once, &one_by_one}) p->AddPointGrid(SmallGrid());
+  at_once.GridSegments(0, 0, 1, 1, kWireframeColour);
+  at_once.GridSegments(0, 1, 1, 1, kWireframeColour);  // continues the run
+  at_once.GridSegments(0, 0, 3, 0, kRed);              // nothing
+  at_once.GridSegments(0, 3, 1, 2, kWireframeColour);
+  at_once.GridSegments(0, 0, 3, 1, kRed);
+  for (const auto& [from, stride, colour] : {std::tuple{0u, 1u, kWireframeColour}, {1u, 1u, kWireframeColour},
+                                            {3u, 1u, kWireframeColour}, {4u, 1u, kWireframeColour}, {0u, 3u, kRed}}) {
+    one_by_one.GridSegment(0, from, stride, colour);
+  }
+  EXPECT_EQ(at_once.runs(), one_by_one.runs());
+  EXPECT_EQ(at_once.segment_count(), one_by_one.segment_count());
 }
 
 // An order permutes the lines among their places; the runs stay where they stand.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,7 +113,7 @@ inline bool PlainVisible(const Session& s, double x, double y, double z) {
 }
 
 // The grid points that `table` marks hidden, in order.
-inline std::vector<std::pair<int, int>> HiddenPoints(const Grid2D<double>& table, const Session& s) {
+inline std::vector<std::pair<int, int>> HiddenPoints(const Grid2D<std::int8_t>& table, const Session& s) {
   std::vector<std::pair<int, int>> hidden;
   for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
     for (int j = 1; j <= s.PointsY; ++j) {
@@ -122,12 +123,13 @@ inline std::vector<std::pair<int, int>> HiddenPoints(const Grid2D<double>& table
   return hidden;
 }
 // VisibilityTable as the plain search fills it.
-inline Grid2D<double> PlainTable(const Session& s) {
-  Grid2D<double> table;
+inline Grid2D<std::int8_t> PlainTable(const Session& s) {
+  Grid2D<std::int8_t> table;
   table.Allocate(s.ZData.upper_i(), s.ZData.upper_j());
   for (int i = 1; i <= static_cast<int>(s.PointsX); ++i) {
     for (int j = 1; j <= s.PointsY; ++j) {
-      table(i, j) = PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j))) ? 1 : -1;
+      const bool visible = PlainVisible(s, s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j)));
+      table(i, j) = static_cast<std::int8_t>(visible ? 1 : -1);
     }
   }
   return table;

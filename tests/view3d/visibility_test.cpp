@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,7 +24,7 @@ using test::PlainTable;
 using test::PlainVisible;
 
 // Every entry of two tables, 0..upper included, bit for bit.
-void ExpectSameTable(const Grid2D<double>& a, const Grid2D<double>& b) {
+void ExpectSameTable(const Grid2D<std::int8_t>& a, const Grid2D<std::int8_t>& b) {
   ASSERT_EQ(a.upper_i(), b.upper_i());
   ASSERT_EQ(a.upper_j(), b.upper_j());
   int differences = 0;
@@ -127,7 +128,7 @@ TEST(VisibilityTest, ThreadsAndShortcutsGiveThePlainTable) {
     Session s;
     FillGrid(s, 61, c.step, test::RippledPattern, c.azimuth, c.elevation, c.height_factor);
     ProjectGrid(s);
-    const Grid2D<double> plain = PlainTable(s);
+    const Grid2D<std::int8_t> plain = PlainTable(s);
     const std::size_t hidden = HiddenPoints(plain, s).size();
     EXPECT_GT(hidden, static_cast<std::size_t>(s.PointsX * s.PointsY / 10)) << "too few hidden points";
     EXPECT_LT(hidden, static_cast<std::size_t>(s.PointsX * s.PointsY * 9 / 10));
@@ -173,7 +174,7 @@ TEST(VisibilityTest, BlockSkippingKeepsEveryDecisionOfThePlainSearch) {
               },
               azimuth, elevation, height_factor);
           ProjectGrid(s);
-          const Grid2D<double> plain = PlainTable(s);
+          const Grid2D<std::int8_t> plain = PlainTable(s);
           ComputeVisibility(s, 3);
           ExpectSameTable(s.VisibilityTable, plain);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -192,7 +193,8 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
 TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
   struct Case {
     const char* name;
-    double visible1, visible2, bisection_steps;
+    std::int8_t visible1, visible2;
+    double bisection_steps;
     std::vector<std::vector<double>> written;  // file points, empty: nothing drawn
   };
   const Case cases[] = {
@@ -292,6 +294,10 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
     ASSERT_LT(drawn[0].size(), std::size_t{2 * 61 * 60});  // some segments are hidden whole
     EXPECT_TRUE(drawn[0] == drawn[1]);
     EXPECT_TRUE(written[0] == written[1]);
+    Figures unwritten;  // a turned view writes nothing and draws a stretch of whole segments at once
+    DrawWireframe(s, Layout(layout, 1, 1), unwritten, nullptr, 5);
+    EXPECT_TRUE((*layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1))
+                    .ExpandSegments() == drawn[0]);
     // The segments drawn whole come from the picture's point grid, the clipped pieces are lines
     // of their own: both are the floats of the doubles written.
     EXPECT_TRUE(drawn[0] == DrawnFromRecords(written[0]));
@@ -314,6 +320,10 @@ TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
     EXPECT_EQ(picture.point_grid(0).size(), 7u * 7u);
     EXPECT_EQ(picture.segment_count(), 2u * 7u * 6u);
     EXPECT_TRUE(picture.ExpandSegments() == DrawnFromRecords(written));
+    Figures unwritten;
+    DrawWireframe(s, Layout(layout, 1, 0), unwritten, nullptr);
+    const Picture& drawn = *layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1);
+    EXPECT_EQ(drawn.runs(), picture.runs());
   }
 }
 
