@@ -103,9 +103,10 @@ struct MapAnalysis {
   std::vector<Rgb> colours;  // empty: the lines keep their own colours
 };
 
-// A new map's level labels are placed on a kept thread while the filled map and the lines are
-// painted (render/side_thread.h); they are waited for when the painter draws them.
-struct LabelJob;
+// A new map's lines are joined on a kept thread while the filled map is painted, and its labels
+// placed there while the lines are painted (render/side_thread.h); each is waited for where the
+// painter needs it.
+struct SideWork;
 
 class MapPainter {
  public:
@@ -140,6 +141,7 @@ class MapPainter {
  private:
   void paintAxes(QPainter& painter) const;
   void paintColourBar(QPainter& painter) const;
+  const ContourLines& lines() const;
   std::vector<LevelLabel> labels() const;
 
   const Picture& picture_;
@@ -148,9 +150,8 @@ class MapPainter {
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
   std::shared_ptr<const MapAnalysis> analysis_;     // null without colours by level
-  std::shared_ptr<const ContourLines> lines_;       // null without colours by level and labels
   std::size_t own_first_ = 0, own_count_ = 0;       // the lines paintLines draws
-  std::shared_ptr<LabelJob> label_job_;             // null without labels
+  std::shared_ptr<SideWork> work_;                  // null without colours by level and labels
 };
 
 }  // namespace qbem::ui
