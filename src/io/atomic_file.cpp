@@ -259,19 +259,45 @@ void AtomicFile::Fail(const char* what, int error_number) {
   throw Error(std::string(what) + " " + path_ + ": " + reason);
 }
 
-void AtomicFile::Flush(std::size_t need) {
+void AtomicFile::WriteAll(const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Could not write", errno);
     }
     done += static_cast<std::size_t>(n);
+    written_.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
   }
+}
+
+void AtomicFile::Flush(std::size_t need) {
+  WriteAll(buffer_.data(), used_);
   used_ = 0;
   if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
   if (need > buffer_.size()) buffer_.resize(need);
+}
+
+// A piece as big as half the large buffer goes to the system as it is, after what is buffered:
+// copying it into the buffer first would only cost time.
+void AtomicFile::WriteBeyondBuffer(std::string_view bytes) {
+  if (bytes.size() >= kBufferSize / 2) {
+    Flush(0);
+    WriteAll(bytes.data(), bytes.size());
+    return;
+  }
+  Flush(bytes.size());
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void AtomicFile::StartWriteback() {
+  if (direct_ || fd_ < 0) return;
+  const std::size_t end = written_.load(std::memory_order_relaxed);
+  const std::size_t from = kicked_.exchange(end);
+  // Only a hint: a file system without it still syncs everything in Finish.
+  if (end > from) (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(end - from), SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicFile::Finish() {

@@ -27,9 +27,11 @@ constexpr std::size_t kLinesPerCall = 4096;
 // one-pixel antialiased line (in painter units), cannot touch a pixel inside the clip: it is left
 // out before the painter sees it. A big grid at a small scale is mostly such segments.
 constexpr double kReach = 4;
-// The same for a band of device rows, in device pixels: a line's pixels lie at most two rows
-// above or below the rows of its ends.
-constexpr double kDeviceReach = 4;
+// The same for a band of device rows, in device pixels. A line's pixels lie in the rows of its
+// ends and at most one row beyond (a flat line covers the row under its centre and the next; a
+// steep one the rows it crosses), and the engine's fixed-point steps drift by less than a
+// 65536th of a pixel per pixel of its length; two rows keep room for both.
+constexpr double kDeviceReach = 2;
 
 // Segments a band is worth: waking a kept thread costs some microseconds, a segment some tens of
 // nanoseconds.
