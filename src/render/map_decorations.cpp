@@ -81,13 +81,6 @@ struct Affine {
   QPointF operator()(QPointF p) const { return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy}; }
 };
 
-// The nearest integer, halves upward; inline, where llround is a library call per end.
-inline int64_t roundToInt(double x) {
-  const double r = x + 0.5;
-  const auto i = static_cast<int64_t>(r);
-  return i - (r < static_cast<double>(i));
-}
-
 // The bilinear value of the field at 0-based sample positions (fi, fj), read straight from the
 // grid's storage: the filled map asks it for every pixel and the levels for every segment.
 class FieldSampler {
@@ -442,16 +435,6 @@ bool overlapsAny(const QPointF& centre, double angle, QSizeF size, const std::ve
 double fieldValue(const MapField& field, double x, double y) {
   const FieldSampler sampler(field);
   return sampler.ok() ? sampler.atGrid(x, y) : kNaN;
-}
-
-std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
-  const std::size_t begin = map.first_segment + kFrameSides;
-  const std::size_t end = std::min(map.end_segment, picture.lines().size());
-  if (begin >= end) return {};
-  std::vector<double> levels(end - begin, kNaN);
-  if (map.pieces.size() != levels.size() || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
-  for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = static_cast<double>(map.pieces[k].level()) * map.step;
-  return levels;
 }
 
 QString levelText(const MapDescription& map, double level) {

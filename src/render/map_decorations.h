@@ -6,7 +6,9 @@
 //
 // Levels of the lines. The display list holds only segments and colours; the contour stage keeps
 // beside it the level of each contour segment and the cell edges of its ends (ContourPiece), from
-// which the painter takes the colours and joins the segments into lines for the labels.
+// which the painter takes the colours and joins the segments into lines. With colours by level
+// or labels the map's lines are painted from those joined lines, thinned to what a tenth of a
+// pixel shows, rather than segment by segment: a big map has several segments to a pixel.
 //
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.
@@ -32,10 +34,6 @@ namespace qbem::ui {
 
 // The bilinear value of the field at grid coordinates (x, y); NaN outside the sampled grid.
 double fieldValue(const MapField& field, double x, double y);
-
-// The level of each contour segment of `map` (the segments after the frame's four sides), in the
-// data unit; NaN where the map keeps no record of its lines.
-std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map);
 
 // The contour lines of `map` on a surface: its contour segments joined, one level at a time,
 // through the ends they share, each line a run of points in the order they follow each other. A
