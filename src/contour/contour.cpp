@@ -69,6 +69,7 @@
 
 #include "contour/contour.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -78,6 +79,7 @@
 #include "core/error.h"
 #include "core/view_transform.h"
 #include "core/number.h"
+#include "core/parallel_ranges.h"
 
 namespace qbem {
 
@@ -85,6 +87,7 @@ namespace {
 
 constexpr double kEpsilonFraction = 0.000001;  // LevelEpsilon per unit of ZMax - ZMin
 constexpr int64_t kIndexMargin = 1;            // level indices added on each side of a cell's span
+constexpr int kMinColumnsPerRun = 16;          // columns of cells a worker thread takes at least
 
 using Layout = FigureMode;
 
@@ -328,26 +331,31 @@ double ContourCrossingCount(const Session& session, double step) {
   }
   const double* zdata = session.ZData.data();
   const std::size_t stride = session.ZData.stride();
-  int64_t count = 0;
-  for (long i = 1; i < points_x; ++i) {
-    const double* column = zdata + i * stride;
-    const double* next_column = column + stride;
-    for (long j = 1; j < points_y; ++j) {
-      const double z1 = column[j], z2 = next_column[j], z3 = next_column[j + 1], z4 = column[j + 1];
-      const double lo12 = z1 < z2 ? z1 : z2, lo34 = z3 < z4 ? z3 : z4;
-      const double hi12 = z1 < z2 ? z2 : z1, hi34 = z3 < z4 ? z4 : z3;
-      const double lo = lo12 < lo34 ? lo12 : lo34, hi = hi12 < hi34 ? hi34 : hi12;
-      for (int r = 0; r < range_count; ++r) {
-        const Range& range = ranges[r];
-        double a = lo * range.inverse, b = hi * range.inverse;
-        if (a > b) std::swap(a, b);
-        a = a < range.low ? range.low : (a > range.high ? range.high : a);
-        b = b < range.low ? range.low : (b > range.high ? range.high : b);
-        count += static_cast<int64_t>(b + 2) - static_cast<int64_t>(a + 2);
+  // Columns of cells in runs on the kept worker threads; the runs' whole counts add up exactly.
+  std::atomic<int64_t> count{0};
+  ParallelRanges(1, static_cast<int>(points_x), kMinColumnsPerRun, [&](int, int first, int last) {
+    int64_t run_count = 0;
+    for (long i = first; i < last; ++i) {
+      const double* column = zdata + i * stride;
+      const double* next_column = column + stride;
+      for (long j = 1; j < points_y; ++j) {
+        const double z1 = column[j], z2 = next_column[j], z3 = next_column[j + 1], z4 = column[j + 1];
+        const double lo12 = z1 < z2 ? z1 : z2, lo34 = z3 < z4 ? z3 : z4;
+        const double hi12 = z1 < z2 ? z2 : z1, hi34 = z3 < z4 ? z4 : z3;
+        const double lo = lo12 < lo34 ? lo12 : lo34, hi = hi12 < hi34 ? hi34 : hi12;
+        for (int r = 0; r < range_count; ++r) {
+          const Range& range = ranges[r];
+          double a = lo * range.inverse, b = hi * range.inverse;
+          if (a > b) std::swap(a, b);
+          a = a < range.low ? range.low : (a > range.high ? range.high : a);
+          b = b < range.low ? range.low : (b > range.high ? range.high : b);
+          run_count += static_cast<int64_t>(b + 2) - static_cast<int64_t>(a + 2);
+        }
       }
     }
-  }
-  return static_cast<double>(count);
+    count.fetch_add(run_count, std::memory_order_relaxed);
+  });
+  return static_cast<double>(count.load());
 }
 
 namespace {

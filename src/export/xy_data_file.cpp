@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/number.h"
@@ -27,6 +28,9 @@ constexpr std::size_t kMaxWorkers = 16;
 // Blocks in the ring beyond one per formatting thread: room for the one being written, the one
 // being gathered, and a few formatted ones waiting for the writer.
 constexpr std::size_t kSpareBlocks = 4;
+// How much text the writer lets the system hold before it has a worker ask for it to go to the
+// disk: a few blocks, so that the writing out keeps pace without a call per block.
+constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
 
 // AppendSignedNumber, faster for the magnitudes that picture coordinates have. The general form
 // is fixed notation exactly when the shortest digits have a decimal exponent from -4 to 14, that
@@ -256,15 +260,30 @@ class XYDataFile::Pipeline {
     work_.notify_all();
     formatted_.notify_all();
     lock.lock();
-    free_.wait(lock, [&] { return written_ == gathered_; });
+    free_.wait(lock, [&] { return written_ == gathered_ && kicking_ == 0; });
+    writeback_ = nullptr;
+    since_kick_ = 0;
     file_ = nullptr;
   }
 
   void WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [&] { return stopping_ || formatting_ < gathered_; });
+      work_.wait(lock, [&] { return stopping_ || formatting_ < gathered_ || writeback_ != nullptr; });
       if (stopping_) return;
+      if (writeback_ != nullptr) {
+        // The file's text so far goes to the disk while the rest is made, so that the sync at
+        // the end waits for the last part only; a worker asks for it, not the writer, which
+        // would have to wait while the system sets the writing out.
+        AtomicFile* file = std::exchange(writeback_, nullptr);
+        ++kicking_;
+        lock.unlock();
+        file->StartWriteback();
+        lock.lock();
+        --kicking_;
+        free_.notify_all();
+        continue;
+      }
       Slot& slot = slots_[formatting_++ % slots_.size()];
       const bool wanted = !dropping_ && !failure_;
       lock.unlock();
@@ -293,10 +312,13 @@ class XYDataFile::Pipeline {
       if (wanted) {
         try {
           file->Write(slot.text);
+          since_kick_ += slot.text.size();
         } catch (...) {
           failure = std::current_exception();
         }
       }
+      const bool kick = wanted && !failure && since_kick_ >= kWritebackBytes;
+      if (kick) since_kick_ = 0;
       slot.block.kinds.clear();
       slot.block.values.clear();
       slot.block.texts.clear();
@@ -305,6 +327,10 @@ class XYDataFile::Pipeline {
       slot.state = kFree;
       ++written_;
       free_.notify_all();  // the drawing thread, in Submit, Finish or Drain
+      if (kick) {
+        writeback_ = file;
+        work_.notify_one();
+      }
     }
   }
 
@@ -329,6 +355,9 @@ class XYDataFile::Pipeline {
   std::size_t written_ = 0;     // blocks written (or passed over)
   bool stopping_ = false;
   bool dropping_ = false;       // the file was dropped: what is left goes unwritten
+  AtomicFile* writeback_ = nullptr;  // a file whose text so far a worker is to start writing out
+  int kicking_ = 0;                  // workers doing so
+  std::size_t since_kick_ = 0;       // bytes the writer wrote since it last asked (its own)
   std::exception_ptr failure_;
   std::vector<std::thread> workers_;
   const bool keep_;     // goes back to the kept list when its file is done

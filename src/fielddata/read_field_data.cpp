@@ -29,6 +29,8 @@
 
 #include "fielddata/read_field_data.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -40,6 +42,7 @@
 #include "core/box_path.h"
 #include "core/error.h"
 #include "core/number.h"
+#include "core/parallel_ranges.h"
 #include "fielddata/field_file.h"
 #include "fielddata/memory_check.h"
 #include "fielddata/npy_file.h"
@@ -158,11 +161,16 @@ struct Extremes {
   int max_i = 0, max_j = 0;
 };
 
-Extremes FindExtremes(const Grid2D<double>& z, int points_x, int points_y) {
+// Columns are taken in runs on the kept worker threads; every pass gives what a scan of the
+// columns in order gives.
+constexpr int kMinColumnsPerRun = 16;
+
+// The extremes of columns [first, last) in scan order.
+Extremes ExtremesOf(const Grid2D<double>& z, int first, int last, int points_y) {
   // Locals, not the struct, carry the running values: they stay in registers through the loop.
   double max = -kInfinity, min = kInfinity;
   int max_i = 0, max_j = 0;
-  for (int i = 1; i <= points_x; ++i) {
+  for (int i = first; i < last; ++i) {
     const double* row = &z(static_cast<std::size_t>(i), 0);
     for (int j = 1; j <= points_y; ++j) {
       const double v = row[j];
@@ -177,21 +185,46 @@ Extremes FindExtremes(const Grid2D<double>& z, int points_x, int points_y) {
   return Extremes{max, min, max_i, max_j};
 }
 
+// The runs' extremes are combined in scan order with the scan's own comparisons, so of equal
+// maxima (or of 0 and -0 as the minimum) the first in scan order still wins.
+Extremes FindExtremes(const Grid2D<double>& z, int points_x, int points_y) {
+  std::vector<Extremes> runs(static_cast<std::size_t>(std::max(ParallelRuns(1, points_x + 1, kMinColumnsPerRun), 1)));
+  ParallelRanges(1, points_x + 1, kMinColumnsPerRun, [&](int run, int first, int last) {
+    runs[static_cast<std::size_t>(run)] = ExtremesOf(z, first, last, points_y);
+  });
+  Extremes all;
+  for (const Extremes& run : runs) {
+    if (run.max > all.max) {
+      all.max = run.max;
+      all.max_i = run.max_i;
+      all.max_j = run.max_j;
+    }
+    all.min = run.min < all.min ? run.min : all.min;
+  }
+  return all;
+}
+
 template <typename Transform>
 void TransformEach(Grid2D<double>& z, int points_x, int points_y, Transform transform) {
-  for (int i = 1; i <= points_x; ++i) {
-    double* row = &z(static_cast<std::size_t>(i), 0);
-    for (int j = 1; j <= points_y; ++j) row[j] = transform(row[j]);
-  }
+  ParallelRanges(1, points_x + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      double* row = &z(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= points_y; ++j) row[j] = transform(row[j]);
+    }
+  });
 }
 
 bool AllFinite(const Grid2D<double>& z, int points_x, int points_y) {
-  bool finite = true;
-  for (int i = 1; i <= points_x; ++i) {
-    const double* row = &z(static_cast<std::size_t>(i), 0);
-    for (int j = 1; j <= points_y; ++j) finite &= std::isfinite(row[j]);
-  }
-  return finite;
+  std::atomic<bool> finite{true};
+  ParallelRanges(1, points_x + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    bool run_finite = true;
+    for (int i = first; i < last; ++i) {
+      const double* row = &z(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= points_y; ++j) run_finite &= std::isfinite(row[j]);
+    }
+    if (!run_finite) finite.store(false, std::memory_order_relaxed);
+  });
+  return finite.load();
 }
 
 }  // namespace

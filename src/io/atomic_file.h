@@ -31,6 +31,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -47,7 +48,10 @@ class AtomicFile {
 
   void Write(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (buffer_.size() - used_ < bytes.size()) Flush(bytes.size());
+    if (buffer_.size() - used_ < bytes.size()) {
+      WriteBeyondBuffer(bytes);
+      return;
+    }
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
@@ -60,6 +64,11 @@ class AtomicFile {
   }
   void KeepBuffered(std::size_t n) { used_ += n; }
 
+  // Asks the system to start putting what has been written so far on the disk, without waiting
+  // for it, so that Finish has less to wait for. May be called from any thread while another one
+  // writes; does nothing for a device.
+  void StartWriteback();
+
   void Finish();   // write what is buffered and sync it; the target is not touched yet
   void Place();    // put the finished file into place and sync its folder
   void Commit() {  // both
@@ -71,6 +80,9 @@ class AtomicFile {
 
  private:
   void Flush(std::size_t need);
+  void WriteBeyondBuffer(std::string_view bytes);
+  void WriteAll(const char* data, std::size_t size);
+  void ReserveAhead(std::size_t end);
   void KeepAttributes(int old_fd);
   void PutIntoPlace();
   void Release();
@@ -86,6 +98,10 @@ class AtomicFile {
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::atomic<std::size_t> written_{0};  // bytes handed to the system
+  std::atomic<std::size_t> kicked_{0};   // of them, those StartWriteback has asked it to write out
+  std::size_t reserved_ = 0;             // bytes of disk space set aside ahead of the writing
+  bool reserves_ = true;                 // whether setting space aside is worth trying here
 };
 
 // Finishes every file, then places them in the order given. A failure before the first is placed

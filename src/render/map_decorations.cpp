@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <unordered_map>
@@ -78,13 +80,6 @@ struct Affine {
   explicit Affine(const QTransform& t) : m11(t.m11()), m12(t.m12()), m21(t.m21()), m22(t.m22()), dx(t.dx()), dy(t.dy()) {}
   QPointF operator()(QPointF p) const { return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy}; }
 };
-
-// The nearest integer, halves upward; inline, where llround is a library call per end.
-inline int64_t roundToInt(double x) {
-  const double r = x + 0.5;
-  const auto i = static_cast<int64_t>(r);
-  return i - (r < static_cast<double>(i));
-}
 
 // The bilinear value of the field at 0-based sample positions (fi, fj), read straight from the
 // grid's storage: the filled map asks it for every pixel and the levels for every segment.
@@ -240,55 +235,69 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
     }
   }
 
-  // A walk over the ends that lie on one kind of edge (0 to 3 for the edges 1 to 4), in the
-  // stage's order, each with the key of its shared edge: the number of the cell below or to the
-  // left of it in the high half, the level's place in the pass order (0, s, 2s ... before -s,
-  // -2s ...) in the low. Ends on the grid's border share their edge with no cell and are passed.
-  struct Walk {
-    int edge;
-    std::size_t k = static_cast<std::size_t>(-1);  // the current segment; count when done
-    uint32_t end = 0;                              // 2 k + e for its end e on the edge
-    uint64_t key = 0;
+  // The ends on each kind of edge (0 to 3 for the edges 1 to 4), in the stage's order, each with
+  // the key of its shared edge: the number of the cell below or to the left of it in the high
+  // half, the level's place in the pass order (0, s, 2s ... before -s, -2s ...) in the low. Ends
+  // on the grid's border share their edge with no cell and are left out. The ends of all four
+  // kinds share one buffer, counted out first.
+  struct Side {
+    uint64_t key;
+    uint32_t end;  // 2 k + e for end e of contour segment k
   };
-  const auto advance = [&](Walk& w) {
-    for (++w.k; w.k < count; ++w.k) {
-      if (used[w.k]) continue;
-      const ContourPiece piece = pieces[w.k];
-      const int e = piece.edge(0) == w.edge ? 0 : piece.edge(1) == w.edge ? 1 : -1;
-      if (e < 0) continue;
-      uint64_t cell = piece.cell;
-      if (w.edge == 0) {  // edge 1: the edge 3 of the cell below
-        if (cell % rows == 0) continue;
-        cell -= 1;
-      } else if (w.edge == 3) {  // edge 4: the edge 2 of the cell to the left
-        if (cell < rows) continue;
-        cell -= rows;
+  const auto place = [](int32_t level) {
+    return level >= 0 ? static_cast<uint64_t>(level)
+                      : (uint64_t{1} << 31) + static_cast<uint64_t>(-static_cast<int64_t>(level));
+  };
+  // Calls f(edge, key, end) for every usable end on a shared edge, in the stage's order.
+  const auto for_each_end = [&](auto&& f) {
+    uint64_t column_first = 0, column = 0;  // of the cell at hand, whose column the record walks on
+    for (std::size_t k = 0; k < count; ++k) {
+      if (used[k]) continue;
+      const ContourPiece piece = pieces[k];
+      const uint64_t cell = piece.cell;
+      while (cell >= column_first + rows) {
+        column_first += rows;
+        ++column;
       }
-      const int32_t level = piece.level();
-      const uint64_t place = level >= 0 ? static_cast<uint64_t>(level)
-                                        : (uint64_t{1} << 31) + static_cast<uint64_t>(-static_cast<int64_t>(level));
-      w.end = static_cast<uint32_t>(2 * w.k + static_cast<std::size_t>(e));
-      w.key = cell << 32 | place;
-      return;
+      const uint64_t level = place(piece.level());
+      for (int e = 0; e < 2; ++e) {
+        const auto end = static_cast<uint32_t>(2 * k + static_cast<std::size_t>(e));
+        switch (const int edge = piece.edge(e)) {
+          case 0:  // edge 1: the edge 3 of the cell below, none in the first row
+            if (cell != column_first) f(edge, (cell - 1) << 32 | level, end);
+            break;
+          case 3:  // edge 4: the edge 2 of the cell to the left, none in the first column
+            if (column != 0) f(edge, (cell - rows) << 32 | level, end);
+            break;
+          default:
+            f(edge, cell << 32 | level, end);
+            break;
+        }
+      }
     }
   };
+  std::array<std::size_t, 5> kind_start{};  // of each kind's ends in the buffer
+  for_each_end([&](int edge, uint64_t, uint32_t) { ++kind_start[static_cast<std::size_t>(edge) + 1]; });
+  for (std::size_t edge = 0; edge < 4; ++edge) kind_start[edge + 1] += kind_start[edge];
+  const std::unique_ptr<Side[]> sides(new Side[kind_start[4] + 1]);
+  std::array<std::size_t, 4> fill{kind_start[0], kind_start[1], kind_start[2], kind_start[3]};
+  for_each_end([&](int edge, uint64_t key, uint32_t end) { sides[fill[static_cast<std::size_t>(edge)]++] = {key, end}; });
   // Equal keys are the two ends of one crossing, whatever the order of the record; in another
   // order than the stage's some pairs would only be missed.
   std::vector<int32_t> partner(2 * count, -1);
   for (const auto& [one, other] : {std::pair{1, 3}, std::pair{2, 0}}) {
-    Walk a{one}, b{other};
-    advance(a);
-    advance(b);
-    while (a.k < count && b.k < count) {
-      if (a.key < b.key) {
-        advance(a);
-      } else if (b.key < a.key) {
-        advance(b);
+    const Side *a = sides.get() + kind_start[one], *a_end = sides.get() + kind_start[one + 1];
+    const Side *b = sides.get() + kind_start[other], *b_end = sides.get() + kind_start[other + 1];
+    while (a != a_end && b != b_end) {
+      if (a->key < b->key) {
+        ++a;
+      } else if (b->key < a->key) {
+        ++b;
       } else {
-        partner[a.end] = static_cast<int32_t>(b.end);
-        partner[b.end] = static_cast<int32_t>(a.end);
-        advance(a);
-        advance(b);
+        partner[a->end] = static_cast<int32_t>(b->end);
+        partner[b->end] = static_cast<int32_t>(a->end);
+        ++a;
+        ++b;
       }
     }
   }
@@ -426,16 +435,6 @@ bool overlapsAny(const QPointF& centre, double angle, QSizeF size, const std::ve
 double fieldValue(const MapField& field, double x, double y) {
   const FieldSampler sampler(field);
   return sampler.ok() ? sampler.atGrid(x, y) : kNaN;
-}
-
-std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map) {
-  const std::size_t begin = map.first_segment + kFrameSides;
-  const std::size_t end = std::min(map.end_segment, picture.lines().size());
-  if (begin >= end) return {};
-  std::vector<double> levels(end - begin, kNaN);
-  if (map.pieces.size() != levels.size() || !(std::abs(map.step) > 0) || !std::isfinite(map.step)) return levels;
-  for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = static_cast<double>(map.pieces[k].level()) * map.step;
-  return levels;
 }
 
 QString levelText(const MapDescription& map, double level) {
@@ -636,19 +635,32 @@ Remembered& rememberedEntry(const Picture& picture) {
 }
 
 // `make()` or what it gave for `picture` last at the same `place`, kept in `slot` beside it.
-template <typename Value, typename Place, typename Make>
-Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
-                 const Place& place, Make make) {
-  {
-    const std::lock_guard<std::mutex> hold(remembered_lock);
-    Remembered& entry = rememberedEntry(picture);
-    if (entry.*place_slot == place) return entry.*slot;
-  }
-  Value value = make();
+// What `slot` holds for `picture` from its last paint at the same `place`, if anything.
+template <typename Value, typename Place>
+std::optional<Value> known(const Picture& picture, std::optional<Place> Remembered::*place_slot,
+                           Value Remembered::*slot, const Place& place) {
+  const std::lock_guard<std::mutex> hold(remembered_lock);
+  Remembered& entry = rememberedEntry(picture);
+  if (entry.*place_slot == place) return entry.*slot;
+  return std::nullopt;
+}
+
+template <typename Value, typename Place>
+void remember(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
+              const Place& place, const Value& value) {
   const std::lock_guard<std::mutex> hold(remembered_lock);
   Remembered& entry = rememberedEntry(picture);
   entry.*place_slot = place;
   entry.*slot = value;
+}
+
+// `make()` or what it gave for `picture` last at the same `place`, kept in `slot` beside it.
+template <typename Value, typename Place, typename Make>
+Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
+                   const Place& place, Make make) {
+  if (std::optional<Value> value = known(picture, place_slot, slot, place)) return std::move(*value);
+  Value value = make();
+  remember(picture, place_slot, slot, place, value);
   return value;
 }
 
@@ -717,43 +729,42 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
   return image;
 }
 
-// The map's lines on the surface, thinned out for painting, as the picture's last paint on the
-// same surface found them.
-std::shared_ptr<const ContourLines> rememberedLines(const Picture& picture, const MapDescription& map,
-                                                    const QTransform& to_surface) {
-  return rememberedOr(picture, &Remembered::lines_place, &Remembered::lines, LinesPlace{matrixOf(to_surface)}, [&] {
-                        return std::shared_ptr<const ContourLines>(std::make_shared<ContourLines>(
-                            contourLines(picture, map, to_surface, true, kLineTolerance)));
-                      });
-}
-
-// The labels of the picture's last paint on the same surface, if they are known.
-std::optional<std::vector<LevelLabel>> knownLabels(const Picture& picture, const LabelPlace& place) {
-  const std::lock_guard<std::mutex> hold(remembered_lock);
-  Remembered& entry = rememberedEntry(picture);
-  if (entry.label_place == place) return entry.labels;
-  return std::nullopt;
-}
-
-void rememberLabels(const Picture& picture, const LabelPlace& place, const std::vector<LevelLabel>& labels) {
-  const std::lock_guard<std::mutex> hold(remembered_lock);
-  Remembered& entry = rememberedEntry(picture);
-  entry.label_place = place;
-  entry.labels = labels;
+// The map's lines on the surface, thinned out for painting.
+std::shared_ptr<const ContourLines> paintedLines(const Picture& picture, const MapDescription& map,
+                                                 const QTransform& to_surface) {
+  return std::make_shared<const ContourLines>(contourLines(picture, map, to_surface, true, kLineTolerance));
 }
 
 }  // namespace
 
 // ---- the painter ------------------------------------------------------------------------------
 
-struct LabelJob {
-  std::array<double, 6> to_surface;  // with the bounds and level 0 where the labels are placed
+// What a painter of a new map hands to the side thread and waits for: the joined lines, while the
+// filled map is painted, then the labels along them, while the lines are painted.
+struct SideWork {
+  std::array<double, 6> to_surface{};
   QRectF bounds;
-  bool with_level_zero;
+  bool labels_wanted = false, with_level_zero = false;
+  std::shared_ptr<const ContourLines> lines;  // null until the painter has them
   std::vector<LevelLabel> labels;
-  bool started = false;  // handed to the side thread
-  bool done = false;     // labels hold the answer
+  bool labels_done = false;
+  uint64_t job = 0;  // the side thread's job under way, 0 for none
+  // Written by the side thread's job, read after it: its lines, or what went wrong.
+  std::shared_ptr<const ContourLines> made_lines;
+  std::exception_ptr failure;
 };
+
+namespace {
+
+// Waits for the side thread's job of `work`, if one is under way; throws what it threw.
+void finishSideJob(SideWork& work) {
+  if (work.job == 0) return;
+  SideThread::shared().finish(work.job);
+  work.job = 0;
+  if (std::exception_ptr failure = std::exchange(work.failure, nullptr)) std::rethrow_exception(failure);
+}
+
+}  // namespace
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
                        const QRectF& target)
@@ -766,25 +777,36 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
   if (options.colour_by_level) analysis_ = rememberedAnalysis(picture, *map);
   if (options.colour_by_level || options.labels) {
     // The lines with colours by level or labels are painted from the joined lines, level 0 among
-    // them, each in the colour the option gives or its own.
-    lines_ = rememberedLines(picture, *map, to_surface);
+    // them, each in the colour the option gives or its own. Known from the last paint on this
+    // surface, or joined beside the painting of the filled map.
     if (recorded(picture, *map)) {
       own_first_ = map->first_segment + kFrameSides;
       own_count_ = map->pieces.size();
     }
-  }
-  if (options.labels) {
-    // Known from the last paint on this surface, or placed beside the painting.
-    label_job_ = std::make_shared<LabelJob>(LabelJob{matrixOf(to_surface), target, options.colour_by_level, {}});
-    if (std::optional<std::vector<LevelLabel>> known =
-            knownLabels(picture, LabelPlace{matrixOf(to_surface), target, options.colour_by_level})) {
-      label_job_->labels = std::move(*known);
-      label_job_->done = true;
+    work_ = std::make_shared<SideWork>();
+    SideWork& work = *work_;
+    work.to_surface = matrixOf(to_surface);
+    work.bounds = target;
+    work.labels_wanted = options.labels;
+    work.with_level_zero = options.colour_by_level;
+    if (std::optional<std::shared_ptr<const ContourLines>> lines =
+            known(picture, &Remembered::lines_place, &Remembered::lines, LinesPlace{work.to_surface})) {
+      work.lines = std::move(*lines);
     } else {
-      label_job_->started = SideThread::shared().start(
-          [job = label_job_, lines = lines_, map, target, font = decorationFont()] {
-            job->labels = placeLabels(*lines, *map, target, font, job->with_level_zero);
-          });
+      work.job = SideThread::shared().start([side = work_, &picture, map, to_surface] {
+        try {
+          side->made_lines = paintedLines(picture, *map, to_surface);
+        } catch (...) {
+          side->failure = std::current_exception();
+        }
+      });
+    }
+    if (std::optional<std::vector<LevelLabel>> labels =
+            options.labels ? known(picture, &Remembered::label_place, &Remembered::labels,
+                                   LabelPlace{work.to_surface, target, work.with_level_zero})
+                           : std::nullopt) {
+      work.labels = std::move(*labels);
+      work.labels_done = true;
     }
   }
   if (options.colour_bar && map->value_max > map->value_min) {
@@ -806,33 +828,53 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
 }
 
 MapPainter::~MapPainter() {
-  if (label_job_ && label_job_->started && !label_job_->done) {
-    try {
-      SideThread::shared().finish();
-    } catch (...) {
-      // Labels never painted: nothing is lost with them.
+  if (!work_) return;
+  try {
+    finishSideJob(*work_);
+  } catch (...) {
+    // What was never painted loses nothing.
+  }
+}
+
+const ContourLines& MapPainter::lines() const {
+  SideWork& work = *work_;
+  if (!work.lines) {
+    finishSideJob(work);
+    work.lines = work.made_lines ? std::move(work.made_lines) : paintedLines(picture_, *map_, to_surface_);
+    remember(picture_, &Remembered::lines_place, &Remembered::lines, LinesPlace{work.to_surface}, work.lines);
+    // The labels are placed while the lines are painted.
+    if (work.labels_wanted && !work.labels_done) {
+      work.job = SideThread::shared().start([side = work_, map = map_, font = decorationFont()] {
+        try {
+          side->labels = placeLabels(*side->lines, *map, side->bounds, font, side->with_level_zero);
+        } catch (...) {
+          side->failure = std::current_exception();
+        }
+      });
     }
   }
+  return *work.lines;
 }
 
 std::vector<LevelLabel> MapPainter::labels() const {
-  LabelJob& job = *label_job_;
-  if (!job.done) {
-    if (job.started) {
-      job.done = true;  // the job is over even if it failed
-      SideThread::shared().finish();
+  lines();
+  SideWork& work = *work_;
+  if (!work.labels_done) {
+    if (work.job != 0) {
+      finishSideJob(work);
     } else {
-      job.labels = placeLabels(*lines_, *map_, target_, decorationFont(), job.with_level_zero);
-      job.done = true;
+      work.labels = placeLabels(*work.lines, *map_, target_, decorationFont(), work.with_level_zero);
     }
-    rememberLabels(picture_, LabelPlace{job.to_surface, job.bounds, job.with_level_zero}, job.labels);
+    work.labels_done = true;
+    remember(picture_, &Remembered::label_place, &Remembered::labels,
+             LabelPlace{work.to_surface, work.bounds, work.with_level_zero}, work.labels);
   }
-  return job.labels;
+  return work.labels;
 }
 
 void MapPainter::paintLines(QPainter& painter) const {
-  if (own_count_ == 0 || !lines_) return;
-  const ContourLines& lines = *lines_;
+  if (own_count_ == 0) return;
+  const ContourLines& lines = this->lines();
   const std::vector<Segment>& segments = picture_.lines();
   // Each line in the colour of its level, or in the map's own colour of it (that of any of its
   // segments: the contour stage colours by the level).

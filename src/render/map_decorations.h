@@ -6,7 +6,9 @@
 //
 // Levels of the lines. The display list holds only segments and colours; the contour stage keeps
 // beside it the level of each contour segment and the cell edges of its ends (ContourPiece), from
-// which the painter takes the colours and joins the segments into lines for the labels.
+// which the painter takes the colours and joins the segments into lines. With colours by level
+// or labels the map's lines are painted from those joined lines, thinned to what a tenth of a
+// pixel shows, rather than segment by segment: a big map has several segments to a pixel.
 //
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.
@@ -32,10 +34,6 @@ namespace qbem::ui {
 
 // The bilinear value of the field at grid coordinates (x, y); NaN outside the sampled grid.
 double fieldValue(const MapField& field, double x, double y);
-
-// The level of each contour segment of `map` (the segments after the frame's four sides), in the
-// data unit; NaN where the map keeps no record of its lines.
-std::vector<double> segmentLevels(const Picture& picture, const MapDescription& map);
 
 // The contour lines of `map` on a surface: its contour segments joined, one level at a time,
 // through the ends they share, each line a run of points in the order they follow each other. A
@@ -103,9 +101,10 @@ struct MapAnalysis {
   std::vector<Rgb> colours;  // empty: the lines keep their own colours
 };
 
-// A new map's level labels are placed on a kept thread while the filled map and the lines are
-// painted (render/side_thread.h); they are waited for when the painter draws them.
-struct LabelJob;
+// A new map's lines are joined on a kept thread while the filled map is painted, and its labels
+// placed there while the lines are painted (render/side_thread.h); each is waited for where the
+// painter needs it.
+struct SideWork;
 
 class MapPainter {
  public:
@@ -140,6 +139,7 @@ class MapPainter {
  private:
   void paintAxes(QPainter& painter) const;
   void paintColourBar(QPainter& painter) const;
+  const ContourLines& lines() const;
   std::vector<LevelLabel> labels() const;
 
   const Picture& picture_;
@@ -148,9 +148,8 @@ class MapPainter {
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
   std::shared_ptr<const MapAnalysis> analysis_;     // null without colours by level
-  std::shared_ptr<const ContourLines> lines_;       // null without colours by level and labels
   std::size_t own_first_ = 0, own_count_ = 0;       // the lines paintLines draws
-  std::shared_ptr<LabelJob> label_job_;             // null without labels
+  std::shared_ptr<SideWork> work_;                  // null without colours by level and labels
 };
 
 }  // namespace qbem::ui

@@ -27,9 +27,11 @@ constexpr std::size_t kLinesPerCall = 4096;
 // one-pixel antialiased line (in painter units), cannot touch a pixel inside the clip: it is left
 // out before the painter sees it. A big grid at a small scale is mostly such segments.
 constexpr double kReach = 4;
-// The same for a band of device rows, in device pixels: a line's pixels lie at most two rows
-// above or below the rows of its ends.
-constexpr double kDeviceReach = 4;
+// The same for a band of device rows, in device pixels. A line's pixels lie in the rows of its
+// ends and at most one row beyond (a flat line covers the row under its centre and the next; a
+// steep one the rows it crosses), and the engine's fixed-point steps drift by less than a
+// 65536th of a pixel per pixel of its length; two rows keep room for both.
+constexpr double kDeviceReach = 2;
 
 // Segments a band is worth: waking a kept thread costs some microseconds, a segment some tens of
 // nanoseconds.
@@ -72,16 +74,18 @@ struct UserBounds {
   }
 };
 
-// The lines of one painter gathered into drawLines calls, one per run of a colour.
+// The lines of one painter gathered into drawLines calls, one per run of a colour, and the
+// segments of runs gathered into polylines.
 class LineBatch {
  public:
   LineBatch(QPainter& painter, const PictureMapping& m, std::size_t segments)
-      : painter_(painter), m_(m), lines_(std::min(segments, kLinesPerCall)) {}
+      : painter_(painter), m_(m), lines_(std::min(segments, kLinesPerCall)), chain_(kChainPoints) {}
   ~LineBatch() { flush(); }
 
   void add(const Segment& seg, Rgb colour) {
+    endChain();
     if (!(colour == colour_) || used_ == kLinesPerCall) {
-      flush();
+      flushLines();
       colour_ = colour;
     }
     if (!finite(seg)) return;
@@ -89,10 +93,8 @@ class LineBatch {
                              m_.oy + seg.y2 * m_.ky);
   }
   void flush() {
-    if (used_ == 0) return;
-    painter_.setPen(linePen(colour_));
-    painter_.drawLines(lines_.data(), static_cast<int>(used_));
-    used_ = 0;
+    endChain();
+    flushLines();
   }
 
   // The segments of a run from `points` on, `stride` apart, `count` of them in `colour`, drawn as
@@ -100,49 +102,69 @@ class LineBatch {
   // out a line between the same two points (one-pixel antialiased pens keep nothing from one
   // segment to the next), only mapping each point once and calling once. A segment whose ends
   // land on one device point (a line the engine paints as a point instead) and one beyond
-  // `bounds` or not finite end the polyline; the first is painted as a line of its own.
+  // `bounds` or not finite end the polyline; the first is painted as a line of its own. The
+  // polyline stays open for the next call that goes on where this one ends (the next block of
+  // the same run).
   void addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour, const UserBounds& bounds,
               const QTransform& to_device);
 
  private:
+  // Points of one polyline at most (the engine takes up to 65535 in one call).
+  static constexpr std::size_t kChainPoints = 4096;
+
+  void flushLines() {
+    if (used_ == 0) return;
+    painter_.setPen(linePen(colour_));
+    painter_.drawLines(lines_.data(), static_cast<int>(used_));
+    used_ = 0;
+  }
+  void endChain() {
+    if (chain_length_ >= 2) painter_.drawPolyline(chain_.data(), static_cast<int>(chain_length_));
+    chain_length_ = 0;
+    chain_next_ = nullptr;
+  }
+
   QPainter& painter_;
   PictureMapping m_;
   std::vector<QLineF> lines_;
-  std::vector<QPointF> chain_;
   std::size_t used_ = 0;
   Rgb colour_;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
+  std::vector<QPointF> chain_;
+  std::size_t chain_length_ = 0;
+  const PicturePoint* chain_next_ = nullptr;  // where the open run's next segment starts
 };
 
 void LineBatch::addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour,
                        const UserBounds& bounds, const QTransform& to_device) {
-  flush();  // the lines gathered so far go first
-  colour_ = colour;
-  painter_.setPen(linePen(colour));
-  chain_.resize(std::size_t(count) + 1);
+  if (chain_next_ == nullptr || points != chain_next_ || !(colour == colour_)) {
+    flush();  // the lines and the polyline gathered so far go first
+    colour_ = colour;
+    painter_.setPen(linePen(colour));
+  }
   QPointF* const chain = chain_.data();
-  int length = 0;
-  const auto end_chain = [&] {
-    if (length >= 2) painter_.drawPolyline(chain, length);
-    length = 0;
-  };
   const PicturePoint* p = points;
   for (uint32_t n = 0; n < count; ++n, p += stride) {
     const Segment seg{p->x, p->y, p[stride].x, p[stride].y, colour};
     if (bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) || !finite(seg)) {
-      end_chain();
+      endChain();
       continue;
     }
     const QPointF from(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky), to(m_.ox + seg.x2 * m_.kx, m_.oy + seg.y2 * m_.ky);
     if (to_device.map(from) == to_device.map(to)) {
-      end_chain();
+      endChain();
       const QLineF line(from, to);
       painter_.drawLines(&line, 1);
       continue;
     }
-    if (length == 0) chain[length++] = from;
-    chain[length++] = to;
+    if (chain_length_ == kChainPoints) {  // a full polyline goes, the next starts where it ends
+      painter_.drawPolyline(chain, static_cast<int>(chain_length_));
+      chain[0] = chain[chain_length_ - 1];
+      chain_length_ = 1;
+    }
+    if (chain_length_ == 0) chain[chain_length_++] = from;
+    chain[chain_length_++] = to;
   }
-  end_chain();
+  chain_next_ = p;
 }
 
 // The display list cut into blocks in drawing order, each up to kBlockSegments segments of one

@@ -12,8 +12,8 @@
 //     crossing the band's edge out from another start, and its pixels would differ);
 //   - the clip only decides which of the line's pixels are written, and each pixel's blend reads
 //     that pixel alone;
-//   - a band paints every line that can reach one of its rows: a line's pixels lie at most two
-//     rows beyond its ends' rows, and kDeviceReach keeps more room than that.
+//   - a band paints every line that can reach one of its rows: a line's pixels lie at most one
+//     row beyond its ends' rows, and kDeviceReach keeps more room than that.
 // A band walks the display list in blocks of a few dozen segments with their extent and passes
 // over the blocks beyond its rows whole. The segments of a wireframe's runs go to the painter as
 // polylines: the engine lays out each segment of a polyline exactly as the line between the same

@@ -24,14 +24,21 @@
 
 #include "view3d/projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/parallel_ranges.h"
 #include "view3d/sampled_grid.h"
 
 namespace qbem {
+
+namespace {
+constexpr int kMinColumnsPerRun = 16;
+}  // namespace
 
 void ProjectGrid(const SessionSettings& settings, const SampledField& field, ViewState& view) {
   const SampledGrid grid = CheckSampledGrid(settings, field, "ProjectGrid");
@@ -69,26 +76,37 @@ void ProjectGrid(const SessionSettings& settings, const SampledField& field, Vie
   const double* grid_x = field.GridX.data();
   const double* grid_y = field.GridY.data();
   const int points_y = grid.points_x > 0 ? grid.points_y : 0;
-  for (int i = 1; points_y > 0 && i <= grid.points_x; ++i) {
-    const double* z_column = &field.ZData(i, 0);
-    double* px = &view.ProjectedX(i, 0);
-    double* py = &view.ProjectedY(i, 0);
-    for (int j = 1; j <= points_y; ++j) {
-      px[j] = transform.PictureX(grid_x[i], grid_y[j]);
-      py[j] = transform.PictureY(grid_x[i], grid_y[j], transform.ScaleHeight(z_column[j]));
+  if (points_y == 0) return;
+  // Columns in runs on the kept worker threads: each point's projection is its own.
+  ParallelRanges(1, grid.points_x + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const double* z_column = &field.ZData(i, 0);
+      double* px = &view.ProjectedX(i, 0);
+      double* py = &view.ProjectedY(i, 0);
+      for (int j = 1; j <= points_y; ++j) {
+        px[j] = transform.PictureX(grid_x[i], grid_y[j]);
+        py[j] = transform.PictureY(grid_x[i], grid_y[j], transform.ScaleHeight(z_column[j]));
+      }
     }
-  }
+  });
 }
 
 // |SX| <= |dx| + |dy| and |SY| <= |dx| + |dy| + |H|, the matrix entries being at most 1 and dx, dy
 // at most the grid's extent; so the largest |H| plus the extent bounds every projected coordinate.
 void CheckHeightFactor(const Session& session, double multiple, std::string_view box_text) {
   const SampledGrid grid = CheckSampledGrid(session, "CheckHeightFactor");
+  // The largest of the runs' largest: fmax passes over NaN, so the order does not matter.
+  std::vector<double> run_largest(static_cast<std::size_t>(std::max(ParallelRuns(1, grid.points_x + 1, kMinColumnsPerRun), 1)), 0.0);
+  ParallelRanges(1, grid.points_x + 1, kMinColumnsPerRun, [&](int run, int first, int last) {
+    double largest = 0;
+    for (int i = first; i < last; ++i) {
+      const double* z = &session.ZData(i, 0);
+      for (int j = 1; j <= grid.points_y; ++j) largest = std::fmax(largest, std::fabs(z[j] - session.BaseZ));
+    }
+    run_largest[static_cast<std::size_t>(run)] = largest;
+  });
   double largest = 0;
-  for (int i = 1; i <= grid.points_x; ++i) {
-    const double* z = &session.ZData(i, 0);
-    for (int j = 1; j <= grid.points_y; ++j) largest = std::fmax(largest, std::fabs(z[j] - session.BaseZ));
-  }
+  for (double run : run_largest) largest = std::fmax(largest, run);
   const double factor = session.HeightFactor * multiple;
   const double height = largest == 0 ? 0 : std::fabs(factor) * largest;
   const double extent = std::fabs(session.EndX) + std::fabs(session.EndY) + std::fabs(session.BaseZ);

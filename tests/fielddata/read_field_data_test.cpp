@@ -178,8 +178,19 @@ TEST_F(ReadFieldDataTest, MaxIndicesAreSampledIndicesOfTheFirstLargestValue) {
   EXPECT_EQ(session.MaxI, 2);
   EXPECT_EQ(session.MaxJ, 3);
 
-  // Values all far below -1E9 still have their own maximum and indices.
+  // A grid wide enough to be searched in runs of columns on several threads: of equal maxima far
+  // apart the first in scan order still wins, the later runs' maxima and minima included.
   controls.txtStepXY = "1";
+  UseField(301, [](int i, int j) {
+    const bool peak = (i == 40 && j == 290) || (i == 41 && j == 2) || (i == 280 && j == 1);
+    return std::pair{peak ? 8.0 : (i == 299 && j == 150 ? -3.0 : 1.0), 0.0};
+  });
+  ReadFieldData(session, controls);
+  EXPECT_EQ(session.MaxI, 40);
+  EXPECT_EQ(session.MaxJ, 290);
+  EXPECT_EQ(session.ZMin, -3);
+
+  // Values all far below -1E9 still have their own maximum and indices.
   UseField(3, [](int i, int j) { return std::pair{-1e12 * (i + j), 0.0}; });
   ReadFieldData(session, controls);
   EXPECT_EQ(session.ZMax, -2e12);

@@ -138,17 +138,17 @@ TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
   EXPECT_DOUBLE_EQ(description.lowest_level, 0);
   EXPECT_NEAR(description.highest_level, 0.9, 1e-12);
   const MapPainter painter(map(), ViewOptions{true}, QTransform(), QRectF(0, 0, 100, 100));
-  const std::vector<double> levels = segmentLevels(map(), description);
+  ASSERT_EQ(description.pieces.size(), description.end_segment - description.first_segment - 4);
   std::map<double, std::set<uint32_t>> colours_by_level;
-  for (std::size_t k = 0; k < levels.size(); ++k) {
+  for (std::size_t k = 0; k < description.pieces.size(); ++k) {
     const std::size_t index = description.first_segment + 4 + k;
-    ASSERT_TRUE(std::isfinite(levels[k]));
-    // A vertical line at x = level on the ramp: the level found from the field is the line's own.
+    const double level = description.pieces[k].level() * description.step;
+    // A vertical line at x = level on the ramp: the level the contour stage kept is the line's own.
     const Segment& s = map().lines()[index];
     const double x = (s.x1 - description.to_picture[2]) / description.to_picture[0] / 20;
-    EXPECT_NEAR(levels[k], std::round(x * 10) / 10, 1e-9);
+    EXPECT_NEAR(level, std::round(x * 10) / 10, 1e-9);
     const Rgb c = painter.lineColour(index, s.colour);
-    colours_by_level[levels[k]].insert(c.r << 16 | c.g << 8 | c.b);
+    colours_by_level[std::round(level * 10) / 10].insert(c.r << 16 | c.g << 8 | c.b);
   }
   ASSERT_EQ(colours_by_level.size(), 10u);
   const MapColours colours(description);
