@@ -104,7 +104,7 @@ constexpr double kHeightFraction = 10000;
 constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
 // Lines searched one by one from the point onward before blocks of cells may be passed over.
-constexpr int kPlainLines = 3;
+constexpr int kPlainLines = 2;
 
 // A line of sight that rises above (sinks below) the whole surface within this many steps of its
 // point ends its searches by the height cut within a few lines; blocks are not worth trying there.
