@@ -82,6 +82,7 @@ class AtomicFile {
   void Flush(std::size_t need);
   void WriteBeyondBuffer(std::string_view bytes);
   void WriteAll(const char* data, std::size_t size);
+  void ReserveAhead(std::size_t end);
   void KeepAttributes(int old_fd);
   void PutIntoPlace();
   void Release();
@@ -99,6 +100,8 @@ class AtomicFile {
   std::size_t used_ = 0;
   std::atomic<std::size_t> written_{0};  // bytes handed to the system
   std::atomic<std::size_t> kicked_{0};   // of them, those StartWriteback has asked it to write out
+  std::size_t reserved_ = 0;             // bytes of disk space set aside ahead of the writing
+  bool reserves_ = true;                 // whether setting space aside is worth trying here
 };
 
 // Finishes every file, then places them in the order given. A failure before the first is placed

@@ -162,6 +162,28 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
   }
 }
 
+// A big file written in pieces of every size, small ones buffered and big ones written as they
+// are, holds its bytes in order, and the disk space set aside ahead of the writing goes back.
+TEST_P(AtomicFileTest, BigFilesKeepTheirBytesAndNoSpaceBeyond) {
+  testing::ScratchFolder folder;
+  const std::string path = folder.PathOf("big.xyb");
+  std::string expected;
+  {
+    AtomicFile file(path);
+    for (int k = 0; expected.size() < (std::size_t{21} << 20); ++k) {
+      const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k, static_cast<char>('a' + k % 26));
+      file.Write(piece);
+      expected += piece;
+    }
+    file.Commit();
+  }
+  EXPECT_TRUE(testing::ReadAll(path) == expected);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
+  EXPECT_LE(static_cast<std::size_t>(info.st_blocks) * 512, expected.size() + (std::size_t{1} << 20));
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, ::testing::Values(true, false),
                          [](const auto& param_info) { return param_info.param ? "Unnamed" : "Named"; });
 
