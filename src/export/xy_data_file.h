@@ -15,7 +15,10 @@
 // blocks, each with its text buffer, passes round the pipeline and is reused, so memory stays
 // bounded whatever the size of the file; the drawing waits when the ring is full. The pipeline,
 // threads and ring, is kept for the next big file, so a long session starts its threads once
-// and its memory does not grow from run to run. The bytes
+// and its memory does not grow from run to run. A record that starts where the one before it
+// ended (the drawing's chains) gets a copy of that point line's text instead of a second
+// formatting, and a big file is handed to the disk every few megabytes while it is written, so
+// that the sync at its end has little left to wait for. The bytes
 // are the same as line-by-line formatting would give. Writing goes through AtomicFile: nothing
 // replaces the target before Close, and a file that is never closed leaves no trace. A write that
 // fails on the writer thread is thrown to the drawing thread at its next block or at Close.
