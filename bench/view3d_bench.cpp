@@ -1,7 +1,8 @@
 // The 3D view's stages on grids of 201, 401 and 801 points per side: ProjectGrid and
 // ComputeVisibility in points per second (the table on one thread and on one per core, and the
-// plain search without shortcuts for comparison), and DrawWireframe in segments per second,
-// plain, clipped and plain with an XY data file being written.
+// plain search without shortcuts for comparison), the walk of one line of sight in time per
+// crossing of a grid line, ComputeVisibility across views up to 2001 points per side, and
+// DrawWireframe in segments per second, plain, clipped and plain with an XY data file being written.
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "support/view3d_support.h"
 #include "core/controls.h"
 #include "core/parallel_for.h"
 #include "core/session.h"
 #include "export/xy_data_file.h"
 #include "overview/figures.h"
+#include "support/view3d_support.h"
 #include "view3d/projection.h"
+#include "view3d/sampled_grid.h"
+#include "view3d/sightline.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
 
@@ -127,6 +130,45 @@ void BM_PlainVisibility(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVisibility)->ArgsProduct({{201, 401}, {10, 100}})->Unit(benchmark::kMillisecond);
 
+// The walk of the visibility test line by line, without the height cut or the block bounds (as a
+// single TestVisibility searches), on a tilted plane that hides nothing, so every search runs to
+// the edge of the grid: the cost of one crossing of a grid line, one thread. range(1): the
+// elevation in degrees.
+void BM_SightlineWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Session s;
+  test::FillGrid(
+      s, n, 1, [](double x, double y) { return x + 2 * y; }, 225, static_cast<double>(state.range(1)), 1);
+  ProjectGrid(s);
+  const SightlineSearch search(s, CheckSampledGrid(s, "BM_SightlineWalk"), false);
+  // The crossings counted: lines ahead of the point whose crossing lies strictly inside the grid.
+  double crossings = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const double x = s.GridX(i), y = s.GridY(j);
+      for (int k = 1; k <= n; ++k) {
+        const double tc = (s.GridX(k) - x) / s.ViewM31, yc = y + tc * s.ViewM32;
+        crossings += tc >= 0 && (yc - s.EndY) * (yc - s.OriginY) < 0 ? 1 : 0;
+        const double tr = (s.GridY(k) - y) / s.ViewM32, xr = x + tr * s.ViewM31;
+        crossings += tr >= 0 && (xr - s.EndX) * (xr - s.OriginX) < 0 ? 1 : 0;
+      }
+    }
+  }
+  int visible = 0;
+  for (auto _ : state) {
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        visible += search.Visible(s.GridX(i), s.GridY(j), ScaleHeight(s, s.ZData(i, j)), i, j) ? 1 : 0;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(visible);
+  state.counters["per_crossing"] = benchmark::Counter(
+      crossings * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_SightlineWalk)->ArgsProduct({{201, 401}, {10, 45}})->Unit(benchmark::kMillisecond);
+
 // ComputeVisibility on one thread across views: range(1) the elevation in tenths of a degree
 // (5 is 0.5, -450 is -45), range(2) the height factor. The CPU time per point shows how the cost
 // grows with the grid at each view (it stays near constant when the total grows as N^2).
@@ -171,8 +213,6 @@ void BM_DrawWireframe(benchmark::State& state) {
   const int64_t segments = int64_t(n) * (n - 1) * 2;
   state.SetItemsProcessed(state.iterations() * segments);
 }
-BENCHMARK(BM_DrawWireframe)
-    ->ArgsProduct({{201, 401, 801}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawWireframe)->ArgsProduct({{201, 401, 801}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

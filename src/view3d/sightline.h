@@ -83,7 +83,12 @@ class SightlineSearch {
   void BuildTiltedBounds(int points_x, int points_y, double highest, double lowest);
   bool TiltFor(double x, double y, double z, Tilt& tilt) const;
 
-  double Height(int i, int j) const { return view_.ScaleHeight(z_[i * stride_ + j]); }
+  // ScaleHeight of ZData(i, j). With BaseZ at 0 (as ProjectGrid leaves it) that is the product
+  // with the height factor but for the sign of a zero, which no comparison of a gap can tell.
+  double Height(int i, int j) const {
+    const double z = z_[i * stride_ + j];
+    return zero_base_ ? z * view_.height_factor : view_.ScaleHeight(z);
+  }
   // One search along the lines of `kColumns ? x_ : y_`; true when it finds the point hidden.
   template <bool kColumns>
   bool SearchHides(double along, double across, double z, int hint, const Tilt* tilt, Gaps& gaps) const;
@@ -92,6 +97,7 @@ class SightlineSearch {
   const double* z_;
   std::size_t stride_;
   ViewTransform view_;  // row 3 of the matrix is the line of sight
+  bool zero_base_;
   double m31_, m32_, m33_;
   double epsilon_;
   bool column_search_, row_search_;  // the searches that run at all

@@ -104,7 +104,7 @@ constexpr double kHeightFraction = 10000;
 constexpr double kCellReach = 3e-5;
 constexpr double kRoundingMargin = 1e-9;
 // Lines searched one by one from the point onward before blocks of cells may be passed over.
-constexpr int kPlainLines = 3;
+constexpr int kPlainLines = 2;
 
 // A line of sight that rises above (sinks below) the whole surface within this many steps of its
 // point ends its searches by the height cut within a few lines; blocks are not worth trying there.
@@ -117,7 +117,7 @@ constexpr double kBandWidth = 4;
 constexpr double kBandReach = 1.01;
 // The bounds need the rounding of v to stay far below a step: coordinates within this many steps.
 constexpr double kCoordinateReach = 1e9;
-// Grid points per thread when the bounds are filled.
+// Grid points per thread when the heights are scanned and the bounds filled.
 constexpr double kBoundsPointsPerThread = 2e4;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
@@ -126,10 +126,12 @@ constexpr double kLineOffPlace = 1e-7;
 // outward, so they stay bounds. Infinities stay; a value beyond the floats becomes the largest.
 float FloatAtOrAbove(double v) {
   const float f = static_cast<float>(v);
-  if (!(f < v)) return f;
-  if (f == 0) return std::numeric_limits<float>::denorm_min();
+  // The next float above f: one unit more in magnitude for a positive f, one less for a negative
+  // one, the smallest positive for a zero. Chosen without a branch: which way the conversion
+  // rounded is a coin toss from point to point.
   const auto bits = std::bit_cast<std::uint32_t>(f);
-  return std::bit_cast<float>(f > 0 ? bits + 1 : bits - 1);
+  const std::uint32_t next = f > 0 ? bits + 1 : f < 0 ? bits - 1 : 1u;
+  return f < v ? std::bit_cast<float>(next) : f;
 }
 float FloatAtOrBelow(double v) {
   return -FloatAtOrAbove(-v);
@@ -174,6 +176,7 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
     : z_(session.ZData.data()),
       stride_(session.ZData.stride()),
       view_(session, session.HeightFactor),
+      zero_base_(view_.base_z == 0),
       m31_(view_.m31),
       m32_(view_.m32),
       m33_(view_.m33),
@@ -214,15 +217,32 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
       !std::isfinite(epsilon_)) {
     return;
   }
+  // The highest and lowest scaled height, a run of columns per item.
+  const int items = static_cast<int>(std::clamp(
+      double(grid.points_x) * grid.points_y / kBoundsPointsPerThread, 1.0, double(HardwareThreads())));
+  struct Extremes {
+    double highest = -std::numeric_limits<double>::infinity(),
+           lowest = std::numeric_limits<double>::infinity();
+    bool finite = true;
+  };
+  std::vector<Extremes> parts(static_cast<std::size_t>(items));
+  ParallelFor(0, items, items, [&](int item) {
+    Extremes& e = parts[std::size_t(item)];
+    for (int i = 1 + item * grid.points_x / items; i <= (item + 1) * grid.points_x / items; ++i) {
+      for (int j = 1; j <= grid.points_y; ++j) {
+        const double h = Height(i, j);
+        e.finite = e.finite && std::isfinite(h);
+        e.highest = std::max(e.highest, h);
+        e.lowest = std::min(e.lowest, h);
+      }
+    }
+  });
   double highest = -std::numeric_limits<double>::infinity();
   double lowest = std::numeric_limits<double>::infinity();
-  for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j <= grid.points_y; ++j) {
-      const double h = Height(i, j);
-      if (!std::isfinite(h)) return;
-      highest = std::max(highest, h);
-      lowest = std::min(lowest, h);
-    }
+  for (const Extremes& e : parts) {
+    if (!e.finite) return;
+    highest = std::max(highest, e.highest);
+    lowest = std::min(lowest, e.lowest);
   }
   const double range = highest - lowest;
   const double rounding = kRoundingMargin * (std::fabs(highest) + std::fabs(lowest) + range + epsilon_) +
@@ -292,73 +312,129 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
   };
   lowest_level(b.columns, points_x);
   lowest_level(b.rows, points_y);
-  const auto enter = [&](TiltedBounds::Level& level, int block, int i, int j) {
+  const double per_band = 1 / b.band_width;
+  // One item's bounds per band in doubles, turned into floats once the item's points are in.
+  // Neighbouring points mostly fall into the same bands: their run is joined in registers and
+  // entered into the bands when the bands change.
+  struct Pending {
+    std::vector<double> high, low;
+    int first = std::numeric_limits<int>::max(), last = -1;  // bands holding points
+    int run_first = 0, run_last = -1;                        // bands of the current run
+    double run_high = 0, run_low = 0;
+  };
+  const auto end_run = [](Pending& pending) {
+    if (pending.run_last < pending.run_first) return;
+    for (int band = pending.run_first; band <= pending.run_last; ++band) {
+      pending.high[std::size_t(band)] = std::max(pending.high[std::size_t(band)], pending.run_high);
+      pending.low[std::size_t(band)] = std::min(pending.low[std::size_t(band)], pending.run_low);
+    }
+    pending.first = std::min(pending.first, pending.run_first);
+    pending.last = std::max(pending.last, pending.run_last);
+    pending.run_last = pending.run_first - 1;
+  };
+  const auto enter = [&](Pending& pending, int i, int j) {
     const double x = x_.lines[i], y = y_.lines[j];
     const double v = v_of(x, y);
     const double g = Height(i, j) - b.slope * ((x - b.center_x) * b.e_x + (y - b.center_y) * b.e_y);
-    const float high = FloatAtOrAbove(g), low = FloatAtOrBelow(g);
-    const int first = std::max(0, static_cast<int>((v - reach - v_low) / b.band_width));
-    const int last = std::min(b.bands - 1, static_cast<int>((v + reach - v_low) / b.band_width));
-    for (int band = first; band <= last; ++band) {
-      TiltedBounds::Bound& e = level.bounds[std::size_t(band) * level.blocks + block];
-      e.high = std::max(e.high, high);
-      e.low = std::min(e.low, low);
+    const int first = std::max(0, static_cast<int>((v - reach - v_low) * per_band));
+    const int last = std::min(b.bands - 1, static_cast<int>((v + reach - v_low) * per_band));
+    if (first != pending.run_first || last != pending.run_last) {
+      end_run(pending);
+      pending.run_first = first;
+      pending.run_last = last;
+      pending.run_high = g;
+      pending.run_low = g;
     }
+    pending.run_high = std::max(pending.run_high, g);
+    pending.run_low = std::min(pending.run_low, g);
   };
-  // Each item fills one block of lines in every band, so no two items write the same bound.
+  const auto store = [&](Pending& pending, TiltedBounds::Level& level, int block) {
+    end_run(pending);
+    for (int band = pending.first; band <= pending.last; ++band) {
+      double& high = pending.high[std::size_t(band)];
+      double& low = pending.low[std::size_t(band)];
+      if (high >= low) {
+        level.bounds[std::size_t(band) * level.blocks + block] = {FloatAtOrAbove(high), FloatAtOrBelow(low)};
+      }
+      high = -std::numeric_limits<double>::infinity();
+      low = std::numeric_limits<double>::infinity();
+    }
+    pending.first = std::numeric_limits<int>::max();
+    pending.last = -1;
+  };
+  // Each item fills a run of blocks of lines in every band, so no two items write the same bound;
+  // an item's pending bounds are allocated here, since a body of ParallelFor may not throw.
   const int threads = static_cast<int>(
       std::clamp(double(points_x) * points_y / kBoundsPointsPerThread, 1.0, double(HardwareThreads())));
-  TiltedBounds::Level& column_base = b.columns.levels[0];
-  ParallelFor(0, column_base.blocks, threads, [&](int block) {
-    const int i0 = (block << kLowestLevel) + 1, i1 = std::min(i0 + (1 << kLowestLevel) - 1, points_x);
-    for (int i = i0; i <= i1; ++i) {
-      for (int j = 1; j <= points_y; ++j) enter(column_base, block, i, j);
-    }
-  });
-  TiltedBounds::Level& row_base = b.rows.levels[0];
-  ParallelFor(0, row_base.blocks, threads, [&](int block) {
-    const int j0 = (block << kLowestLevel) + 1, j1 = std::min(j0 + (1 << kLowestLevel) - 1, points_y);
-    for (int i = 1; i <= points_x; ++i) {
-      for (int j = j0; j <= j1; ++j) enter(row_base, block, i, j);
-    }
-  });
-  // Each higher level joins two blocks of the one below, until one block spans the lines.
+  const int items = threads == 1 ? 1 : 4 * threads;
+  std::vector<Pending> pending(static_cast<std::size_t>(items));
+  for (Pending& p : pending) {
+    p.high.assign(std::size_t(b.bands), -std::numeric_limits<double>::infinity());
+    p.low.assign(std::size_t(b.bands), std::numeric_limits<double>::infinity());
+  }
+  const auto fill = [&](bool column) {
+    TiltedBounds::Level& base = (column ? b.columns : b.rows).levels[0];
+    const int lines = column ? points_x : points_y;
+    ParallelFor(0, items, threads, [&](int item) {
+      Pending& own = pending[std::size_t(item)];
+      for (int block = item * base.blocks / items; block < (item + 1) * base.blocks / items; ++block) {
+        const int first = (block << kLowestLevel) + 1,
+                  last = std::min(first + (1 << kLowestLevel) - 1, lines);
+        if (column) {
+          for (int i = first; i <= last; ++i) {
+            for (int j = 1; j <= points_y; ++j) enter(own, i, j);
+          }
+        } else {
+          for (int i = 1; i <= points_x; ++i) {
+            for (int j = first; j <= last; ++j) enter(own, i, j);
+          }
+        }
+        store(own, base, block);
+      }
+    });
+  };
+  fill(true);
+  fill(false);
+  // Each higher level joins two blocks of the one below, until one block spans the lines; then the
+  // rest of each band from each block on, in the direction of the walk. Band by band on the threads.
   for (TiltedBounds::Search* search : {&b.columns, &b.rows}) {
     while (search->levels.back().blocks > 1) {
-      const TiltedBounds::Level& below = search->levels.back();
       TiltedBounds::Level up;
-      up.blocks = (below.blocks + 1) / 2;
+      up.blocks = (search->levels.back().blocks + 1) / 2;
       up.bounds.resize(std::size_t(b.bands) * up.blocks);
-      for (int band = 0; band < b.bands; ++band) {
-        const TiltedBounds::Bound* from = &below.bounds[std::size_t(band) * below.blocks];
-        TiltedBounds::Bound* to = &up.bounds[std::size_t(band) * up.blocks];
-        for (int q = 0; q < up.blocks; ++q) {
-          const TiltedBounds::Bound& l = from[2 * q];
-          const TiltedBounds::Bound& r = 2 * q + 1 < below.blocks ? from[2 * q + 1] : kEmpty;
-          to[q] = {std::max(l.high, r.high), std::min(l.low, r.low)};
-        }
-      }
       search->levels.push_back(std::move(up));
     }
+    search->rest = search->levels[0];
   }
-  // The rest of each band from each block on, in the direction of the walk.
-  const auto rest = [&](TiltedBounds::Search& search, double toward) {
-    const TiltedBounds::Level& base = search.levels[0];
-    search.rest = base;
-    for (int band = 0; band < b.bands; ++band) {
-      TiltedBounds::Bound* row = &search.rest.bounds[std::size_t(band) * base.blocks];
-      const auto join = [&](int q, int from) {
-        row[q] = {std::max(row[q].high, row[from].high), std::min(row[q].low, row[from].low)};
-      };
-      if (toward > 0) {
-        for (int q = base.blocks - 2; q >= 0; --q) join(q, q + 1);
-      } else {
-        for (int q = 1; q < base.blocks; ++q) join(q, q - 1);
+  const auto join_band = [&](TiltedBounds::Search& search, double toward, int band) {
+    for (std::size_t level = 1; level < search.levels.size(); ++level) {
+      const TiltedBounds::Level& below = search.levels[level - 1];
+      TiltedBounds::Level& up = search.levels[level];
+      const TiltedBounds::Bound* from = &below.bounds[std::size_t(band) * below.blocks];
+      TiltedBounds::Bound* to = &up.bounds[std::size_t(band) * up.blocks];
+      for (int q = 0; q < up.blocks; ++q) {
+        const TiltedBounds::Bound& l = from[2 * q];
+        const TiltedBounds::Bound& r = 2 * q + 1 < below.blocks ? from[2 * q + 1] : kEmpty;
+        to[q] = {std::max(l.high, r.high), std::min(l.low, r.low)};
       }
     }
+    const int blocks = search.rest.blocks;
+    TiltedBounds::Bound* row = &search.rest.bounds[std::size_t(band) * blocks];
+    const auto join = [&](int q, int from) {
+      row[q] = {std::max(row[q].high, row[from].high), std::min(row[q].low, row[from].low)};
+    };
+    if (toward > 0) {
+      for (int q = blocks - 2; q >= 0; --q) join(q, q + 1);
+    } else {
+      for (int q = 1; q < blocks; ++q) join(q, q - 1);
+    }
   };
-  rest(b.columns, m31_);
-  rest(b.rows, m32_);
+  ParallelFor(0, items, threads, [&](int item) {
+    for (int band = item * b.bands / items; band < (item + 1) * b.bands / items; ++band) {
+      join_band(b.columns, m31_, band);
+      join_band(b.rows, m32_, band);
+    }
+  });
   tilted_ = std::move(tilted);
 }
 
@@ -373,7 +449,7 @@ bool SightlineSearch::TiltFor(double x, double y, double z, Tilt& tilt) const {
   }
   const double dx = x - b.center_x, dy = y - b.center_y;
   const double v = dy * b.e_x - dx * b.e_y;
-  const double band = std::floor((v - b.v_low) / b.band_width);
+  const double band = std::floor((v - b.v_low) * (1 / b.band_width));
   if (!(band >= 0 && band < b.bands)) return false;
   const double level = z - b.slope * (dx * b.e_x + dy * b.e_y);
   const double margin =
