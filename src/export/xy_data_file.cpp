@@ -365,10 +365,7 @@ class XYDataFile::Pipeline {
   std::thread writer_;
 };
 
-XYDataFile::XYDataFile(std::string path) : file_(std::move(path)) {
-  block_.kinds.reserve(kBlockLines);
-  block_.values.reserve(4 * kBlockLines / 3 + 4);
-}
+XYDataFile::XYDataFile(std::string path) : file_(std::move(path)) {}
 
 // The pipeline lets go of the file before the file discards its temporary.
 XYDataFile::~XYDataFile() {
@@ -401,8 +398,6 @@ void XYDataFile::Dispatch() {
     return;
   }
   pipeline_->Submit(block_);
-  block_.kinds.reserve(kBlockLines);
-  block_.values.reserve(4 * kBlockLines / 3 + 4);
 }
 
 void XYDataFile::Finish() {

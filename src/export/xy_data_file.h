@@ -15,7 +15,10 @@
 // blocks, each with its text buffer, passes round the pipeline and is reused, so memory stays
 // bounded whatever the size of the file; the drawing waits when the ring is full. The pipeline,
 // threads and ring, is kept for the next big file, so a long session starts its threads once
-// and its memory does not grow from run to run. The bytes
+// and its memory does not grow from run to run. A record that starts where the one before it
+// ended (the drawing's chains) gets a copy of that point line's text instead of a second
+// formatting, and a big file is handed to the disk every few megabytes while it is written, so
+// that the sync at its end has little left to wait for. The bytes
 // are the same as line-by-line formatting would give. Writing goes through AtomicFile: nothing
 // replaces the target before Close, and a file that is never closed leaves no trace. A write that
 // fails on the writer thread is thrown to the drawing thread at its next block or at Close.
@@ -41,8 +44,9 @@ class XYDataFile {
   void WritePointLine(double x, double y) {
     if (lines_ + 1 > kBlockLines) Dispatch();
     block_.kinds.push_back(kPoint);
-    block_.values.push_back(x);
-    block_.values.push_back(y);
+    double* v = block_.values.grow(2);
+    v[0] = x;
+    v[1] = y;
     lines_ += 1;
   }
   void WriteEmptyLine() {
@@ -54,7 +58,11 @@ class XYDataFile {
   void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
     if (lines_ + 3 > kBlockLines) Dispatch();
     block_.kinds.push_back(kRecord);
-    block_.values.insert(block_.values.end(), {x1, y1, x2, y2});
+    double* v = block_.values.grow(4);
+    v[0] = x1;
+    v[1] = y1;
+    v[2] = x2;
+    v[3] = y2;
     lines_ += 3;
   }
 
@@ -65,12 +73,33 @@ class XYDataFile {
 
  private:
   enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText };
-  struct Block {
-    std::vector<uint8_t> kinds;
-    std::vector<double> values;      // 2 per point line, 4 per record
-    std::vector<std::string> texts;  // the text lines, in order
-  };
   static constexpr std::size_t kBlockLines = 8192;
+  // Room for the most a block can hold, taken once and never zeroed: a segment record costs the
+  // drawing a few stores.
+  template <typename T, std::size_t kCapacity>
+  class Run {
+   public:
+    void push_back(T value) { items_[size_++] = value; }
+    T* grow(std::size_t n) {
+      T* at = items_.get() + size_;
+      size_ += n;
+      return at;
+    }
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return items_.get(); }
+    const T* begin() const { return items_.get(); }
+    const T* end() const { return items_.get() + size_; }
+
+   private:
+    std::unique_ptr<T[]> items_{new T[kCapacity]};
+    std::size_t size_ = 0;
+  };
+  struct Block {
+    Run<uint8_t, kBlockLines> kinds;      // one a line but for the three of a record
+    Run<double, 2 * kBlockLines> values;  // 2 per point line, 4 per record
+    std::vector<std::string> texts;       // the text lines, in order
+  };
 
   class Pipeline;
 

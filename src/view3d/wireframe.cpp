@@ -103,6 +103,12 @@ struct Target {
     const auto [x2, y2] = Written(sx2, sy2);
     Write(x1, y1, x2, y2);
   }
+  // Writes the whole segment between two grid points' projected points.
+  void WriteWhole(double sx1, double sy1, double sx2, double sy2) const {
+    const auto [x1, y1] = Written(sx1, sy1);
+    const auto [x2, y2] = Written(sx2, sy2);
+    Write(x1, y1, x2, y2);
+  }
   void Write(double x1, double y1, double x2, double y2) const {
     if (xy == nullptr) return;
     xy->WriteSegmentRecord(x1, y1, x2, y2);
@@ -146,21 +152,22 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
     for (int j = 1; j <= grid.points_y; ++j) out[j - 1] = target.Drawn(px(i, j), py(i, j));
   }
   target.grid = target.picture->AddPointGrid(std::move(points));
-  if (target.xy == nullptr && grid.points_y > 1 && grid.points_x > 1) {
-    const auto segments_x = static_cast<uint32_t>(grid.points_x - 1), segments_y = static_cast<uint32_t>(grid.points_y - 1);
+  // Every segment is drawn whole: the picture takes each grid line at once, and the XY data file
+  // gets the same segments in the same order, line after line.
+  const auto segments_x = static_cast<uint32_t>(std::max(grid.points_x - 1, 0));
+  const auto segments_y = static_cast<uint32_t>(std::max(grid.points_y - 1, 0));
+  if (segments_y > 0) {
     for (int i = 1; i <= grid.points_x; ++i) target.DrawWholeRun(i, 1, SegmentDirection::kWriteJ, segments_y);
-    for (int j = 1; j <= grid.points_y; ++j) target.DrawWholeRun(1, j, SegmentDirection::kWriteI, segments_x);
-    return;
   }
+  if (segments_x > 0) {
+    for (int j = 1; j <= grid.points_y; ++j) target.DrawWholeRun(1, j, SegmentDirection::kWriteI, segments_x);
+  }
+  if (target.xy == nullptr) return;
   for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j < grid.points_y; ++j) {
-      target.EmitWhole(i, j, SegmentDirection::kWriteJ, px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
-    }
+    for (int j = 1; j < grid.points_y; ++j) target.WriteWhole(px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
   }
   for (int j = 1; j <= grid.points_y; ++j) {
-    for (int i = 1; i < grid.points_x; ++i) {
-      target.EmitWhole(i, j, SegmentDirection::kWriteI, px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
-    }
+    for (int i = 1; i < grid.points_x; ++i) target.WriteWhole(px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
   }
 }
 
