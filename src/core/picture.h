@@ -90,7 +90,6 @@ class Picture {
   }
   // Room for `count` more lines, so a drawing routine that knows how many it will draw grows the
   // display list once.
-  void Reserve(std::size_t count) { lines_.reserve(lines_.size() + count); }
   // Draws the straight line from (x1, y1) to (x2, y2) in user coordinates.
   void Line(double x1, double y1, double x2, double y2, Rgb colour) {
     lines_.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
@@ -156,16 +155,14 @@ class Picture {
   bool empty() const { return lines_.empty() && runs_.empty(); }
 
   // Calls f(segment, index) for every segment in the drawing order: index is the line's index in
-  // lines() for a line, kRunSegment for a segment of a run. With `order` (a permutation of the
-  // lines' indices), the line drawn in the n-th place among the lines is line order[n].
+  // lines() for a line, kRunSegment for a segment of a run.
   template <typename F>
-  void VisitSegments(F&& f, const std::vector<uint32_t>* order = nullptr) const {
+  void VisitSegments(F&& f) const {
     std::size_t r = 0;
     const std::size_t line_count = lines_.size();
     for (std::size_t n = 0; n < line_count; ++n) {
       for (; r < runs_.size() && runs_[r].at == n; ++r) VisitRun(runs_[r], f);
-      const std::size_t k = order != nullptr ? (*order)[n] : n;
-      f(lines_[k], k);
+      f(lines_[n], n);
     }
     for (; r < runs_.size(); ++r) VisitRun(runs_[r], f);
   }

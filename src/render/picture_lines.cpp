@@ -168,9 +168,8 @@ void LineBatch::addRun(const PicturePoint* points, std::size_t stride, uint32_t 
 }
 
 // The display list cut into blocks in drawing order, each up to kBlockSegments segments of one
-// run or of the lines between two runs (in the order the view options paint the lines), with the
-// extent of their coordinates (a NaN counts not at all; an infinite one makes the block reach
-// everywhere). A band passes over the blocks it does not reach whole, so each band walks the
+// run or of the lines between two runs, with the extent of their coordinates (a NaN counts not at
+// all; an infinite one makes the block reach everywhere). A band passes over the blocks it does not reach whole, so each band walks the
 // blocks and only the segments near its rows: a grid line across the picture, which a run
 // stores point by point at a stride of a whole grid row, is not read by every band.
 class DrawingBlocks {
@@ -178,13 +177,12 @@ class DrawingBlocks {
   static constexpr uint32_t kLines = UINT32_MAX;  // `run` of a block of lines
   struct Block {
     uint32_t run;    // index in runs(), or kLines
-    uint32_t first;  // first segment of the run, or first place among the lines in drawing order
+    uint32_t first;  // first segment of the run, or first of the lines
     uint32_t count;
     float left = 0, top = 0, right = 0, bottom = 0;  // set by measure()
   };
 
-  DrawingBlocks(const Picture& picture, const std::vector<uint32_t>* order, int threads)
-      : picture_(picture), order_(order) {
+  DrawingBlocks(const Picture& picture, int threads) : picture_(picture) {
     const std::vector<GridRun>& runs = picture.runs();
     const auto line_count = static_cast<uint32_t>(picture.lines().size());
     std::size_t r = 0;
@@ -220,10 +218,7 @@ class DrawingBlocks {
   void visit(const Block& block, F&& f) const {
     if (block.run == kLines) {
       const std::vector<Segment>& lines = picture_.lines();
-      for (uint32_t n = block.first; n < block.first + block.count; ++n) {
-        const std::size_t k = order_ != nullptr ? (*order_)[n] : n;
-        f(lines[k], k);
-      }
+      for (uint32_t n = block.first; n < block.first + block.count; ++n) f(lines[n], n);
       return;
     }
     const GridRun& run = picture_.runs()[block.run];
@@ -251,7 +246,6 @@ class DrawingBlocks {
   }
 
   const Picture& picture_;
-  const std::vector<uint32_t>* order_;
   std::vector<Block> blocks_;
 };
 
@@ -271,13 +265,11 @@ void paintOnePass(QPainter& painter, const Picture& picture, const PictureMappin
     const UserBounds bounds(m, target.left() - kReach, target.top() - kReach, target.right() + kReach,
                             target.bottom() + kReach);
     LineBatch batch(painter, m, picture.segment_count());
-    picture.VisitSegments(
-        [&](const Segment& seg, std::size_t k) {
-          if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
-            batch.add(seg, paintColour(decorations, seg, k));
-          }
-        },
-        nullptr);
+    picture.VisitSegments([&](const Segment& seg, std::size_t k) {
+      if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+        batch.add(seg, paintColour(decorations, seg, k));
+      }
+    });
   }
   painter.restore();
 }
@@ -340,7 +332,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
   const int rows = image.height();
   const int bands = std::min(threads, rows / kRowsPerBand);
   if (bands < 2) return 0;
-  const DrawingBlocks drawing(picture, nullptr, bands);
+  const DrawingBlocks drawing(picture, bands);
   const QTransform to_device = painter.deviceTransform();
   const std::vector<int> edges = bandEdges(drawing, m, to_device, rows, bands);
   const int band_count = static_cast<int>(edges.size()) - 1;

@@ -73,20 +73,6 @@ TEST(PictureTest, GridSegmentsAtOnceAreTheSegmentsOneByOne) {
   EXPECT_EQ(at_once.segment_count(), one_by_one.segment_count());
 }
 
-// An order permutes the lines among their places; the runs stay where they stand.
-TEST(PictureTest, AnOrderPermutesTheLinesOnly) {
-  Picture p;
-  const uint32_t grid = p.AddPointGrid(SmallGrid());
-  p.Line(0, 0, 1, 1, kRed);
-  p.Line(0, 0, 2, 2, kRed);
-  p.GridSegment(grid, 0, 1, kWireframeColour);
-  p.Line(0, 0, 3, 3, kRed);
-  const std::vector<uint32_t> order = {2, 0, 1};
-  std::vector<float> ends;
-  p.VisitSegments([&](const Segment& s, std::size_t) { ends.push_back(s.x2); }, &order);
-  EXPECT_EQ(ends, (std::vector<float>{3, 1, 10, 2}));
-}
-
 TEST(PictureTest, TakeFromMovesTheWholeDisplayListAndClsEmptiesIt) {
   Picture drawn;
   drawn.Scale(-50, -50, 50, 50);
