@@ -53,8 +53,10 @@
 //     linear in the plane, so tilting and interpolating commute). Bounds of G over the points
 //     of a block's lines near the line of sight (TiltedBounds in sightline.h), widened by what
 //     the interpolation's reach beyond a cell and the rounding of every term can add, show
-//     where no gap can reach -epsilon or +epsilon. Blocks of 4, 8, 16, ... lines are tried,
-//     largest first, walking one by one only the blocks of 4 that may matter.
+//     where no gap can reach -epsilon or +epsilon. The bounds of all the rest of the band can end
+//     a search at once; else blocks of 4, 8, 16, ... lines are tried, a larger one after each
+//     block passed over and a smaller one after each that may matter, and only blocks of 4 that
+//     may matter are walked line by line.
 //   - A step that is a power of two divides exactly as a multiplication by its inverse.
 // The walk shortcuts need GridX/GridY finite and in order and EndX/EndY not below OriginX/OriginY;
 // the height cut and the block bounds also need lines on their steps (as ReadFieldData leaves
