@@ -4,7 +4,8 @@
 // side (101, 201, 401), height factor (10, 80), threads of the visibility test and the clipped
 // drawing (0: all cores, 2).
 // Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame, and the share of
-// each stage as counters (ms per frame).
+// each stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height factor>/<threads>
+// is the same frame with the wireframe kept with its heights and painted coloured by height.
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
 
@@ -18,12 +19,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/controls.h"
 #include "core/number.h"
 #include "core/session.h"
 #include "fielddata/read_field_data.h"
 #include "overview/figures.h"
+#include "overview/map_description.h"
 #include "render/figure_render.h"
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
@@ -71,7 +75,9 @@ void EnsureApplication() {
   }
 }
 
-void BM_RotationFrame(benchmark::State& state) {
+// One frame as above; with `by_height` the wireframe is kept with its heights and painted coloured
+// by height (the view option colour by level), as the viewer turns it with that option on.
+void RotationFrame(benchmark::State& state, bool by_height) {
   EnsureApplication();
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(2));
@@ -84,6 +90,8 @@ void BM_RotationFrame(benchmark::State& state) {
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
   std::size_t segments = 0, lines = 0;
+  ui::ViewOptions options;
+  options.colour_by_level = by_height;
   // Where a frame's time goes, in ms per frame: projection, visibility, clipped drawing, painting.
   using Clock = std::chrono::steady_clock;
   double stage_ms[4] = {0, 0, 0, 0};
@@ -100,9 +108,15 @@ void BM_RotationFrame(benchmark::State& state) {
     ComputeVisibility(*s, threads);
     lap(1, from);
     picture.Cls();
-    DrawWireframe(*s, controls, figures, nullptr, threads);
+    if (by_height) {
+      std::vector<float> heights;
+      DrawWireframe(*s, controls, figures, nullptr, threads, &heights);
+      DescribeWireframe(*s, controls, ShareMapField(*s), 0.1, picture, 0, 0, std::move(heights));
+    } else {
+      DrawWireframe(*s, controls, figures, nullptr, threads);
+    }
     lap(2, from);
-    QImage image = ui::renderPicture(picture, QSize(267, 251));
+    QImage image = ui::renderPicture(picture, QSize(267, 251), 1.0, {}, options);
     benchmark::DoNotOptimize(image.constBits());
     lap(3, from);
     segments = picture.segment_count();
@@ -116,6 +130,9 @@ void BM_RotationFrame(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_RotationFrame(benchmark::State& state) { RotationFrame(state, false); }
+// Named BM_RotationFrameByHeight/<points>/<height factor>/<threads>.
+void BM_RotationFrameByHeight(benchmark::State& state) { RotationFrame(state, true); }
 // The painting alone of a whole wireframe (no Hidden Line, seen from 225/45 at height factor
 // 0.4 (N - 1), as bench/compare's job draws it) into a white image of side x side pixels, on
 // `threads` threads (0: as many as the list and the cores are worth).
@@ -157,6 +174,10 @@ BENCHMARK(BM_PaintWireframe)
 
 BENCHMARK(BM_RotationFrame)
     ->ArgsProduct({{101, 201, 401}, {10, 80}, {0, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RotationFrameByHeight)
+    ->ArgsProduct({{401}, {10, 80}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -88,6 +88,15 @@ qbem::ui::ViewOptions ViewOptionsOf(const std::string& list) {
 }
 #endif
 
+// Whether --view colours the wireframes by height, which keeps their heights through the run.
+bool ColoursWireframes(const std::string& list) {
+#ifdef QBEM_WITH_RENDER
+  return !list.empty() && ViewOptionsOf(list).colour_by_level;
+#else
+  return false;
+#endif
+}
+
 // The pictures of the figure windows the run showed, at --size, with the view options of --view.
 // The PNGs are painted first, then `ready` finishes the run's other files, then the pictures are
 // written, so the painting overlaps the export files' last step and no picture is written for a
@@ -111,16 +120,20 @@ void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions
 
 class BatchHooks : public qbem::OverviewHooks {
  public:
-  BatchHooks(int threads, bool view_options) : threads_(threads), view_options_(view_options) {}
+  BatchHooks(int threads, bool view_options, bool colour_by_level)
+      : threads_(threads), view_options_(view_options), colour_by_level_(colour_by_level) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
   bool WritesGnuplotScripts() const override { return true; }
   // Only pictures painted with view options read the maps' descriptions.
   bool DescribesMaps() const override { return view_options_; }
+  // Only a wireframe coloured by height reads its description.
+  bool DescribesWireframes() const override { return colour_by_level_; }
 
  private:
   int threads_;
   bool view_options_;
+  bool colour_by_level_;
 };
 
 }  // namespace
@@ -158,7 +171,7 @@ int main(int argc, char** argv) {
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     // The run returns with its export files still being finished on a thread of their own; the
     // pictures are painted meanwhile, and everything else waits for them.
-    BatchHooks hooks(threads, !options.view.empty());
+    BatchHooks hooks(threads, !options.view.empty(), ColoursWireframes(options.view));
     qbem::ExportsInFlight exports;
     const auto overview_failed = [&](const qbem::Error& e) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());

@@ -78,4 +78,19 @@ struct MapDescription {
   MapAxis x_axis, y_axis;
 };
 
+// What a picture knows of the wireframe drawn into it, for painting it coloured by height with
+// the colours and levels of the run's map: the heights of its grid points (the sampled field the
+// maps share), and the height of each piece that Hidden Line clipped, at the middle of the piece
+// along its grid line. Nothing here goes into the export files, and the stages never read it.
+struct WireframeDescription {
+  // The levels, the value range and the colour map's kind (value_min, value_max, step,
+  // lowest_level, highest_level, diverging, display_factor, unit) of the map at the run's contour
+  // interval; `field` holds the heights, point (i, j) of the point grid being field->z(i, j).
+  MapDescription levels;
+  uint32_t grid = 0;              // the picture's point grid: point (i, j) at (i - 1) PointsY + (j - 1)
+  std::size_t first_line = 0;     // the clipped pieces among the picture's lines (Line)
+  std::size_t end_line = 0;
+  std::vector<float> line_heights;  // one for each of them, in the data unit
+};
+
 }  // namespace qbem

@@ -86,6 +86,7 @@ class Picture {
     grids_.clear();
     run_segments_ = 0;
     map_.reset();
+    wireframe_.reset();
     ++revision_;
   }
   // Room for `count` more lines, so a drawing routine that knows how many it will draw grows the
@@ -142,6 +143,7 @@ class Picture {
     grids_.swap(drawn.grids_);
     std::swap(run_segments_, drawn.run_segments_);
     map_ = std::move(drawn.map_);
+    wireframe_ = std::move(drawn.wireframe_);
     drawn.Cls();
     ++revision_;
   }
@@ -150,6 +152,7 @@ class Picture {
   const std::vector<Segment>& lines() const { return lines_; }
   const std::vector<GridRun>& runs() const { return runs_; }
   const std::vector<PicturePoint>& point_grid(uint32_t grid) const { return grids_[grid]; }
+  std::size_t point_grid_count() const { return grids_.size(); }
   // Every segment of the display list, lines and runs.
   std::size_t segment_count() const { return lines_.size() + run_segments_; }
   bool empty() const { return lines_.empty() && runs_.empty(); }
@@ -191,6 +194,12 @@ class Picture {
     ++revision_;
   }
   const MapDescription* map() const { return map_.get(); }
+  // The same for the wireframe drawn here.
+  void DescribeWireframe(std::shared_ptr<const WireframeDescription> wireframe) {
+    wireframe_ = std::move(wireframe);
+    ++revision_;
+  }
+  const WireframeDescription* wireframe() const { return wireframe_.get(); }
 
  private:
   UserScale scale_{0, 0, 1, 1};
@@ -199,6 +208,7 @@ class Picture {
   std::vector<std::vector<PicturePoint>> grids_;
   std::size_t run_segments_ = 0;  // segments of all runs
   std::shared_ptr<const MapDescription> map_;
+  std::shared_ptr<const WireframeDescription> wireframe_;
   uint64_t revision_ = 0;
 };
 

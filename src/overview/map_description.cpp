@@ -51,6 +51,22 @@ bool SignedQuantity(const Controls& c) {
   return c.Option4 || c.Option5;
 }
 
+// The levels at `step`, the values' range, the shown unit and the colour map's kind.
+void DescribeLevels(const Session& s, const Controls& controls, const MapField* field, double step,
+                    MapDescription& map) {
+  map.step = step;
+  // The extremes of the sampled values themselves, found once per run for all its maps.
+  map.value_min = field ? field->z_min : std::numeric_limits<double>::infinity();
+  map.value_max = field ? field->z_max : -std::numeric_limits<double>::infinity();
+  FindLevels(s, map.step, map);
+
+  const bool db = s.DBTransformation == 1;
+  const bool normalised = s.Normalization == 1;
+  map.display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;
+  map.unit = db ? "dB" : normalised ? "x max" : "a.u.";
+  map.diverging = SignedQuantity(controls) && !db;
+}
+
 }  // namespace
 
 std::shared_ptr<const MapField> ShareMapField(const Session& session) {
@@ -90,18 +106,7 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
                      -k * m21, -k * m22, k * (m21 * cx + m22 * cy) - lift};
   map->end_x = s.EndX;
   map->end_y = s.EndY;
-  map->step = s.ContourStep;
-
-  // The extremes of the sampled values themselves, found once per run for all its maps.
-  map->value_min = field ? field->z_min : std::numeric_limits<double>::infinity();
-  map->value_max = field ? field->z_max : -std::numeric_limits<double>::infinity();
-  FindLevels(s, map->step, *map);
-
-  const bool db = s.DBTransformation == 1;
-  const bool normalised = s.Normalization == 1;
-  map->display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;
-  map->unit = db ? "dB" : normalised ? "x max" : "a.u.";
-  map->diverging = SignedQuantity(controls) && !db;
+  DescribeLevels(s, controls, field.get(), s.ContourStep, *map);
   map->first_segment = first_segment;
   map->end_segment = picture.lines().size();
   map->pieces = std::move(pieces);
@@ -109,6 +114,19 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   map->y_axis = Axis(controls.txtReducedRateY, controls.txtRealValueY, controls.txtLegendY);
   map->field = std::move(field);
   picture.DescribeMap(std::move(map));
+}
+
+void DescribeWireframe(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
+                       double step, Picture& picture, uint32_t grid, std::size_t first_line,
+                       std::vector<float> line_heights) {
+  auto wireframe = std::make_shared<WireframeDescription>();
+  DescribeLevels(session, controls, field.get(), step, wireframe->levels);
+  wireframe->levels.field = std::move(field);
+  wireframe->grid = grid;
+  wireframe->first_line = first_line;
+  wireframe->end_line = first_line + line_heights.size();
+  wireframe->line_heights = std::move(line_heights);
+  picture.DescribeWireframe(std::move(wireframe));
 }
 
 }  // namespace qbem

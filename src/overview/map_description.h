@@ -4,6 +4,7 @@
 // controls as that drawing used them and write nothing but the picture's description.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,5 +24,13 @@ std::shared_ptr<const MapField> ShareMapField(const Session& session);
 // of the "2D Contour for GP" boxes, and the pieces DrawContours recorded of its lines.
 void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
                  Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces = {});
+
+// Describes the wireframe that DrawWireframe drew into `picture` as its point grid `grid` and the
+// lines from `first_line` on, one for each of `line_heights` (the heights DrawWireframe gave its
+// clipped pieces): the heights of the grid points in `field`, and the levels at `step` (the
+// run's contour interval) that its colours follow, as the map at that interval has them.
+void DescribeWireframe(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
+                       double step, Picture& picture, uint32_t grid, std::size_t first_line,
+                       std::vector<float> line_heights);
 
 }  // namespace qbem

@@ -349,9 +349,23 @@ class Run {
       } else {
         ProjectGrid(s_);
       }
-      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads());
+      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr);
+      if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();
+  }
+
+  // What the figure windows' colours by height need of the wireframe just drawn: the heights of
+  // its grid points (the run's shared field) and of its clipped pieces; nothing of it is drawn or
+  // written.
+  void DescribeDrawnWireframe(int figure) {
+    std::vector<float> heights = std::exchange(line_heights_, {});
+    Picture& picture = f_.WireframePicture(SelectedFigureMode(c_), figure);
+    if (picture.point_grid_count() == 0) return;
+    if (!map_field_) map_field_ = ShareMapField(s_);
+    const std::size_t first_line = picture.lines().size() - heights.size();
+    DescribeWireframe(s_, c_, map_field_, base_step_.value_or(0), picture,
+                      static_cast<uint32_t>(picture.point_grid_count() - 1), first_line, std::move(heights));
   }
 
   // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table: no
@@ -378,7 +392,7 @@ class Run {
 
  private:
   std::optional<double> base_step_;
-  std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps
+  std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps and wireframes
   Session& s_;
   const Controls& c_;
   RunPictures& f_;
@@ -386,6 +400,8 @@ class Run {
   int stages_;
   int done_ = 0;
   bool height_saved_ = false;
+  bool describe_wireframes_ = hooks_.DescribesWireframes();  // after hooks_, which it reads
+  std::vector<float> line_heights_;  // of the wireframe being drawn
 };
 
 bool LargeGridScale(const Controls& c) {

@@ -41,6 +41,9 @@ class OverviewHooks {
   // the options (qbem-batch without --view) spares that memory and time. The pictures' segments and
   // the export files are the same either way.
   virtual bool DescribesMaps() const { return true; }
+  // The same for each wireframe (colours by height): the shared field of the run and the heights
+  // of the pieces Hidden Line clipped.
+  virtual bool DescribesWireframes() const { return DescribesMaps(); }
 };
 
 // The checks a run makes before it reads anything: the grid size and the step as the session

@@ -768,7 +768,7 @@ void finishSideJob(SideWork& work) {
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
                        const QRectF& target)
-    : picture_(picture), options_(options), to_surface_(to_surface), target_(target) {
+    : picture_(picture), options_(options), to_surface_(to_surface), target_(target), wireframe_(picture, options) {
   const MapDescription* map = picture.map();
   if (!options.any() || map == nullptr || !map->field) return;
   map_ = map;

@@ -2,7 +2,8 @@
 // What the view options add to a picture that holds a contour map (core/map_description.h): the
 // filled map under the lines, the lines' colours by level, and over them the level labels, the
 // axes and the colour bar. A picture without a map, or with every option off, is painted exactly
-// as the system draws it.
+// as the system draws it. With colours by level a wireframe in the picture is coloured by height
+// from the same map and levels (render/wireframe_colours.h).
 //
 // Levels of the lines. The display list holds only segments and colours; the contour stage keeps
 // beside it the level of each contour segment and the cell edges of its ends (ContourPiece), from
@@ -27,6 +28,7 @@
 #include "core/map_description.h"
 #include "core/picture.h"
 #include "render/view_options.h"
+#include "render/wireframe_colours.h"
 
 class QPainter;
 
@@ -124,12 +126,15 @@ class MapPainter {
   bool paintsLine(std::size_t index) const { return index - own_first_ < own_count_; }
   // The colour line `index` of the display list is painted in.
   Rgb lineColour(std::size_t index, Rgb own) const {
+    if (wireframe_.coloursLine(index)) return wireframe_.lineColour(index);
     if (!analysis_ || analysis_->colours.empty() || !options_.colour_by_level) return own;
     const std::size_t k = index - (map_->first_segment + 4);  // wraps around below the map's lines
     if (k >= map_->pieces.size()) return own;
     const std::size_t slot = static_cast<std::size_t>(int64_t{map_->pieces[k].level()} - analysis_->lowest);
     return slot < analysis_->colours.size() ? analysis_->colours[slot] : own;
   }
+  // The colours of the picture's wireframe by height (inactive unless colour by level).
+  const WireframeColours& wireframeColours() const { return wireframe_; }
   // Labels, axes and colour bar (drawn after the segments).
   void paintOver(QPainter& painter) const;
 
@@ -150,6 +155,7 @@ class MapPainter {
   std::shared_ptr<const MapAnalysis> analysis_;     // null without colours by level
   std::size_t own_first_ = 0, own_count_ = 0;       // the lines paintLines draws
   std::shared_ptr<SideWork> work_;                  // null without colours by level and labels
+  WireframeColours wireframe_;
 };
 
 }  // namespace qbem::ui

@@ -249,7 +249,8 @@ class DrawingBlocks {
   std::vector<Block> blocks_;
 };
 
-// The colour a segment is painted in: a run's own, a line's as the view options give it. The lines
+// The colour a segment is painted in: a run's own (or its height's, see WireframeColours), a
+// line's as the view options give it. The lines
 // a map's decorations paint themselves (MapPainter::paintsLine) are passed over.
 Rgb paintColour(const MapPainter& decorations, const Segment& seg, std::size_t k) {
   return k == Picture::kRunSegment ? seg.colour : decorations.lineColour(k, seg.colour);
@@ -265,11 +266,38 @@ void paintOnePass(QPainter& painter, const Picture& picture, const PictureMappin
     const UserBounds bounds(m, target.left() - kReach, target.top() - kReach, target.right() + kReach,
                             target.bottom() + kReach);
     LineBatch batch(painter, m, picture.segment_count());
-    picture.VisitSegments([&](const Segment& seg, std::size_t k) {
+    const auto paint_line = [&](const Segment& seg, std::size_t k) {
       if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
         batch.add(seg, paintColour(decorations, seg, k));
       }
-    });
+    };
+    const WireframeColours& heights = decorations.wireframeColours();
+    if (!heights.active()) {
+      picture.VisitSegments(paint_line);
+    } else {
+      // The runs' segments in the colours of their heights, the lines as the view options give them.
+      const std::vector<GridRun>& runs = picture.runs();
+      const std::vector<Segment>& lines = picture.lines();
+      std::size_t r = 0;
+      const auto paint_runs_at = [&](std::size_t at) {
+        for (; r < runs.size() && runs[r].at == at; ++r) {
+          const GridRun& run = runs[r];
+          const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
+          heights.forEachStretch(run, 0, run.count, [&](uint32_t from, uint32_t count, Rgb colour) {
+            const PicturePoint* p = points + std::size_t(from) * run.stride;
+            for (uint32_t n = 0; n < count; ++n, p += run.stride) {
+              const Segment seg{p->x, p->y, p[run.stride].x, p[run.stride].y, colour};
+              if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2)) batch.add(seg, colour);
+            }
+          });
+        }
+      };
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        paint_runs_at(n);
+        paint_line(lines[n], n);
+      }
+      paint_runs_at(lines.size());
+    }
   }
   painter.restore();
 }
@@ -344,6 +372,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
   const qreal dpr = image.devicePixelRatio();
   uchar* const pixels = const_cast<uchar*>(image.constBits());  // the very pixels the engine paints on
   const double d22 = to_device.m22(), d_dy = to_device.dy();
+  const WireframeColours& heights = decorations.wireframeColours();
 
   ParallelForOnKept(0, band_count, band_count, [&](int band) {
     // The same device as `painter`'s: the same size, pixels and pixel ratio.
@@ -366,8 +395,15 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
       if (bounds.beyond(block.left, block.top, block.right, block.bottom)) continue;
       if (block.run != DrawingBlocks::kLines) {
         const GridRun& run = picture.runs()[block.run];
-        batch.addRun(picture.point_grid(run.grid).data() + run.first + std::size_t(block.first) * run.stride,
-                     run.stride, block.count, run.colour, bounds, band_to_device);
+        const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
+        if (!heights.active()) {
+          batch.addRun(points + std::size_t(block.first) * run.stride, run.stride, block.count, run.colour, bounds,
+                       band_to_device);
+        } else {
+          heights.forEachStretch(run, block.first, block.count, [&](uint32_t start, uint32_t count, Rgb colour) {
+            batch.addRun(points + std::size_t(start) * run.stride, run.stride, count, colour, bounds, band_to_device);
+          });
+        }
         continue;
       }
       drawing.visit(block, [&](const Segment& seg, std::size_t k) {

@@ -174,10 +174,11 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
 struct ClippedPiece {
   double sx1, sy1, sx2, sy2;
+  double middle = 0;  // where the piece's middle lies along its segment: 0 at the segment's first end, 1 at its second
 };
 
 ClippedPiece Project(const ViewTransform& v, const WireSegment& s) {
-  return {v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2), v.PictureY(s.x2, s.y2, s.z2)};
+  return {v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2), v.PictureY(s.x2, s.y2, s.z2), 0.5};
 }
 
 // The visible piece of a segment one of whose ends is hidden: `visible1` is the first end's entry.
@@ -188,16 +189,22 @@ ClippedPiece Bisect(const ClipContext& context, WireSegment s, double visible1) 
     std::swap(s.z1, s.z2);
   }
   const double keep_x = s.x1, keep_y = s.y1, keep_z = s.z1;
+  double t1 = 0, t2 = 1;  // the ends' places from the visible end (0) to the hidden one (1)
   for (double round = 1; round <= context.bisection_steps; round += 1) {
     const double mx = (s.x1 + s.x2) / 2, my = (s.y1 + s.y2) / 2, mz = (s.z1 + s.z2) / 2;
+    const double mt = (t1 + t2) / 2;
     if (context.search.Visible(mx, my, mz)) {
       s.x1 = mx, s.y1 = my, s.z1 = mz;
+      t1 = mt;
     } else {
       s.x2 = mx, s.y2 = my, s.z2 = mz;
+      t2 = mt;
     }
   }
   s.x2 = keep_x, s.y2 = keep_y, s.z2 = keep_z;
-  return Project(context.view, s);
+  ClippedPiece piece = Project(context.view, s);
+  piece.middle = visible1 < 0 ? 1 - t1 / 2 : t1 / 2;
+  return piece;
 }
 
 // What the visibility table's entries of a segment's two ends ask for.
@@ -236,7 +243,7 @@ struct ClippedLine {
 // tests a line of sight), and a turned view has thousands of them. The lines along j also fill
 // the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
-                 int thread_count) {
+                 int thread_count, std::vector<float>* line_heights) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
@@ -322,8 +329,14 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
         }
         ++w;
       } else {
-        const ClippedPiece& piece = line.pieces[p].second;
+        const auto& [position, piece] = line.pieces[p];
         target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+        if (line_heights != nullptr) {
+          const int i = along_j ? fixed : static_cast<int>(position) + 1;
+          const int j = along_j ? static_cast<int>(position) + 1 : fixed;
+          const double z1 = session.ZData(i, j), z2 = along_j ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
+          line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
+        }
         ++p;
       }
     }
@@ -334,7 +347,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 }  // namespace
 
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count) {
+                   int thread_count, std::vector<float>* line_heights) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -356,7 +369,7 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
   const SightlineSearch search(session, grid, true);
   const ViewTransform view(session, session.HeightFactor);
   DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps}, target,
-              thread_count);
+              thread_count, line_heights);
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,

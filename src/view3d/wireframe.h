@@ -2,6 +2,7 @@
 // The 3D wireframe: DrawWireframe and DrawClippedSegment.
 
 #include <iosfwd>
+#include <vector>
 
 #include "core/controls.h"
 #include "core/picture.h"
@@ -16,9 +17,11 @@ namespace qbem {
 // layouts to it and adds 1 to LineCount per line. Throws Error when the projection (or the
 // visibility table) does not cover the sampled grid. The clipped drawing runs on up to
 // `thread_count` threads (0: as many as the grid is worth); the segments drawn and written, and
-// their order, are the same for every thread count.
+// their order, are the same for every thread count. When line_heights is not null, appends for
+// every line it draws (the pieces Hidden Line clipped) the height of ZData at the middle of the
+// piece along its grid line, for painting the wireframe coloured by height.
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count = 0);
+                   int thread_count = 0, std::vector<float>* line_heights = nullptr);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).

@@ -117,26 +117,34 @@ TEST(BatchTest, SampleRunsMatchTheGoldenFiles) {
   }
 }
 
-// The view options change the pictures only: the export files stay the golden ones, byte for byte.
+// The view options change the pictures only: the export files stay the golden ones, byte for byte,
+// with and without Hidden Line, with the wireframe coloured by height too.
 TEST(BatchTest, ViewOptionsLeaveTheExportFilesAsTheyAre) {
   ScratchFolder dir;
   std::filesystem::copy_file(QBEM_SAMPLES_DIR "/te11.ex", dir / "te11.ex");
-  dir.Write("run.plc",
-            "0,0,1,0,0,0,\"te11.ex\",\"te11ex\",\"run.plc\",\"\",61,61,4,4,1,0,0,10,225,45,0.1,\"0\",\"\",\"\","
-            "1,1,0,0,1,0,1,1\r\n");
-  std::string pictures[2];
-  for (const char* view : {"", "all"}) {
-    SCOPED_TRACE(view);
-    const bool on = view[0] != 0;
-    const BatchRun run = RunBatch(dir, std::string("run.plc --png ") + (on ? "on" : "off") + (on ? " --view all" : ""));
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    if (run.err.find("no picture renderer") != std::string::npos) GTEST_SKIP() << run.err;
-    EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(QBEM_TEST_DATA_DIR "/golden/te11_1fig.xyb"));
-    EXPECT_TRUE(ReadAll(dir / "te11ex.gpb") == ReadAll(QBEM_TEST_DATA_DIR "/golden/te11_1fig.gpb"));
-    pictures[on] = ReadAll(dir.path() / (on ? "on" : "off") / "SingleFig.png");
+  for (const char* hidden : {"0", "1"}) {
+    SCOPED_TRACE(hidden);
+    dir.Write("run.plc", std::string("0,0,1,0,0,0,\"te11.ex\",\"te11ex\",\"run.plc\",\"\",61,61,4,4,1,0,0,10,"
+                                     "225,45,0.1,\"") +
+                             hidden + "\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
+    const std::string golden = std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
+    std::string pictures[3];
+    const char* views[3] = {"", "all", "colour-by-level"};
+    for (int v = 0; v < 3; ++v) {
+      SCOPED_TRACE(views[v]);
+      const std::string folder = "view" + std::to_string(v);
+      const BatchRun run =
+          RunBatch(dir, "run.plc --png " + folder + (v > 0 ? std::string(" --view ") + views[v] : std::string()));
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      if (run.err.find("no picture renderer") != std::string::npos) GTEST_SKIP() << run.err;
+      EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(golden + ".xyb"));
+      EXPECT_TRUE(ReadAll(dir / "te11ex.gpb") == ReadAll(golden + ".gpb"));
+      pictures[v] = ReadAll(dir.path() / folder / "SingleFig.png");
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
   }
-  EXPECT_FALSE(pictures[0].empty());
-  EXPECT_NE(pictures[0], pictures[1]);
 
   const BatchRun wrong = RunBatch(dir, "run.plc --png on --view labels,colour");
   EXPECT_EQ(wrong.exit_code, 2);

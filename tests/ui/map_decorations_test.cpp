@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QMenu>
 #include <QSettings>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "render/map_decorations.h"
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
+#include "render/wireframe_colours.h"
 #include "support/test_files.h"
 #include "ui/view_settings.h"
 
@@ -100,10 +102,15 @@ TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
   plain.DescribeMap(nullptr);  // the picture as the stages drew it, with nothing for the options
   EXPECT_EQ(Render(map()), Render(plain));
   EXPECT_EQ(Render(map(), ViewOptions{}), Render(plain));
-  // The options add to maps only: the wireframe picture stays as drawn.
+  // The wireframe picture changes only with colours by level (by height).
   const Picture& wireframe = f_.DoubleFigs.PeekPicture(1);
   EXPECT_EQ(wireframe.map(), nullptr);
-  EXPECT_EQ(Render(wireframe, kAll), Render(wireframe));
+  ASSERT_NE(wireframe.wireframe(), nullptr);
+  Picture plain_wireframe = wireframe;
+  plain_wireframe.DescribeWireframe(nullptr);
+  EXPECT_EQ(Render(wireframe), Render(plain_wireframe));
+  EXPECT_EQ(Render(wireframe, parseViewOptions("colour-bar,labels,filled,axes")), Render(plain_wireframe));
+  EXPECT_NE(Render(wireframe, kAll), Render(plain_wireframe));
   // And each option does change the map's picture.
   for (bool ViewOptions::*flag : {&ViewOptions::colour_by_level, &ViewOptions::colour_bar, &ViewOptions::labels,
                                   &ViewOptions::filled, &ViewOptions::axes}) {
@@ -165,6 +172,180 @@ TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
   }
   // The frame keeps its colour.
   EXPECT_EQ(painter.lineColour(description.first_segment, kFrameColour), kFrameColour);
+}
+
+// The wireframe by height. A whole segment's height is the mean of its grid points' heights, a
+// clipped piece's the height where its middle lies along its grid line; the colour is that of the
+// level at or below the height on the map beside it, held to the map's lowest and highest levels.
+class WireframeColoursTest : public MapDecorationsTest {
+ protected:
+  // "2 Figures" with "3D View" at the given angles.
+  void TwoFigure3D(const char* azimuth, const char* elevation, bool hidden) {
+    c_.Option9 = c_.Option2 = c_.Option8 = false;
+    c_.Option1 = c_.Option7 = true;
+    c_.txtAzimuthal = azimuth;
+    c_.txtElevation = elevation;
+    c_.chkHiddenLine = hidden ? 1 : 0;
+  }
+  const Picture& wireframe() const { return f_.DoubleFigs.PeekPicture(1); }
+  // The colour the map beside the wireframe gives a height.
+  Rgb expectedColour(double height) const {
+    const MapDescription& m = *map().map();
+    const double level = std::clamp(std::floor(height / m.step), std::round(m.lowest_level / m.step),
+                                    std::round(m.highest_level / m.step));
+    return MapColours(m).colour(level * m.step);
+  }
+  // The grid point (i, j) of point p of the wireframe's point grid, and its height.
+  double heightAt(uint32_t p) const {
+    const MapField& field = *wireframe().wireframe()->levels.field;
+    return field.z(p / field.points_y + 1, p % field.points_y + 1);
+  }
+};
+
+TEST_F(WireframeColoursTest, SegmentsTakeTheMapsColourOfTheirHeight) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    TwoFigure3D("225", "30", hidden);
+    Run(21, Bumps);
+    const Picture& drawn = wireframe();
+    ASSERT_NE(drawn.wireframe(), nullptr);
+    const WireframeDescription& wire = *drawn.wireframe();
+    EXPECT_EQ(wire.levels.step, map().map()->step);
+    EXPECT_EQ(wire.levels.lowest_level, map().map()->lowest_level);
+    EXPECT_EQ(wire.levels.highest_level, map().map()->highest_level);
+    EXPECT_EQ(wire.end_line, drawn.lines().size());
+    EXPECT_EQ(wire.line_heights.size(), hidden ? drawn.lines().size() : 0u);
+    if (hidden) {
+      EXPECT_GT(drawn.lines().size(), 10u);
+    }
+    // The same drawing as lines of its own in the expected colours, painted without options,
+    // gives the same pixels as the wireframe painted with colours by level.
+    Picture expected;
+    expected.Scale(drawn.scale().left, drawn.scale().top, drawn.scale().right, drawn.scale().bottom);
+    std::size_t r = 0;
+    const auto runs_at = [&](std::size_t at) {
+      for (; r < drawn.runs().size() && drawn.runs()[r].at == at; ++r) {
+        const GridRun& run = drawn.runs()[r];
+        const std::vector<PicturePoint>& points = drawn.point_grid(run.grid);
+        for (uint32_t n = 0, p = run.first; n < run.count; ++n, p += run.stride) {
+          const Rgb colour = expectedColour((heightAt(p) + heightAt(p + run.stride)) / 2);
+          expected.Line(points[p].x, points[p].y, points[p + run.stride].x, points[p + run.stride].y, colour);
+        }
+      }
+    };
+    for (std::size_t k = 0; k < drawn.lines().size(); ++k) {
+      runs_at(k);
+      const Segment& s = drawn.lines()[k];
+      expected.Line(s.x1, s.y1, s.x2, s.y2, expectedColour(wire.line_heights[k]));
+    }
+    runs_at(drawn.lines().size());
+    EXPECT_EQ(Render(drawn, ViewOptions{true}), Render(expected));
+  }
+}
+
+TEST_F(WireframeColoursTest, ColoursFollowTheHeightInTheMapsOrder) {
+  TwoFigure3D("225", "45", false);
+  Run(21, Ramp);  // heights 0 .. 1 along i: levels 0, 0.1 ... 0.9
+  const WireframeColours colours(wireframe(), ViewOptions{true});
+  ASSERT_TRUE(colours.active());
+  const MapColours map_colours(*map().map());
+  double last = -1;
+  std::set<uint32_t> seen;
+  for (int step = 0; step < 100; ++step) {
+    const double height = (step + 0.5) / 100;  // between the levels, where no rounding decides
+    const Rgb c = colours.heightColour(height);
+    EXPECT_EQ(c, expectedColour(height)) << height;
+    // In the colour map's order: the position of the colour's level never goes back.
+    const double position = map_colours.position(std::floor(height * 10) / 10);
+    EXPECT_GE(position, last);
+    last = position;
+    seen.insert(c.r << 16 | c.g << 8 | c.b);
+  }
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_EQ(colours.heightColour(-5), expectedColour(0));  // held to the lowest and highest levels
+  EXPECT_EQ(colours.heightColour(7), expectedColour(0.95));
+  // A line along i is cut into a stretch per level it crosses; one along j keeps one colour.
+  const GridRun* along_i = nullptr;
+  const GridRun* along_j = nullptr;
+  for (const GridRun& run : wireframe().runs()) (run.stride == 1 ? along_j : along_i) = &run;
+  ASSERT_TRUE(along_i && along_j);
+  std::vector<Rgb> stretches;
+  colours.forEachStretch(*along_i, 0, along_i->count, [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
+  EXPECT_EQ(stretches.size(), 10u);
+  stretches.clear();
+  colours.forEachStretch(*along_j, 0, along_j->count, [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
+  EXPECT_EQ(stretches.size(), 1u);
+}
+
+// A clipped piece ends on its visible grid point and runs along the grid line towards a
+// neighbour; its height is the height at its middle along that line.
+TEST_F(WireframeColoursTest, ClippedPiecesTakeTheHeightWhereTheyLieAlongTheirGridLine) {
+  TwoFigure3D("200", "15", true);
+  Run(25, Bumps);
+  const Picture& drawn = wireframe();
+  const WireframeDescription& wire = *drawn.wireframe();
+  const std::vector<PicturePoint>& points = drawn.point_grid(wire.grid);
+  const int n = 25;
+  ASSERT_EQ(wire.line_heights.size(), drawn.lines().size());
+  ASSERT_GT(drawn.lines().size(), 20u);
+  int checked = 0;
+  for (std::size_t k = 0; k < drawn.lines().size(); ++k) {
+    const Segment& s = drawn.lines()[k];
+    const auto visible = std::find(points.begin(), points.end(), PicturePoint{s.x2, s.y2});
+    ASSERT_NE(visible, points.end()) << k;
+    const auto v = static_cast<uint32_t>(visible - points.begin());
+    const int i = static_cast<int>(v) / n, j = static_cast<int>(v) % n;
+    // The neighbour whose segment holds the piece's other end.
+    double best = 1e9, along = 0;
+    uint32_t other = v;
+    for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      if (i + di < 0 || i + di >= n || j + dj < 0 || j + dj >= n) continue;
+      const uint32_t w = static_cast<uint32_t>((i + di) * n + j + dj);
+      const double ex = points[w].x - s.x2, ey = points[w].y - s.y2;
+      const double t = ((s.x1 - s.x2) * ex + (s.y1 - s.y2) * ey) / (ex * ex + ey * ey);
+      const double off = std::hypot(s.x1 - s.x2 - t * ex, s.y1 - s.y2 - t * ey);
+      if (t >= -1e-6 && t <= 1 + 1e-6 && off < best) best = off, along = t, other = w;
+    }
+    if (s.x1 == s.x2 && s.y1 == s.y2) along = 0;  // a piece of no length: at the grid point
+    ASSERT_LT(best, 1e-3) << k;
+    const double expected = heightAt(v) + along / 2 * (heightAt(other) - heightAt(v));
+    EXPECT_NEAR(wire.line_heights[k], expected, 1e-4) << k;
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(drawn.lines().size()));
+}
+
+// Every figure mode describes its wireframes with the levels of the run's contour interval, and a
+// run that only describes its maps keeps nothing for them.
+TEST_F(WireframeColoursTest, EveryFigureModeDescribesItsWireframes) {
+  c_.chkHiddenLine = 1;
+  c_.Option8 = false;
+  c_.Option7 = true;
+  c_.txtAzimuthal = "225";
+  c_.txtElevation = "45";
+  c_.Option1 = false;
+  c_.Option9 = true;  // one figure: the wireframe shares the picture with the map
+  Run(21, Bumps);
+  const Picture& single = f_.SingleFig.PeekPicture(1);
+  ASSERT_NE(single.wireframe(), nullptr);
+  ASSERT_NE(single.map(), nullptr);
+  EXPECT_EQ(single.wireframe()->levels.step, single.map()->step);
+  EXPECT_GE(single.wireframe()->first_line, single.map()->end_segment);  // drawn after the map
+  EXPECT_NE(Render(single, ViewOptions{true}), Render(single, parseViewOptions("colour-bar")));
+  c_.Option9 = false;
+  c_.Option2 = true;  // six figures: wireframes 1 to 3 at the interval of map 4
+  Run(21, Bumps);
+  for (int n = 1; n <= 3; ++n) {
+    const Picture& picture = f_.SixFigs.PeekPicture(n);
+    ASSERT_NE(picture.wireframe(), nullptr) << n;
+    EXPECT_EQ(picture.wireframe()->levels.step, f_.SixFigs.PeekPicture(4).map()->step) << n;
+  }
+  struct MapsOnly : OverviewHooks {
+    bool DescribesWireframes() const override { return false; }
+  } maps_only;
+  Overview(s_, c_, f_, OverviewMode::kDisplay, &maps_only);
+  EXPECT_EQ(f_.SixFigs.PeekPicture(1).wireframe(), nullptr);
+  EXPECT_NE(f_.SixFigs.PeekPicture(4).map(), nullptr);
 }
 
 TEST_F(MapDecorationsTest, SignedPartsUseTheDivergingMapCentredOnZero) {

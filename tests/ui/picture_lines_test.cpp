@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "core/map_description.h"
 #include "core/picture.h"
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
@@ -144,6 +146,45 @@ TEST(PictureLinesTest, BandsPaintTheImageOnePassPaints) {
     for (const int threads : {2, 3, 5, 8, 16}) {
       SCOPED_TRACE(threads);
       const Painted bands = paint(picture, c.size, c.dpr, c.target, c.zoom, threads);
+      EXPECT_GT(bands.bands, 1);
+      EXPECT_TRUE(bands.image == one.image);
+    }
+  }
+}
+
+// With colours by height the runs break into stretches of one colour: the bands still paint what
+// one pass paints, on the dense picture's first grid (120 x 120 points) with heights over -1..1
+// at steps of 0.1, and heights for some of its lines as clipped pieces have them.
+TEST(PictureLinesTest, ColoursByHeightPaintInBandsAsInOnePass) {
+  Picture picture = densePicture(20000, 11);
+  constexpr int kSide = 120;
+  auto field = std::make_shared<MapField>();
+  field->points_x = field->points_y = kSide;
+  field->z.Allocate(kSide, kSide);
+  for (int i = 1; i <= kSide; ++i) {
+    for (int j = 1; j <= kSide; ++j) field->z(i, j) = std::sin(i / 11.0) * std::cos(j / 7.0);
+  }
+  field->z_min = -1, field->z_max = 1;
+  auto wire = std::make_shared<WireframeDescription>();
+  wire->levels.field = field;
+  wire->levels.step = 0.1;
+  wire->levels.lowest_level = -1;
+  wire->levels.highest_level = 0.9;
+  wire->levels.value_min = -1, wire->levels.value_max = 1;
+  wire->grid = 0;
+  wire->first_line = 100;
+  for (int n = 0; n < 3000; ++n) wire->line_heights.push_back(static_cast<float>(std::sin(n * 0.01)));
+  wire->end_line = wire->first_line + wire->line_heights.size();
+  picture.DescribeWireframe(wire);
+  const ViewOptions colours{true};
+  for (const QSize size : {QSize(267, 251), QSize(800, 800)}) {
+    const QRectF target(QPointF(0, 0), QSizeF(size));
+    const Painted one = paint(picture, size, 1.0, target, {}, 1, colours);
+    ASSERT_EQ(one.bands, 1);
+    EXPECT_FALSE(one.image == paint(picture, size, 1.0, target, {}, 1).image);
+    for (const int threads : {2, 5, 16}) {
+      SCOPED_TRACE(threads);
+      const Painted bands = paint(picture, size, 1.0, target, {}, threads, colours);
       EXPECT_GT(bands.bands, 1);
       EXPECT_TRUE(bands.image == one.image);
     }
