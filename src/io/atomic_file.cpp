@@ -15,6 +15,9 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "core/error.h"
 
@@ -28,6 +31,7 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 constexpr std::size_t kReserveFrom = std::size_t{4} << 20;     // a file this big starts setting space aside
 constexpr std::size_t kReserveStepMax = std::size_t{64} << 20;  // the most set aside at once
+constexpr off_t kBigOldFile = off_t{8} << 20;                   // an old file whose freeing is worth a thread
 
 bool UnlimitedFileSize() {
   rlimit limit{};
@@ -225,7 +229,15 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (fd_ < 0) Fail("Could not create", EEXIST);
 
   if (replaces) {
-    KeepAttributes(::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const int old_fd = ::openat(dir_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    KeepAttributes(old_fd);
+    // A big old file is held open until the new one has taken its name: freeing its blocks then
+    // happens where that descriptor is closed, off the way of whoever waits for the rename.
+    if (old_fd >= 0 && old.st_size >= kBigOldFile) {
+      old_fd_ = old_fd;
+    } else if (old_fd >= 0) {
+      ::close(old_fd);
+    }
     // Where that is not allowed the file becomes ours, as any replacing write by this user makes it.
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       errno = 0;
@@ -260,7 +272,6 @@ void AtomicFile::KeepAttributes(int old_fd) {
       if (n >= 0) ::fsetxattr(fd_, name, value.data(), static_cast<std::size_t>(n), 0);
     }
   }
-  ::close(old_fd);
 }
 
 void AtomicFile::Fail(const char* what, int error_number) {
@@ -384,11 +395,25 @@ void AtomicFile::PutIntoPlace() {
   }
   SignalsHeld held;
   if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) Fail("Could not replace", errno);
+  ReleaseOldFile();
   UnregisterTemporary(temp_slot_);
   temp_.clear();
 }
 
+// The replaced file's last reference: its blocks are freed on a thread of its own (tens of
+// milliseconds for a file of some hundred megabytes), or here when no thread can be had.
+void AtomicFile::ReleaseOldFile() {
+  if (old_fd_ < 0) return;
+  const int fd = std::exchange(old_fd_, -1);
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
 void AtomicFile::Release() {
+  if (old_fd_ >= 0) ::close(std::exchange(old_fd_, -1));
   UnregisterTemporary(temp_slot_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

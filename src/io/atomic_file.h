@@ -83,6 +83,7 @@ class AtomicFile {
   void WriteBeyondBuffer(std::string_view bytes);
   void WriteAll(const char* data, std::size_t size);
   void ReserveAhead(std::size_t end);
+  void ReleaseOldFile();
   void KeepAttributes(int old_fd);
   void PutIntoPlace();
   void Release();
@@ -92,6 +93,7 @@ class AtomicFile {
   std::string name_;     // the last component of the file put into place (links followed)
   int dir_fd_ = -1;      // its folder
   int fd_ = -1;
+  int old_fd_ = -1;      // the big file it replaces, held open until the rename (see ReleaseOldFile)
   std::string temp_;     // the temporary's name in the folder; empty while it has none
   int temp_slot_ = -1;   // where the signal handlers find the temporary's name
   bool direct_ = false;  // writing straight into a device, no temporary

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/parallel_for.h"
@@ -15,7 +16,12 @@ namespace {
 // Low: a line drawing on a white ground is mostly zeros after the Up filter, which every level
 // packs alike; the higher levels only take longer over the few busy rows.
 constexpr int kLevel = 1;
-constexpr int kMinStripRows = 32;
+// A small window and hash table: the matches that count lie within a row or two, and a strip's
+// compressor then takes some 20 KB instead of 256 KB.
+constexpr int kWindowBits = 12;
+constexpr int kMemoryLevel = 5;
+// Strips of at least this many bytes, so a small picture stays on one or a few threads.
+constexpr std::size_t kMinStripBytes = std::size_t{256} << 10;
 constexpr uint8_t kFilterUp = 2;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -50,7 +56,8 @@ void rowBytes(const QImage& image, int y, int channels, uint8_t* out) {
 }
 
 struct Strip {
-  std::vector<uint8_t> deflated;
+  std::unique_ptr<uint8_t[]> deflated;  // not zeroed: only what deflate writes is touched
+  std::size_t deflated_size = 0;
   uLong adler = 1;
   uLong raw_size = 0;
   bool failed = false;
@@ -75,18 +82,19 @@ void deflateStrip(const QImage& image, int channels, int first, int last, bool f
   strip.adler = adler32_z(adler32(0L, Z_NULL, 0), filtered.data(), filtered.size());
 
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     strip.failed = true;
     return;
   }
-  strip.deflated.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(filtered.size())) + 16;
+  strip.deflated.reset(new uint8_t[bound]);
   z.next_in = filtered.data();
   z.avail_in = static_cast<uInt>(filtered.size());
-  z.next_out = strip.deflated.data();
-  z.avail_out = static_cast<uInt>(strip.deflated.size());
+  z.next_out = strip.deflated.get();
+  z.avail_out = static_cast<uInt>(bound);
   const int result = deflate(&z, final_strip ? Z_FINISH : Z_SYNC_FLUSH);
   strip.failed = final_strip ? result != Z_STREAM_END : (result != Z_OK || z.avail_in != 0);
-  strip.deflated.resize(strip.deflated.size() - z.avail_out);
+  strip.deflated_size = bound - z.avail_out;
   deflateEnd(&z);
 }
 
@@ -104,7 +112,10 @@ QByteArray encodePng(const QImage& source) {
   const int channels = alpha ? 4 : 3;
   const int height = image.height();
 
-  const int strips = std::clamp(std::min(HardwareThreads(), height / kMinStripRows), 1, 64);
+  const std::size_t bytes = (static_cast<std::size_t>(image.width()) * channels + 1) * static_cast<std::size_t>(height);
+  const int strips = static_cast<int>(std::clamp<std::size_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(HardwareThreads()), bytes / kMinStripBytes), 1,
+      static_cast<std::size_t>(std::max(height, 1))));
   std::vector<Strip> parts(static_cast<std::size_t>(strips));
   ParallelFor(0, strips, strips, [&](int k) {
     const int first = static_cast<int>(static_cast<long long>(height) * k / strips);
@@ -113,12 +124,12 @@ QByteArray encodePng(const QImage& source) {
   });
 
   std::vector<uint8_t> idat;
-  idat.push_back(0x78);  // deflate, 32 KB window
+  idat.push_back(0x78);  // deflate, a window of at most 32 KB (the strips use less)
   idat.push_back(0x01);  // the fastest level; the check bits make the pair a multiple of 31
   uLong adler = adler32(0L, Z_NULL, 0);
   for (const Strip& part : parts) {
     if (part.failed) return {};
-    idat.insert(idat.end(), part.deflated.begin(), part.deflated.end());
+    idat.insert(idat.end(), part.deflated.get(), part.deflated.get() + part.deflated_size);
     adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.raw_size));
   }
   put32(idat, static_cast<uint32_t>(adler));

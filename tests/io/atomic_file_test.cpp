@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -163,25 +164,30 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
 }
 
 // A big file written in pieces of every size, small ones buffered and big ones written as they
-// are, holds its bytes in order, and the disk space set aside ahead of the writing goes back.
+// are, holds its bytes in order, and the disk space set aside ahead of the writing goes back;
+// written again over the first (whose blocks are freed after the rename), likewise.
 TEST_P(AtomicFileTest, BigFilesKeepTheirBytesAndNoSpaceBeyond) {
   testing::ScratchFolder folder;
   const std::string path = folder.PathOf("big.xyb");
-  std::string expected;
-  {
-    AtomicFile file(path);
-    for (int k = 0; expected.size() < (std::size_t{21} << 20); ++k) {
-      const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k, static_cast<char>('a' + k % 26));
-      file.Write(piece);
-      expected += piece;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::string expected;
+    {
+      AtomicFile file(path);
+      for (int k = 0; expected.size() < (std::size_t{21} << 20) - round * 777; ++k) {
+        const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k, static_cast<char>('a' + (k + round) % 26));
+        file.Write(piece);
+        expected += piece;
+      }
+      file.Commit();
     }
-    file.Commit();
+    EXPECT_TRUE(testing::ReadAll(path) == expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
+    EXPECT_LE(static_cast<std::size_t>(info.st_blocks) * 512, expected.size() + (std::size_t{1} << 20));
   }
-  EXPECT_TRUE(testing::ReadAll(path) == expected);
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
-  EXPECT_LE(static_cast<std::size_t>(info.st_blocks) * 512, expected.size() + (std::size_t{1} << 20));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, ::testing::Values(true, false),

@@ -133,6 +133,7 @@ TEST(ExportPairsTest, ABatchRunOnAStemAnotherProcessWritesFailsNamingIt) {
   EXPECT_EQ(folder.Contents(), before);
 }
 
+#ifdef QBEM_BATCH_WITH_RENDER
 // qbem-batch paints its pictures while its export files are still being finished: when those
 // fail, no picture is written either, and every old file stays as it was.
 TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
@@ -159,6 +160,7 @@ TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
   EXPECT_TRUE(after.at("pics/SingleFig.png") == before.at("pics/SingleFig.png")) << "the picture was replaced";
   EXPECT_TRUE(after == before);
 }
+#endif  // QBEM_BATCH_WITH_RENDER
 #endif
 
 }  // namespace
