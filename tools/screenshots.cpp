@@ -171,6 +171,19 @@ int main(int argc, char** argv) {
   qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
   view->sync();
   ok = save(view, folder, "view-options.png") && ok;
+
+  // The wireframe coloured by height: "3D View" with Hidden Line, the same levels and colour bar.
+  model.SelectOption(qbem::OptionButton::Option7);
+  model.SetCheck(qbem::CheckBox::chkHiddenLine, 1);
+  model.SetText(qbem::TextBox::txtAzimuthal, "225");
+  model.SetText(qbem::TextBox::txtElevation, "45");
+  em.viewSettings()->setOptions(qbem::ui::parseViewOptions("colour-by-level,colour-bar"));
+  if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
+    std::fprintf(stderr, "qbem-screenshots: the Overview run with the wireframe by height failed\n");
+    return 1;
+  }
+  view->sync();
+  ok = save(view, folder, "wireframe-by-height.png") && ok;
   if (argc == 4) ok = exploreShots(em, folder, argv[3]) && ok;
   return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes screenshots of the viewer's windows into docs/ for a bundled sample field file: the main
 # window, then the one-, two- and six-figure windows after an Overview run in each figure mode, and
-# the two-figure window of a "2D Contour" run with every view option on; then a 201 x 201 TE11 field
+# the two-figure window of a "2D Contour" run with every view option on and of a "3D View" run with
+# Hidden Line and the wireframe coloured by height; then a 201 x 201 TE11 field
 # (made with qbem-genfield) shown whole, the same view turned by a drag, and the readout of the
 # grid point under the pointer on the main window's status bar.
 # Builds what is missing first. Renders offscreen (no display needed); set QBEM_SCREENSHOT_X11=1

@@ -20,6 +20,7 @@
 #include "render/figure_export.h"
 #include "render/figure_render.h"
 #include "render/picture_mapping.h"
+#include "render/wireframe_colours.h"
 #include "support/model_state.h"
 #include "ui/em_fixture.h"
 #include "ui/em_window.h"
@@ -128,6 +129,10 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   EXPECT_EQ(static_cast<double>(session_.Azimuthal), 235);
   EXPECT_NE(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
   EXPECT_NE(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(), map);  // the map turns with the azimuth
+  // The turned frame keeps what its wireframe needs to be coloured by height.
+  const Picture& turned = figures_.DoubleFigs.PeekPicture(1);
+  ASSERT_NE(turned.wireframe(), nullptr);
+  EXPECT_TRUE(WireframeColours(turned, ViewOptions{true}).active());
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
   EXPECT_EQ(file(".xya").size() > 0, true);
 
