@@ -46,7 +46,7 @@ class WireframeColours {
     }
     const std::size_t point = run.first + std::size_t(first) * run.stride;
     const double* z = z_ + (point / points_y_ + 1) * z_stride_ + point % points_y_ + 1;
-    const std::size_t dz = run.stride == 1 ? 1 : z_stride_;
+    const std::size_t dz = run.stride == points_y_ ? z_stride_ : 1;  // along i, else along j
     uint32_t start = first;
     std::size_t current = slot(0.5 * (z[0] + z[dz]));
     for (uint32_t n = 1; n < count; ++n) {
