@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -147,6 +149,17 @@ int ThreadsOfThisProcess() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
+// The threads of this process once the short-lived ones that close replaced big files have ended
+// (they end within milliseconds; kept threads never do, so waiting hides none of them).
+int ThreadsOnceReplacedFilesAreClosed(int expected) {
+  int now = ThreadsOfThisProcess();
+  for (int tick = 0; tick < 500 && now > expected; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = ThreadsOfThisProcess();
+  }
+  return now;
+}
+
 // The formatting and writing threads are kept from file to file: after the first big file no
 // file starts a thread, and neither a file dropped half-written nor one whose write failed
 // leaves anything behind that changes the next file's bytes.
@@ -181,7 +194,7 @@ TEST(XYDataFileTest, BigFilesShareKeptThreads) {
     xy.Close();
     EXPECT_TRUE(ReadAll(path) == expected) << "seed " << seed;
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  EXPECT_EQ(ThreadsOnceReplacedFilesAreClosed(threads), threads);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.xyb"));
 }
 
