@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -355,32 +354,18 @@ void AtomicFile::Finish() {
 }
 
 void AtomicFile::Place() {
-  TakeName();
-  EndPlacing(true);
-}
-
-void AtomicFile::TakeName() {
   if (!finished_) Finish();
   if (!direct_) PutIntoPlace();
-  const int fd = std::exchange(fd_, -1);
-  close_error_ = ::close(fd) == 0 ? 0 : errno;
-}
-
-// The new name reaches the disk only with the folder.
-void AtomicFile::EndPlacing(bool sync_folder) {
-  const bool synced = direct_ || !sync_folder || ::fsync(dir_fd_) == 0 || errno == EINVAL;
+  const int fd = fd_;
+  fd_ = -1;
+  const bool closed = ::close(fd) == 0;
+  const int close_error = errno;
+  // The new name reaches the disk only with the folder.
+  const bool synced = direct_ || ::fsync(dir_fd_) == 0 || errno == EINVAL;
   const int sync_error = errno;
-  const int close_error = std::exchange(close_error_, 0);
   Release();
-  if (close_error != 0) throw Error("Could not write " + path_ + ": " + std::strerror(close_error));
+  if (!closed) throw Error("Could not write " + path_ + ": " + std::strerror(close_error));
   if (!synced) throw Error("Could not write " + path_ + ": " + std::strerror(sync_error));
-}
-
-bool AtomicFile::SharesFolderWith(const AtomicFile& other) const {
-  if (direct_ || other.direct_ || dir_fd_ < 0 || other.dir_fd_ < 0) return false;
-  struct stat mine {}, theirs {};
-  return ::fstat(dir_fd_, &mine) == 0 && ::fstat(other.dir_fd_, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
 }
 
 void AtomicFile::PutIntoPlace() {
@@ -444,36 +429,14 @@ void AtomicFile::Discard() {
   used_ = 0;
 }
 
-// Every file takes its name before any folder is synced, and a folder is synced once, after the
-// last name given in it: each sync is a wait for the disk, and one covers every name in the folder.
-// A failure of a sync or of a close is reported once every file has ended.
 void CommitTogether(const std::vector<AtomicFile*>& files) {
-  std::size_t named = 0;
   try {
     for (AtomicFile* file : files) file->Finish();
-    for (; named < files.size(); ++named) files[named]->TakeName();
+    for (AtomicFile* file : files) file->Place();
   } catch (...) {
-    // The files already under their names stay there, as a file placed alone would.
-    for (std::size_t k = 0; k < named; ++k) {
-      try {
-        files[k]->EndPlacing(true);
-      } catch (...) {
-      }
-    }
     for (AtomicFile* file : files) file->Discard();
     throw;
   }
-  std::exception_ptr failure;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    const bool last_in_folder = std::none_of(files.begin() + static_cast<std::ptrdiff_t>(k) + 1, files.end(),
-                                             [&](const AtomicFile* later) { return files[k]->SharesFolderWith(*later); });
-    try {
-      files[k]->EndPlacing(last_in_folder);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace qbem

@@ -78,8 +78,6 @@ class AtomicFile {
   void Discard();  // close and remove the temporary
   const std::string& path() const { return path_; }
 
-  friend void CommitTogether(const std::vector<AtomicFile*>& files);
-
  private:
   void Flush(std::size_t need);
   void WriteBeyondBuffer(std::string_view bytes);
@@ -88,9 +86,6 @@ class AtomicFile {
   void ReleaseOldFile();
   void KeepAttributes(int old_fd);
   void PutIntoPlace();
-  void TakeName();                     // Place without the folder's sync
-  void EndPlacing(bool sync_folder);   // the rest of Place: the folder's sync, the release
-  bool SharesFolderWith(const AtomicFile& other) const;
   void Release();
   [[noreturn]] void Fail(const char* what, int error_number);
 
@@ -103,7 +98,6 @@ class AtomicFile {
   int temp_slot_ = -1;   // where the signal handlers find the temporary's name
   bool direct_ = false;  // writing straight into a device, no temporary
   bool finished_ = false;
-  int close_error_ = 0;  // of closing the placed file, reported once its folder is synced
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::atomic<std::size_t> written_{0};  // bytes handed to the system

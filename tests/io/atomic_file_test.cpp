@@ -163,26 +163,6 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
   }
 }
 
-// A group spread over two folders, with a device among them, puts every file under its name and
-// leaves no temporary, whichever file is the last one in its folder.
-TEST_P(AtomicFileTest, AGroupOverTwoFoldersPlacesEveryFile) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.path() / "maps");
-  folder.Write("te11ex.xyb", "old xy\r\n");
-  AtomicFile xy(folder / "te11ex.xyb"), map(folder / "maps/te11ex.xyc"), gp(folder / "te11ex.gpb"),
-      nothing("/dev/null");
-  xy.Write("new xy\r\n");
-  map.Write("new map\r\n");
-  gp.Write("new gp\r\n");
-  nothing.Write("dropped\r\n");
-  CommitTogether({&xy, &map, &nothing, &gp});
-  const std::map<std::string, std::string> expected = {{"te11ex.xyb", "new xy\r\n"},
-                                                       {"maps", "<folder>"},
-                                                       {"maps/te11ex.xyc", "new map\r\n"},
-                                                       {"te11ex.gpb", "new gp\r\n"}};
-  EXPECT_EQ(folder.Contents(), expected);
-}
-
 // A big file written in pieces of every size, small ones buffered and big ones written as they
 // are, holds its bytes in order, and the disk space set aside ahead of the writing goes back;
 // written again over the first (whose blocks are freed after the rename), likewise.
