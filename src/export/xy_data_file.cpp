@@ -69,20 +69,36 @@ char* PutPointLine(char* p, double x, double y) {
 
 // The text of a block, in the order its lines were written.
 void XYDataFile::Format(const Block& block, std::string& out) {
+  constexpr std::size_t kRecordBound = 2 * kMaxPointLine + 2;
   std::size_t bound = 0;
-  for (uint8_t kind : block.kinds) bound += kind == kRecord ? 2 * kMaxPointLine + 2 : kMaxPointLine;
+  for (uint8_t kind : block.kinds) bound += kind == kRecord ? kRecordBound : kMaxPointLine;
   for (const auto& text : block.texts) bound += text.size();
+  for (const SegmentRun& run : block.runs) bound += std::size_t{run.segments} * kRecordBound;
   out.resize(bound);
   char* p = out.data();
   const double* v = block.values.data();
   std::size_t t = 0;
+  const SegmentRun* run = block.runs.begin();
   // The wireframe's grid lines and the contour lines are drawn as chains, each segment starting
   // where the one before it ended, so a record's first point line is most often the text of the
   // last record's second one: that text is copied instead of formatted again. The values are
   // compared bit for bit, so the copy is exactly what formatting would give (0 and -0 differ).
-  const double* last_end = nullptr;  // the values of the last record's second point line
-  const char* last_text = nullptr;   // and its text with the line end
+  double last_end[2] = {};          // the values of the last record's second point line
+  const char* last_text = nullptr;  // and its text with the line end
   std::size_t last_length = 0;
+  const auto put_record = [&](const double* ends) {
+    if (last_text != nullptr && std::memcmp(last_end, ends, sizeof last_end) == 0) {
+      std::memcpy(p, last_text, last_length);
+      p += last_length;
+    } else {
+      p = PutPointLine(p, ends[0], ends[1]);
+    }
+    last_text = p;
+    p = PutPointLine(p, ends[2], ends[3]);
+    last_length = static_cast<std::size_t>(p - last_text);
+    std::memcpy(last_end, ends + 2, sizeof last_end);
+    p = PutLineEnd(p);
+  };
   for (uint8_t kind : block.kinds) {
     switch (kind) {
       case kPoint:
@@ -92,19 +108,21 @@ void XYDataFile::Format(const Block& block, std::string& out) {
       case kEmpty:
         p = PutLineEnd(p);
         break;
-      case kRecord: {
-        if (last_end != nullptr && std::memcmp(last_end, v, 2 * sizeof(double)) == 0) {
-          std::memcpy(p, last_text, last_length);
-          p += last_length;
-        } else {
-          p = PutPointLine(p, v[0], v[1]);
-        }
-        last_text = p;
-        p = PutPointLine(p, v[2], v[3]);
-        last_length = static_cast<std::size_t>(p - last_text);
-        last_end = v + 2;
-        p = PutLineEnd(p);
+      case kRecord:
+        put_record(v);
         v += 4;
+        break;
+      case kRun: {
+        // The points a piece at a time, each piece from the last point of the one before.
+        constexpr uint32_t kPiece = 256;
+        double points[2 * (kPiece + 1)];
+        for (uint32_t done = 0; done < run->segments;) {
+          const uint32_t n = std::min(kPiece, run->segments - done);
+          run->source->WrittenPoints(run->first + done * run->stride, run->stride, n + 1, points);
+          for (uint32_t k = 0; k < n; ++k) put_record(points + 2 * k);
+          done += n;
+        }
+        ++run;
         break;
       }
       default: {  // kText
@@ -212,6 +230,14 @@ class XYDataFile::Pipeline {
     work_.notify_one();
   }
 
+  // Waits until every submitted block has been formatted (or passed over).
+  void WaitFormatted() noexcept {
+    std::unique_lock lock(mutex_);
+    ++settling_;
+    free_.wait(lock, [&] { return formatted_count_ == gathered_; });
+    --settling_;
+  }
+
   // Waits until every submitted block is written. Throws what the writer failed with.
   void Finish() {
     std::unique_lock lock(mutex_);
@@ -246,7 +272,7 @@ class XYDataFile::Pipeline {
   void Attach(AtomicFile& file) {
     std::lock_guard lock(mutex_);
     file_ = &file;  // every slot is free: Release drained the last file
-    gathered_ = formatting_ = written_ = 0;
+    gathered_ = formatting_ = formatted_count_ = written_ = 0;
     failure_ = nullptr;
     dropping_ = false;
   }
@@ -290,7 +316,9 @@ class XYDataFile::Pipeline {
       if (wanted) Format(slot.block, slot.text);
       lock.lock();
       slot.state = kFormatted;
+      ++formatted_count_;
       formatted_.notify_one();  // only the writer waits on it
+      if (settling_ > 0) free_.notify_all();
     }
   }
 
@@ -322,6 +350,7 @@ class XYDataFile::Pipeline {
       slot.block.kinds.clear();
       slot.block.values.clear();
       slot.block.texts.clear();
+      slot.block.runs.clear();
       lock.lock();
       if (failure) failure_ = failure;
       slot.state = kFree;
@@ -352,7 +381,9 @@ class XYDataFile::Pipeline {
   std::condition_variable work_, formatted_, free_;
   std::size_t gathered_ = 0;    // blocks handed in so far
   std::size_t formatting_ = 0;  // blocks a worker has taken
+  std::size_t formatted_count_ = 0;  // blocks formatted (or passed over)
   std::size_t written_ = 0;     // blocks written (or passed over)
+  int settling_ = 0;            // threads in WaitFormatted
   bool stopping_ = false;
   bool dropping_ = false;       // the file was dropped: what is left goes unwritten
   AtomicFile* writeback_ = nullptr;  // a file whose text so far a worker is to start writing out
@@ -379,7 +410,40 @@ void XYDataFile::WriteTextLine(std::string_view text) {
   lines_ += 1;
 }
 
+void XYDataFile::WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride,
+                                 uint32_t segments) {
+  while (segments > 0) {
+    if (lines_ + 3 > kBlockLines) Dispatch();
+    const auto n = static_cast<uint32_t>(std::min<std::size_t>((kBlockLines - lines_) / 3, segments));
+    block_.kinds.push_back(kRun);
+    block_.runs.push_back({&source, first, stride, n});
+    names_sources_ = true;
+    lines_ += 3 * std::size_t{n};
+    first += n * stride;
+    segments -= n;
+  }
+}
+
+void XYDataFile::ReleaseSources() noexcept {
+  if (names_sources_) {
+    try {
+      Dispatch();
+    } catch (...) {
+      // The block is lost with its runs; the file must not be finished without them.
+      block_.kinds.clear();
+      block_.values.clear();
+      block_.texts.clear();
+      block_.runs.clear();
+      lines_ = 0;
+      names_sources_ = false;
+      if (!deferred_failure_) deferred_failure_ = std::current_exception();
+    }
+  }
+  if (pipeline_) pipeline_->WaitFormatted();
+}
+
 void XYDataFile::Dispatch() {
+  if (deferred_failure_) std::rethrow_exception(deferred_failure_);
   if (!pipeline_ && !inline_) {
     try {
       pipeline_ = Pipeline::Acquire(file_);
@@ -388,19 +452,22 @@ void XYDataFile::Dispatch() {
     }
   }
   lines_ = 0;
+  names_sources_ = false;
   if (inline_) {
     std::string text;
     Format(block_, text);
-    file_.Write(text);
     block_.kinds.clear();
     block_.values.clear();
     block_.texts.clear();
+    block_.runs.clear();
+    file_.Write(text);
     return;
   }
   pipeline_->Submit(block_);
 }
 
 void XYDataFile::Finish() {
+  if (deferred_failure_) std::rethrow_exception(deferred_failure_);
   if (pipeline_) {
     std::exception_ptr failure;
     try {

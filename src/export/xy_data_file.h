@@ -19,11 +19,18 @@
 // ended (the drawing's chains) gets a copy of that point line's text instead of a second
 // formatting, and a big file is handed to the disk every few megabytes while it is written, so
 // that the sync at its end has little left to wait for. The bytes
-// are the same as line-by-line formatting would give. Writing goes through AtomicFile: nothing
+// are the same as line-by-line formatting would give.
+//
+// A wireframe's segments drawn whole come as runs along its grid lines: the drawing hands the file
+// the run (its first point, its step and its length) and the point source that gives the written
+// values of the run's points, and the formatting threads fetch the points themselves, so the
+// drawing thread neither works out nor stores a record's values. A source must outlive every block
+// that names it: the drawing calls ReleaseSources before its source goes away. Writing goes through AtomicFile: nothing
 // replaces the target before Close, and a file that is never closed leaves no trace. A write that
 // fails on the writer thread is thrown to the drawing thread at its next block or at Close.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +39,18 @@
 #include "io/atomic_file.h"
 
 namespace qbem {
+
+// The written values of points that runs of whole segments join, numbered as the drawing numbers
+// them; read by the formatting threads, so it must give the same values on any thread.
+class XYPointSource {
+ public:
+  // The written (x, y) of `count` points: point `first` and every `stride`-th one after it, into
+  // out[0..2 count).
+  virtual void WrittenPoints(uint32_t first, uint32_t stride, uint32_t count, double* out) const = 0;
+
+ protected:
+  ~XYPointSource() = default;
+};
 
 class XYDataFile {
  public:
@@ -66,13 +85,20 @@ class XYDataFile {
     lines_ += 3;
   }
 
+  // The `segments` records of a run: each from point first + k stride to the next point of the run
+  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them.
+  void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
+  // Returns once no block names a point source any more (the gathered one is handed on first).
+  // Never throws: a failure to hand it on is thrown at the next block or at Close.
+  void ReleaseSources() noexcept;
+
   void Close();   // writes what is left and puts the finished file into place
   void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
   AtomicFile& file() { return file_; }
   const std::string& path() const { return file_.path(); }
 
  private:
-  enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText };
+  enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText, kRun };
   static constexpr std::size_t kBlockLines = 8192;
   // Room for the most a block can hold, taken once and never zeroed: a segment record costs the
   // drawing a few stores.
@@ -95,8 +121,13 @@ class XYDataFile {
     std::unique_ptr<T[]> items_{new T[kCapacity]};
     std::size_t size_ = 0;
   };
+  struct SegmentRun {
+    const XYPointSource* source;
+    uint32_t first, stride, segments;
+  };
   struct Block {
-    Run<uint8_t, kBlockLines> kinds;      // one a line but for the three of a record
+    Run<uint8_t, kBlockLines> kinds;      // one a line but for the three of a record and a run's 3 a segment
+    Run<SegmentRun, kBlockLines / 3> runs;
     Run<double, 2 * kBlockLines> values;  // 2 per point line, 4 per record
     std::vector<std::string> texts;       // the text lines, in order
   };
@@ -110,6 +141,8 @@ class XYDataFile {
   AtomicFile file_;
   Block block_;
   std::size_t lines_ = 0;  // lines in block_
+  bool names_sources_ = false;  // block_ holds a run
+  std::exception_ptr deferred_failure_;  // what ReleaseSources could not throw
   std::unique_ptr<Pipeline> pipeline_;
   bool inline_ = false;  // no thread to be had: blocks are formatted and written right here
 };

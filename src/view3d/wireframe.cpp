@@ -86,34 +86,72 @@ struct Target {
     picture->Line(x1, -y1, x2, -y2, kWireframeColour);
     Write(x1, y1, x2, y2);
   }
-  // Draws the `count` whole segments from grid point (i, j) on in `direction` at once; only when
-  // nothing is written.
+  // Draws the `count` whole segments from grid point (i, j) on in `direction` at once.
   void DrawWholeRun(int i, int j, SegmentDirection direction, uint32_t count) const {
     const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
     picture->GridSegments(grid, from, direction == SegmentDirection::kWriteI ? points_y : 1, count,
                           kWireframeColour);
-  }
-  // Draws the whole segment from grid point (i, j) in `direction` as a segment of the point grid,
-  // and writes it from the grid points' projected points.
-  void EmitWhole(int i, int j, SegmentDirection direction, double sx1, double sy1, double sx2, double sy2) const {
-    const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
-    picture->GridSegment(grid, from, direction == SegmentDirection::kWriteI ? points_y : 1, kWireframeColour);
-    if (xy == nullptr) return;
-    const auto [x1, y1] = Written(sx1, sy1);
-    const auto [x2, y2] = Written(sx2, sy2);
-    Write(x1, y1, x2, y2);
-  }
-  // Writes the whole segment between two grid points' projected points.
-  void WriteWhole(double sx1, double sy1, double sx2, double sy2) const {
-    const auto [x1, y1] = Written(sx1, sy1);
-    const auto [x2, y2] = Written(sx2, sy2);
-    Write(x1, y1, x2, y2);
   }
   void Write(double x1, double y1, double x2, double y2) const {
     if (xy == nullptr) return;
     xy->WriteSegmentRecord(x1, y1, x2, y2);
     session->LineCount = session->LineCount + 3;  // two point lines and the empty line
   }
+  // Writes the `count` whole segments from grid point (i, j) on in `direction`, with the points
+  // that `source` gives the grid points.
+  void WriteWholeRun(const XYPointSource& source, int i, int j, SegmentDirection direction, uint32_t count) const {
+    if (xy == nullptr || count == 0) return;
+    const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
+    xy->WriteSegmentRun(source, from, direction == SegmentDirection::kWriteI ? points_y : 1, count);
+    session->LineCount = session->LineCount + 3.0 * count;  // exact: whole numbers far below 2^53
+  }
+};
+
+// The written points of the grid points, numbered as the point grid numbers them, for the XY data
+// file's runs of whole segments: `project(i, j)` is the projected point the drawing gives grid
+// point (i, j), so the runs' records hold the values a record per segment would.
+template <typename Project>
+class WrittenGridPoints final : public XYPointSource {
+ public:
+  WrittenGridPoints(const Target& target, Project project) : target_(target), project_(project) {}
+  void WrittenPoints(uint32_t first, uint32_t stride, uint32_t count, double* out) const override {
+    const uint32_t points_y = target_.points_y;
+    int i = static_cast<int>(first / points_y) + 1;
+    int j = static_cast<int>(first % points_y) + 1;
+    // A run goes along j (stride 1) or along i (stride PointsY; with one point per column only
+    // along i, where the two are the same).
+    const bool along_i = stride == points_y;
+    for (uint32_t k = 0; k < count; ++k) {
+      const auto [sx, sy] = project_(i, j);
+      const auto [x, y] = target_.Written(sx, sy);
+      out[2 * k] = x;
+      out[2 * k + 1] = y;
+      if (along_i) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+
+ private:
+  const Target& target_;
+  Project project_;
+};
+
+// Until it goes out of scope, the XY data file may still read the source: the XY data file lets
+// go of its point sources on every way out of a drawing.
+class SourcesReleased {
+ public:
+  explicit SourcesReleased(XYDataFile* xy) : xy_(xy) {}
+  ~SourcesReleased() {
+    if (xy_ != nullptr) xy_->ReleaseSources();
+  }
+  SourcesReleased(const SourcesReleased&) = delete;
+  SourcesReleased& operator=(const SourcesReleased&) = delete;
+
+ private:
+  XYDataFile* xy_;
 };
 
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
@@ -163,12 +201,10 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
     for (int j = 1; j <= grid.points_y; ++j) target.DrawWholeRun(1, j, SegmentDirection::kWriteI, segments_x);
   }
   if (target.xy == nullptr) return;
-  for (int i = 1; i <= grid.points_x; ++i) {
-    for (int j = 1; j < grid.points_y; ++j) target.WriteWhole(px(i, j), py(i, j), px(i, j + 1), py(i, j + 1));
-  }
-  for (int j = 1; j <= grid.points_y; ++j) {
-    for (int i = 1; i < grid.points_x; ++i) target.WriteWhole(px(i, j), py(i, j), px(i + 1, j), py(i + 1, j));
-  }
+  const WrittenGridPoints source(target, [&px, &py](int i, int j) { return std::pair{px(i, j), py(i, j)}; });
+  const SourcesReleased released(target.xy);
+  for (int i = 1; i <= grid.points_x; ++i) target.WriteWholeRun(source, i, 1, SegmentDirection::kWriteJ, segments_y);
+  for (int j = 1; j <= grid.points_y; ++j) target.WriteWholeRun(source, 1, j, SegmentDirection::kWriteI, segments_x);
 }
 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
@@ -303,30 +339,22 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   }
   ParallelFor(0, px + py, threads, clip_line);
   target.grid = target.picture->AddPointGrid(std::move(points));
+  const WrittenGridPoints source(target, projected);
+  const SourcesReleased released(target.xy);
 
   for (int k = 0; k < px + py; ++k) {
     ClippedLine& line = bands[static_cast<std::size_t>(k)];
     const bool along_j = k < px;
     const int fixed = along_j ? k + 1 : k - px + 1;
     const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
-    const auto draw_whole = [&](uint32_t position) {
-      const int i = along_j ? fixed : static_cast<int>(position) + 1;
-      const int j = along_j ? static_cast<int>(position) + 1 : fixed;
-      const auto [sx1, sy1] = projected(i, j);
-      const auto [sx2, sy2] = along_j ? projected(i, j + 1) : projected(i + 1, j);
-      target.EmitWhole(i, j, direction, sx1, sy1, sx2, sy2);
-    };
     std::size_t w = 0, p = 0;
     while (w < line.whole.size() || p < line.pieces.size()) {
       if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
         const auto [first, end] = line.whole[w];
-        if (target.xy == nullptr) {
-          const int i = along_j ? fixed : static_cast<int>(first) + 1;
-          const int j = along_j ? static_cast<int>(first) + 1 : fixed;
-          target.DrawWholeRun(i, j, direction, end - first);
-        } else {
-          for (uint32_t position = first; position < end; ++position) draw_whole(position);
-        }
+        const int i = along_j ? fixed : static_cast<int>(first) + 1;
+        const int j = along_j ? static_cast<int>(first) + 1 : fixed;
+        target.DrawWholeRun(i, j, direction, end - first);
+        target.WriteWholeRun(source, i, j, direction, end - first);
         ++w;
       } else {
         const auto& [position, piece] = line.pieces[p];
