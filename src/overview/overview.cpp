@@ -342,14 +342,16 @@ class Run {
   // the dB box.
   void WireframePass(int figure, XYDataFile* xy) {
     s_.FigureNumber = static_cast<int16_t>(figure);
+    std::shared_ptr<const SightlineSearch> search;  // the visibility test's, for the drawing
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
         ReleaseLargeProjection();
-        ComputeVisibility(s_, hooks_.WorkerThreads());
+        ComputeVisibility(s_, hooks_.WorkerThreads(), search);
       } else {
         ProjectGrid(s_);
       }
-      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr);
+      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr,
+                    search.get());
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();

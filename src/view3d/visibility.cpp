@@ -580,11 +580,18 @@ bool TestVisibility(const Session& session, double x, double y, double z) {
 }
 
 void ComputeVisibility(Session& session, int thread_count) {
+  std::shared_ptr<const SightlineSearch> search;
+  ComputeVisibility(session, thread_count, search);
+}
+
+void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& kept) {
+  kept.reset();
   const SampledGrid grid = CheckSampledGrid(session, "ComputeVisibility");
   session.VisibilityTable.Allocate(grid.data_x, grid.data_y);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
-  const SightlineSearch search(session, grid, true);
+  kept = std::make_shared<const SightlineSearch>(session, grid, true);
+  const SightlineSearch& search = *kept;
   const double* grid_x = session.GridX.data();
   const double* grid_y = session.GridY.data();
   const ViewTransform view(session, session.HeightFactor);

@@ -1,9 +1,13 @@
 #pragma once
 // The hidden-line visibility test: TestVisibility for one point, ComputeVisibility for the table.
 
+#include <memory>
+
 #include "core/session.h"
 
 namespace qbem {
+
+class SightlineSearch;
 
 // True when the point is visible from the viewer of the last ProjectGrid: (x, y) in the plot
 // coordinates of GridX/GridY, z its height already scaled by ScaleHeight. Reads the session only,
@@ -15,5 +19,8 @@ bool TestVisibility(const Session& session, double x, double y, double z);
 // up to one per core). The table does not depend on the thread count. Throws Error when
 // PointsX/PointsY exceed the grid arrays.
 void ComputeVisibility(Session& session, int thread_count = 0);
+// The same, and keeps in `search` the search it tested with: DrawWireframe of the same grid, field
+// and view can take it instead of building its own, which at 801 x 801 costs a few milliseconds.
+void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& search);
 
 }  // namespace qbem

@@ -375,7 +375,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 }  // namespace
 
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count, std::vector<float>* line_heights) {
+                   int thread_count, std::vector<float>* line_heights, const SightlineSearch* search) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -394,9 +394,10 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
     DrawPlain(session, grid, target);
     return;
   }
-  const SightlineSearch search(session, grid, true);
+  std::optional<SightlineSearch> own;
+  if (search == nullptr) search = &own.emplace(session, grid, true);
   const ViewTransform view(session, session.HeightFactor);
-  DrawClipped(session, grid, {target, search, view, session.VisibilityTable, session.BisectionSteps}, target,
+  DrawClipped(session, grid, {target, *search, view, session.VisibilityTable, session.BisectionSteps}, target,
               thread_count, line_heights);
 }
 

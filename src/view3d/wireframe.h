@@ -11,6 +11,8 @@
 
 namespace qbem {
 
+class SightlineSearch;
+
 // Draws the wireframe into the picture that the figure mode and FigureNumber select: plainly
 // from ProjectedX/ProjectedY, or with chkHiddenLine checked clipped by VisibilityTable. When
 // Check10 is checked and xy is not null, writes every segment drawn in the one- and two-figure
@@ -20,8 +22,10 @@ namespace qbem {
 // their order, are the same for every thread count. When line_heights is not null, appends for
 // every line it draws (the pieces Hidden Line clipped) the height of ZData at the middle of the
 // piece along its grid line, for painting the wireframe coloured by height.
+// `search`, when not null, is the one that ComputeVisibility kept for this grid, field and view.
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count = 0, std::vector<float>* line_heights = nullptr);
+                   int thread_count = 0, std::vector<float>* line_heights = nullptr,
+                   const SightlineSearch* search = nullptr);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).
