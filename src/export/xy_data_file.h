@@ -40,8 +40,8 @@
 
 namespace qbem {
 
-// The written values of points that runs of whole segments join, numbered as the drawing numbers
-// them; read by the formatting threads, so it must give the same values on any thread.
+// The written values of the points that runs of whole segments join, numbered as the drawing
+// numbers them; read by the formatting threads, so it must give the same values on any thread.
 class XYPointSource {
  public:
   // The written (x, y) of `count` points: point `first` and every `stride`-th one after it, into
@@ -149,5 +149,6 @@ class XYDataFile {
 
 // The text of one point line without its line end (for tests and tools).
 std::string PointLineText(double x, double y);
+
 
 }  // namespace qbem

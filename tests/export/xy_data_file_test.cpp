@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,6 +144,82 @@ TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
   const std::string expected = WriteMixedBigFile(xy, 120000, 7);
   xy.Close();
   EXPECT_TRUE(ReadAll(path) == expected);
+}
+
+// A grid of points for runs of whole segments, as a wireframe's drawing hands them over.
+class GridSource final : public XYPointSource {
+ public:
+  GridSource(uint32_t points, uint64_t seed) : values_(2 * std::size_t{points}) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> value(-400, 400);
+    for (std::size_t k = 0; k < values_.size(); ++k) {
+      values_[k] = k % 13 == 4 ? std::round(value(random)) : k % 17 == 6 ? -0.0 : value(random);
+    }
+  }
+  std::string Text(uint32_t k) const { return PointLineText(values_[2 * k], values_[2 * k + 1]) + "\r\n"; }
+  const double* point(uint32_t k) const { return &values_[2 * std::size_t{k}]; }
+
+  void WrittenPoints(uint32_t first, uint32_t stride, uint32_t count, double* out) const override {
+    for (uint32_t k = 0; k < count; ++k) {
+      out[2 * k] = values_[2 * (first + k * stride)];
+      out[2 * k + 1] = values_[2 * (first + k * stride) + 1];
+    }
+  }
+
+ private:
+  std::vector<double> values_;
+};
+
+// Runs of whole segments give the bytes of their records written one by one: along and across
+// the grid, longer than a block, and next to records that start where a run ended (whose first
+// point line is then copied).
+TEST(XYDataFileTest, RunsOfWholeSegmentsAreTheSameAsTheirRecords) {
+  constexpr uint32_t kSide = 3001;  // a run along a whole line is longer than a block
+  const ScratchFolder folder;
+  const auto path = folder.path() / "runs.xyb";
+  XYDataFile xy(path.string());
+  std::string expected;
+  {
+    const GridSource grid(kSide * 40, 11);
+    const auto run = [&](uint32_t first, uint32_t stride, uint32_t segments) {
+      xy.WriteSegmentRun(grid, first, stride, segments);
+      for (uint32_t k = 0; k < segments; ++k) {
+        expected += grid.Text(first + k * stride) + grid.Text(first + (k + 1) * stride) + "\r\n";
+      }
+    };
+    for (uint32_t line = 0; line < 40; ++line) {
+      xy.WriteTextLine("line");
+      expected += "line\r\n";
+      const uint32_t length = line % 5 == 2 ? 7 : kSide - 1;
+      run(line * kSide, 1, length);  // along a column
+      const double* end = grid.point(line * kSide + length);
+      xy.WriteSegmentRecord(end[0], end[1], 1.5, -2.25);  // a piece from where the run ended
+      expected += PointLineText(end[0], end[1]) + "\r\n" + PointLineText(1.5, -2.25) + "\r\n\r\n";
+      if (line < 39) run(line, kSide, 1);  // across the columns
+      run(line * kSide + 100, 1, 0);       // empty: nothing
+    }
+    xy.ReleaseSources();
+  }  // the source is gone before the file is finished
+  xy.Close();
+  EXPECT_TRUE(ReadAll(path) == expected);
+}
+
+// A file whose writing failed still lets go of its source at once, and its error still comes at
+// Close: never a file that silently lacks the runs.
+TEST(XYDataFileTest, AFailedWriteOfRunsIsThrownAtClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    XYDataFile xy("/dev/full");
+    {
+      const GridSource grid(1001 * 200, 3);
+      for (uint32_t line = 0; line < 200; ++line) xy.WriteSegmentRun(grid, line * 1001, 1, 1000);
+      xy.ReleaseSources();
+    }
+    xy.Close();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+  }
 }
 
 int ThreadsOfThisProcess() {
