@@ -69,12 +69,14 @@
 
 #include "contour/contour.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/view_transform.h"
@@ -205,10 +207,25 @@ struct PieceRecord {
   }
 };
 
+// The segments that one run of columns of cells traced, in the order they were traced, kept for
+// the sink: the runs are traced on the worker threads and drawn and written one after the other.
+struct TracedSegments {
+  struct Segment {
+    double gx1, gy1, gx2, gy2;  // grid-plane ends
+    Rgb colour;
+  };
+  std::vector<Segment> segments;
+  std::vector<ContourPiece> pieces;
+  void Contour(double gx1, double gy1, double gx2, double gy2, Rgb colour) {
+    segments.push_back({gx1, gy1, gx2, gy2, colour});
+  }
+};
+
 // Finds the crossings of one level in a cell and draws its segments; `steps` is the level in
 // contour steps, for the record.
+template <typename Sink>
 inline void TraceLevel(const Cell& cell, double level, int32_t steps, double epsilon, double step_x, double step_y,
-                       Rgb colour, SegmentSink& sink, const PieceRecord& record) {
+                       Rgb colour, Sink& sink, const PieceRecord& record) {
   double d[4];
   for (int k = 0; k < 4; ++k) {
     d[k] = cell.z[k] - level;
@@ -434,52 +451,65 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
   const std::size_t stride = session.ZData.stride();
   constexpr double kInf = std::numeric_limits<double>::infinity();
 
-  Cell cell;
-  PieceRecord record{pieces, 0};
-  for (long i = 1; i < points_x; ++i) {
-    cell.x1 = grid_x[i];
-    cell.x2 = grid_x[i + 1];
-    const double* column = zdata + i * stride;
-    const double* next_column = column + stride;
-    for (long j = 1; j < points_y; ++j) {
-      record.cell = static_cast<uint32_t>((i - 1) * (points_y - 1) + (j - 1));
-      cell.y1 = grid_y[j];
-      cell.y2 = grid_y[j + 1];
-      cell.z[0] = column[j];
-      cell.z[1] = next_column[j];
-      cell.z[2] = next_column[j + 1];
-      cell.z[3] = column[j + 1];
-      // Lowest and highest corner; a corner that is not a number crosses nothing and is left out.
-      double lo = kInf, hi = -kInf;
-      for (double z : cell.z) {
-        if (z < lo) lo = z;
-        if (z > hi) hi = z;
-      }
-      if (!(lo < hi)) continue;
-      for (int p = 0; p < 2; ++p) {
-        const PassIndices& pass = passes[p];
-        if (pass.last < pass.first) continue;
-        // Indices whose level lies in [lo, hi), widened; clamped in floating point first so that
-        // the conversion to an integer is always defined.
-        double a = lo / pass.unit, b = hi / pass.unit;
-        if (a > b) std::swap(a, b);
-        const double low_bound = static_cast<double>(pass.first - kIndexMargin);
-        const double high_bound = static_cast<double>(pass.last + kIndexMargin);
-        a = a < low_bound ? low_bound : (a > high_bound ? high_bound : a);
-        b = b < low_bound ? low_bound : (b > high_bound ? high_bound : b);
-        int64_t m = static_cast<int64_t>(a) - kIndexMargin;
-        int64_t m_end = static_cast<int64_t>(b) + kIndexMargin;
-        if (m < pass.first) m = pass.first;
-        if (m_end > pass.last) m_end = pass.last;
-        for (; m <= m_end; ++m) {
-          const double level = static_cast<double>(m) * pass.unit;
-          if (level < lo || level > hi) continue;
-          // In steps of ContourStep: m in pass 1 (0, s, 2s ...), -m in pass 2 (-s, -2s ...).
-          const auto steps = static_cast<int32_t>(p == 0 ? m : -m);
-          TraceLevel(cell, level, steps, epsilon, step_x, step_y, LevelColour(level, layout), sink, record);
+  // Columns of cells in runs on the kept worker threads, each run tracing into a list of its own;
+  // the lists are then drawn and written in the order of the runs, so the picture, the XY data
+  // file and the record are those of one pass over the cells whatever the thread count.
+  const int first_column = 1, end_column = static_cast<int>(std::max(points_x, 1L));
+  std::vector<TracedSegments> traced(static_cast<std::size_t>(ParallelRuns(first_column, end_column, kMinColumnsPerRun)));
+  ParallelRanges(first_column, end_column, kMinColumnsPerRun, [&](int run, int first, int last) {
+    TracedSegments& mine = traced[static_cast<std::size_t>(run)];
+    Cell cell;
+    PieceRecord record{pieces != nullptr ? &mine.pieces : nullptr, 0};
+    for (long i = first; i < last; ++i) {
+      cell.x1 = grid_x[i];
+      cell.x2 = grid_x[i + 1];
+      const double* column = zdata + i * stride;
+      const double* next_column = column + stride;
+      for (long j = 1; j < points_y; ++j) {
+        record.cell = static_cast<uint32_t>((i - 1) * (points_y - 1) + (j - 1));
+        cell.y1 = grid_y[j];
+        cell.y2 = grid_y[j + 1];
+        cell.z[0] = column[j];
+        cell.z[1] = next_column[j];
+        cell.z[2] = next_column[j + 1];
+        cell.z[3] = column[j + 1];
+        // Lowest and highest corner; a corner that is not a number crosses nothing and is left out.
+        double lo = kInf, hi = -kInf;
+        for (double z : cell.z) {
+          if (z < lo) lo = z;
+          if (z > hi) hi = z;
+        }
+        if (!(lo < hi)) continue;
+        for (int p = 0; p < 2; ++p) {
+          const PassIndices& pass = passes[p];
+          if (pass.last < pass.first) continue;
+          // Indices whose level lies in [lo, hi), widened; clamped in floating point first so that
+          // the conversion to an integer is always defined.
+          double a = lo / pass.unit, b = hi / pass.unit;
+          if (a > b) std::swap(a, b);
+          const double low_bound = static_cast<double>(pass.first - kIndexMargin);
+          const double high_bound = static_cast<double>(pass.last + kIndexMargin);
+          a = a < low_bound ? low_bound : (a > high_bound ? high_bound : a);
+          b = b < low_bound ? low_bound : (b > high_bound ? high_bound : b);
+          int64_t m = static_cast<int64_t>(a) - kIndexMargin;
+          int64_t m_end = static_cast<int64_t>(b) + kIndexMargin;
+          if (m < pass.first) m = pass.first;
+          if (m_end > pass.last) m_end = pass.last;
+          for (; m <= m_end; ++m) {
+            const double level = static_cast<double>(m) * pass.unit;
+            if (level < lo || level > hi) continue;
+            // In steps of ContourStep: m in pass 1 (0, s, 2s ...), -m in pass 2 (-s, -2s ...).
+            const auto steps = static_cast<int32_t>(p == 0 ? m : -m);
+            TraceLevel(cell, level, steps, epsilon, step_x, step_y, LevelColour(level, layout), mine, record);
+          }
         }
       }
     }
+  });
+  for (TracedSegments& run : traced) {
+    for (const TracedSegments::Segment& g : run.segments) sink.Contour(g.gx1, g.gy1, g.gx2, g.gy2, g.colour);
+    if (pieces != nullptr) pieces->insert(pieces->end(), run.pieces.begin(), run.pieces.end());
+    run = TracedSegments{};  // drawn: its memory goes back at once
   }
 }
 
