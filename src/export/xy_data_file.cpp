@@ -413,7 +413,16 @@ void XYDataFile::WriteTextLine(std::string_view text) {
 void XYDataFile::WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride,
                                  uint32_t segments) {
   while (segments > 0) {
-    if (lines_ + 3 > kBlockLines) Dispatch();
+    if (lines_ + 3 > kBlockLines) {
+      try {
+        Dispatch();
+      } catch (...) {
+        // The caller's source may go as the error leaves: no block may name it any more.
+        names_sources_ = true;
+        ReleaseSources();
+        throw;
+      }
+    }
     const auto n = static_cast<uint32_t>(std::min<std::size_t>((kBlockLines - lines_) / 3, segments));
     block_.kinds.push_back(kRun);
     block_.runs.push_back({&source, first, stride, n});

@@ -86,7 +86,8 @@ class XYDataFile {
   }
 
   // The `segments` records of a run: each from point first + k stride to the next point of the run
-  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them.
+  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them. When it
+  // throws, no block names a source any more.
   void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
   // Returns once no block names a point source any more (the gathered one is handed on first).
   // Never throws: a failure to hand it on is thrown at the next block or at Close.
