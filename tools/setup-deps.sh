@@ -3,7 +3,7 @@
 # missing, so a second run is quick).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev libicu-dev zlib1g-dev fonts-ipafont-gothic xvfb xauth
+  qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev libicu-dev zlib1g-dev libfmt-dev fonts-ipafont-gothic xvfb xauth
   gnuplot-nox python3-numpy)  # the last two: the tests render the gnuplot scripts and load the .npy exports
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,10 @@
 #include "core/number.h"
 #include "core/parallel_for.h"
 
+#ifdef QBEM_WITH_DRAGONBOX
+#include <fmt/format.h>
+#endif
+
 namespace qbem {
 
 namespace {
@@ -37,13 +41,69 @@ constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
 // is for 1E-04 <= |v| < 1E+15 (the bounds as doubles), and there the shortest fixed form of
 // to_chars has the same digits; everything else (0, tiny, huge, not finite) takes the general
 // path.
+#ifdef QBEM_WITH_DRAGONBOX
+// The fixed form from the shortest digits: `significand` times 10^exponent is the decimal with
+// the fewest digits that reads back as the double (the nearest such one, ties to even), which
+// is what to_chars picks too. Dragonbox finds those digits in about a third of to_chars' time,
+// and the point lines are most of the cost of an XY data file.
+char* PutFixed(char* out, uint64_t significand, int exponent) {
+  while (significand % 10 == 0 && significand != 0) {
+    significand /= 10;
+    ++exponent;
+  }
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* d = end;
+  while (significand >= 100) {
+    const auto pair = static_cast<std::size_t>(significand % 100) * 2;
+    significand /= 100;
+    *--d = kPairs[pair + 1];
+    *--d = kPairs[pair];
+  }
+  if (significand >= 10) {
+    const auto pair = static_cast<std::size_t>(significand) * 2;
+    *--d = kPairs[pair + 1];
+    *--d = kPairs[pair];
+  } else {
+    *--d = static_cast<char>('0' + significand);
+  }
+  const int count = static_cast<int>(end - d);
+  const int before_point = count + exponent;  // digits before the decimal point
+  if (exponent >= 0) {
+    std::memcpy(out, d, static_cast<std::size_t>(count));
+    std::memset(out + count, '0', static_cast<std::size_t>(exponent));
+    return out + count + exponent;
+  }
+  if (before_point > 0) {
+    std::memcpy(out, d, static_cast<std::size_t>(before_point));
+    out[before_point] = '.';
+    std::memcpy(out + before_point + 1, d + before_point, static_cast<std::size_t>(-exponent));
+    return out + count + 1;
+  }
+  out[0] = '0';
+  out[1] = '.';
+  std::memset(out + 2, '0', static_cast<std::size_t>(-before_point));
+  std::memcpy(out + 2 - before_point, d, static_cast<std::size_t>(count));
+  return out + 2 - before_point + count;
+}
+#endif
+
 std::size_t AppendCoordinate(char* out, double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return AppendSignedNumber(out, value);
   std::size_t n = 0;
-  if (value > 0) out[n++] = ' ';
-  const auto result = std::to_chars(out + n, out + kMaxNumberTextLength, value, std::chars_format::fixed);
+  out[n++] = value > 0 ? ' ' : '-';
+#ifdef QBEM_WITH_DRAGONBOX
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  return static_cast<std::size_t>(PutFixed(out + n, decimal.significand, decimal.exponent) - out);
+#else
+  const auto result = std::to_chars(out + n, out + kMaxNumberTextLength, magnitude, std::chars_format::fixed);
   return static_cast<std::size_t>(result.ptr - out);
+#endif
 }
 
 std::size_t FormatPointLine(char* out, double x, double y) {
