@@ -55,9 +55,13 @@ char* PutFixed(char* out, uint64_t significand, int exponent) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* d = end;
+  int count = 1;
+  for (uint64_t bound = 10; count < 20 && significand >= bound; bound *= 10) ++count;
+  const int before_point = count + exponent;  // digits before the decimal point
+  // The digits go straight to their place, last first; a fraction's digits one place further on,
+  // leaving room for the point, which the integer digits then move in front of.
+  char* first = before_point <= 0 ? out + 2 - before_point : out + (exponent < 0 ? 1 : 0);
+  char* d = first + count;
   while (significand >= 100) {
     const auto pair = static_cast<std::size_t>(significand % 100) * 2;
     significand /= 100;
@@ -71,23 +75,18 @@ char* PutFixed(char* out, uint64_t significand, int exponent) {
   } else {
     *--d = static_cast<char>('0' + significand);
   }
-  const int count = static_cast<int>(end - d);
-  const int before_point = count + exponent;  // digits before the decimal point
   if (exponent >= 0) {
-    std::memcpy(out, d, static_cast<std::size_t>(count));
-    std::memset(out + count, '0', static_cast<std::size_t>(exponent));
+    for (int k = 0; k < exponent; ++k) out[count + k] = '0';
     return out + count + exponent;
   }
   if (before_point > 0) {
-    std::memcpy(out, d, static_cast<std::size_t>(before_point));
+    for (int k = 0; k < before_point; ++k) out[k] = out[k + 1];
     out[before_point] = '.';
-    std::memcpy(out + before_point + 1, d + before_point, static_cast<std::size_t>(-exponent));
     return out + count + 1;
   }
   out[0] = '0';
   out[1] = '.';
-  std::memset(out + 2, '0', static_cast<std::size_t>(-before_point));
-  std::memcpy(out + 2 - before_point, d, static_cast<std::size_t>(count));
+  for (int k = 0; k < -before_point; ++k) out[2 + k] = '0';
   return out + 2 - before_point + count;
 }
 #endif
