@@ -46,48 +46,86 @@ constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
 // the fewest digits that reads back as the double (the nearest such one, ties to even), which
 // is what to_chars picks too. Dragonbox finds those digits in about a third of to_chars' time,
 // and the point lines are most of the cost of an XY data file.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Puts the `count` decimal digits of `value` (leading zeros included) so that they end at `end`.
+void PutSmallDigitsBefore(char* end, uint32_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// The same for up to 24 digits, eight at a time in 32 bits, so that the chunks' divisions do
+// not wait for one another.
+void PutDigitsBefore(char* end, uint64_t value, int count) {
+  constexpr uint64_t kChunk = 100000000;
+  while (count > 8) {
+    PutSmallDigitsBefore(end, static_cast<uint32_t>(value % kChunk), 8);
+    value /= kChunk;
+    end -= 8;
+    count -= 8;
+  }
+  PutSmallDigitsBefore(end, static_cast<uint32_t>(value), count);
+}
+
+int DigitCount(uint64_t value) {
+  int count = 1;
+  for (uint64_t bound = 10; count < 20 && value >= bound; bound *= 10) ++count;
+  return count;
+}
+
 char* PutFixed(char* out, uint64_t significand, int exponent) {
   while (significand % 10 == 0 && significand != 0) {
     significand /= 10;
     ++exponent;
   }
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  int count = 1;
-  for (uint64_t bound = 10; count < 20 && significand >= bound; bound *= 10) ++count;
-  const int before_point = count + exponent;  // digits before the decimal point
-  // The digits go straight to their place, last first; a fraction's digits one place further on,
-  // leaving room for the point, which the integer digits then move in front of.
-  char* first = before_point <= 0 ? out + 2 - before_point : out + (exponent < 0 ? 1 : 0);
-  char* d = first + count;
-  while (significand >= 100) {
-    const auto pair = static_cast<std::size_t>(significand % 100) * 2;
-    significand /= 100;
-    *--d = kPairs[pair + 1];
-    *--d = kPairs[pair];
-  }
-  if (significand >= 10) {
-    const auto pair = static_cast<std::size_t>(significand) * 2;
-    *--d = kPairs[pair + 1];
-    *--d = kPairs[pair];
-  } else {
-    *--d = static_cast<char>('0' + significand);
-  }
-  if (exponent >= 0) {
+  if (exponent >= 0) {  // a whole number: its digits and the zeros after them
+    const int count = DigitCount(significand);
+    PutDigitsBefore(out + count, significand, count);
     for (int k = 0; k < exponent; ++k) out[count + k] = '0';
     return out + count + exponent;
   }
-  if (before_point > 0) {
-    for (int k = 0; k < before_point; ++k) out[k] = out[k + 1];
-    out[before_point] = '.';
-    return out + count + 1;
+  // The whole part, the point and the fraction's -exponent digits, leading zeros included
+  // (below 1E+15 the significand has at most 17 digits, so -exponent is at most 21).
+  static constexpr uint64_t kPowers[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000,
+                                         10000000000000000000ULL};
+  const int fraction_digits = -exponent;
+  uint64_t whole = 0, fraction = significand;
+  if (fraction_digits < 20) {
+    whole = significand / kPowers[fraction_digits];
+    fraction = significand % kPowers[fraction_digits];
   }
-  out[0] = '0';
-  out[1] = '.';
-  for (int k = 0; k < -before_point; ++k) out[2 + k] = '0';
-  return out + 2 - before_point + count;
+  const int whole_digits = DigitCount(whole);
+  PutDigitsBefore(out + whole_digits, whole, whole_digits);
+  out[whole_digits] = '.';
+  char* end = out + whole_digits + 1 + fraction_digits;
+  PutDigitsBefore(end, fraction, fraction_digits);
+  return end;
 }
 #endif
 
@@ -108,7 +146,10 @@ std::size_t AppendCoordinate(char* out, double value) {
 std::size_t FormatPointLine(char* out, double x, double y) {
   std::size_t n = AppendCoordinate(out, x);
   const std::size_t y_column = (n / kPrintZone + 1) * kPrintZone;  // 0-based start of y
-  std::memset(out + n, ' ', y_column - n);
+  // At most a print zone of blanks; the ones past y_column are overwritten by y's text, which is
+  // at least two characters.
+  static_assert(kPrintZone <= 16);
+  std::memcpy(out + n, "                ", 16);
   n = y_column;
   n += AppendCoordinate(out + n, y);
   return n;
