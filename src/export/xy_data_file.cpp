@@ -498,20 +498,48 @@ class XYDataFile::Pipeline {
 
 XYDataFile::XYDataFile(std::string path) : file_(std::move(path)) {}
 
-// The pipeline lets go of the file before the file discards its temporary.
+// The pipeline lets go of the file before the file discards its temporary, and of the later
+// writing's point sources before they go.
 XYDataFile::~XYDataFile() {
+  AwaitLater();
   if (pipeline_) Pipeline::Release(std::move(pipeline_));
 }
 
 void XYDataFile::WriteTextLine(std::string_view text) {
+  if (later_.joinable()) AwaitLater();
   if (lines_ + 1 > kBlockLines) Dispatch();
   block_.kinds.push_back(kText);
   block_.texts.emplace_back(text);
   lines_ += 1;
 }
 
-void XYDataFile::WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride,
-                                 uint32_t segments) {
+void XYDataFile::WriteLater(std::function<void(LaterLines&)> lines) {
+  AwaitLater();
+  later_lines_ = std::move(lines);
+  const auto write = [this] {
+    try {
+      LaterLines out(*this);
+      later_lines_(out);
+    } catch (...) {
+      later_failure_ = std::current_exception();
+    }
+  };
+  try {
+    later_ = std::thread(write);
+  } catch (const std::system_error&) {
+    write();  // no thread to be had: here and now
+    AwaitLater();
+  }
+}
+
+void XYDataFile::AwaitLater() noexcept {
+  if (later_.joinable()) later_.join();
+  if (later_failure_ && !deferred_failure_) deferred_failure_ = later_failure_;
+  later_failure_ = nullptr;
+}
+
+void XYDataFile::PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride,
+                               uint32_t segments) {
   while (segments > 0) {
     if (lines_ + 3 > kBlockLines) {
       try {
@@ -519,7 +547,7 @@ void XYDataFile::WriteSegmentRun(const XYPointSource& source, uint32_t first, ui
       } catch (...) {
         // The caller's source may go as the error leaves: no block may name it any more.
         names_sources_ = true;
-        ReleaseSources();
+        LetGoOfSources();
         throw;
       }
     }
@@ -534,6 +562,11 @@ void XYDataFile::WriteSegmentRun(const XYPointSource& source, uint32_t first, ui
 }
 
 void XYDataFile::ReleaseSources() noexcept {
+  AwaitLater();
+  LetGoOfSources();
+}
+
+void XYDataFile::LetGoOfSources() noexcept {
   if (names_sources_) {
     try {
       Dispatch();
@@ -576,7 +609,14 @@ void XYDataFile::Dispatch() {
 }
 
 void XYDataFile::Finish() {
-  if (deferred_failure_) std::rethrow_exception(deferred_failure_);
+  AwaitLater();
+  // The later writing's point sources go only once no block can name them: after the pipeline
+  // is done with the file, or after the last block is formatted here.
+  if (deferred_failure_) {
+    if (pipeline_) Pipeline::Release(std::move(pipeline_));
+    later_lines_ = nullptr;
+    std::rethrow_exception(deferred_failure_);
+  }
   if (pipeline_) {
     std::exception_ptr failure;
     try {
@@ -586,10 +626,12 @@ void XYDataFile::Finish() {
       failure = std::current_exception();
     }
     Pipeline::Release(std::move(pipeline_));
+    later_lines_ = nullptr;
     if (failure) std::rethrow_exception(failure);
   } else {
     std::string text;
     Format(block_, text);
+    later_lines_ = nullptr;
     file_.Write(text);
   }
   block_ = Block();

@@ -31,9 +31,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "io/atomic_file.h"
@@ -61,6 +63,7 @@ class XYDataFile {
 
   void WriteTextLine(std::string_view text);
   void WritePointLine(double x, double y) {
+    if (later_.joinable()) AwaitLater();
     if (lines_ + 1 > kBlockLines) Dispatch();
     block_.kinds.push_back(kPoint);
     double* v = block_.values.grow(2);
@@ -69,12 +72,54 @@ class XYDataFile {
     lines_ += 1;
   }
   void WriteEmptyLine() {
+    if (later_.joinable()) AwaitLater();
     if (lines_ + 1 > kBlockLines) Dispatch();
     block_.kinds.push_back(kEmpty);
     lines_ += 1;
   }
   // The three lines of one segment record.
   void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
+    if (later_.joinable()) AwaitLater();
+    PutSegmentRecord(x1, y1, x2, y2);
+  }
+  // The `segments` records of a run: each from point first + k stride to the next point of the run
+  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them. When it
+  // throws, no block names a source any more.
+  void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments) {
+    if (later_.joinable()) AwaitLater();
+    PutSegmentRun(source, first, stride, segments);
+  }
+  // Returns once no block names a point source any more (the gathered one is handed on first).
+  // Never throws: a failure to hand it on is thrown at the next block or at Close.
+  void ReleaseSources() noexcept;
+
+  // What a later writing writes its records through: the calls above, on the file's own thread.
+  class LaterLines {
+   public:
+    void WriteSegmentRecord(double x1, double y1, double x2, double y2) { file_.PutSegmentRecord(x1, y1, x2, y2); }
+    void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments) {
+      file_.PutSegmentRun(source, first, stride, segments);
+    }
+
+   private:
+    friend class XYDataFile;
+    explicit LaterLines(XYDataFile& file) : file_(file) {}
+    XYDataFile& file_;
+  };
+  // The rest of a drawing's records, written on a thread of the file's own while the drawing
+  // goes on (with no thread to be had, here and now): `lines` makes them through the LaterLines
+  // it gets, after everything written before. The file keeps `lines`, and the point sources it
+  // holds, until it is finished or dropped; any other call waits for the later writing first,
+  // and what failed in it is thrown at the next block or at Close.
+  void WriteLater(std::function<void(LaterLines&)> lines);
+
+  void Close();   // writes what is left and puts the finished file into place
+  void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
+  AtomicFile& file() { return file_; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  void PutSegmentRecord(double x1, double y1, double x2, double y2) {
     if (lines_ + 3 > kBlockLines) Dispatch();
     block_.kinds.push_back(kRecord);
     double* v = block_.values.grow(4);
@@ -85,20 +130,10 @@ class XYDataFile {
     lines_ += 3;
   }
 
-  // The `segments` records of a run: each from point first + k stride to the next point of the run
-  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them. When it
-  // throws, no block names a source any more.
-  void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
-  // Returns once no block names a point source any more (the gathered one is handed on first).
-  // Never throws: a failure to hand it on is thrown at the next block or at Close.
-  void ReleaseSources() noexcept;
+  void PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
+  void AwaitLater() noexcept;  // waits for the later writing; what failed in it is kept for Dispatch
+  void LetGoOfSources() noexcept;  // ReleaseSources on the thread that writes
 
-  void Close();   // writes what is left and puts the finished file into place
-  void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
-  AtomicFile& file() { return file_; }
-  const std::string& path() const { return file_.path(); }
-
- private:
   enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText, kRun };
   static constexpr std::size_t kBlockLines = 8192;
   // Room for the most a block can hold, taken once and never zeroed: a segment record costs the
@@ -143,7 +178,10 @@ class XYDataFile {
   Block block_;
   std::size_t lines_ = 0;  // lines in block_
   bool names_sources_ = false;  // block_ holds a run
-  std::exception_ptr deferred_failure_;  // what ReleaseSources could not throw
+  std::exception_ptr deferred_failure_;  // what ReleaseSources or the later writing could not throw
+  std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
+  std::exception_ptr later_failure_;
+  std::thread later_;
   std::unique_ptr<Pipeline> pipeline_;
   bool inline_ = false;  // no thread to be had: blocks are formatted and written right here
 };

@@ -33,6 +33,7 @@
 #include "view3d/wireframe.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -79,11 +80,17 @@ struct Target {
     const auto [x, y] = Written(sx, sy);
     return {static_cast<float>(x), static_cast<float>(-y)};
   }
-  // Draws and writes the segment between two projected points.
-  void Emit(double sx1, double sy1, double sx2, double sy2) const {
+  // Draws the segment between two projected points.
+  void Draw(double sx1, double sy1, double sx2, double sy2) const {
     const auto [x1, y1] = Written(sx1, sy1);
     const auto [x2, y2] = Written(sx2, sy2);
     picture->Line(x1, -y1, x2, -y2, kWireframeColour);
+  }
+  // Draws and writes the segment between two projected points.
+  void Emit(double sx1, double sy1, double sx2, double sy2) const {
+    Draw(sx1, sy1, sx2, sy2);
+    const auto [x1, y1] = Written(sx1, sy1);
+    const auto [x2, y2] = Written(sx2, sy2);
     Write(x1, y1, x2, y2);
   }
   // Draws the `count` whole segments from grid point (i, j) on in `direction` at once.
@@ -97,19 +104,51 @@ struct Target {
     xy->WriteSegmentRecord(x1, y1, x2, y2);
     session->LineCount = session->LineCount + 3;  // two point lines and the empty line
   }
-  // Writes the `count` whole segments from grid point (i, j) on in `direction`, with the points
-  // that `source` gives the grid points.
-  void WriteWholeRun(const XYPointSource& source, int i, int j, SegmentDirection direction, uint32_t count) const {
-    if (xy == nullptr || count == 0) return;
-    const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
-    xy->WriteSegmentRun(source, from, direction == SegmentDirection::kWriteI ? points_y : 1, count);
-    session->LineCount = session->LineCount + 3.0 * count;  // exact: whole numbers far below 2^53
+  // Counts the records a later writing will write: three lines each.
+  void CountRecords(double records) const {
+    session->LineCount = session->LineCount + 3 * records;  // exact: whole numbers far below 2^53
+  }
+};
+
+// Writes the `count` whole segments from grid point (i, j) on in `direction` as a run of the
+// point grid that `source` gives the points of.
+void WriteWholeRun(XYDataFile::LaterLines& out, const XYPointSource& source, uint32_t points_y, int i, int j,
+                   SegmentDirection direction, uint32_t count) {
+  if (count == 0) return;
+  const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
+  out.WriteSegmentRun(source, from, direction == SegmentDirection::kWriteI ? points_y : 1, count);
+}
+
+// The projected point of grid point (i, j), as ProjectGrid projects it; holds what it reads, so
+// that a later writing of the XY data file can use it after the drawing has returned.
+struct GridProjection {
+  const double* grid_x;
+  const double* grid_y;
+  const double* z;
+  std::size_t stride;
+  ViewTransform view;
+  std::pair<double, double> operator()(int i, int j) const {
+    const double h = view.ScaleHeight(z[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j)]);
+    return {view.PictureX(grid_x[i], grid_y[j]), view.PictureY(grid_x[i], grid_y[j], h)};
+  }
+};
+
+// ProjectedX/ProjectedY of grid point (i, j).
+struct StoredProjection {
+  const double* x;
+  const double* y;
+  std::size_t stride;
+  std::pair<double, double> operator()(int i, int j) const {
+    const std::size_t at = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
+    return {x[at], y[at]};
   }
 };
 
 // The written points of the grid points, numbered as the point grid numbers them, for the XY data
 // file's runs of whole segments: `project(i, j)` is the projected point the drawing gives grid
-// point (i, j), so the runs' records hold the values a record per segment would.
+// point (i, j), so the runs' records hold the values a record per segment would. It keeps a copy
+// of the layout and reads the grids that `project` names, which the run leaves as they are until
+// its files are finished.
 template <typename Project>
 class WrittenGridPoints final : public XYPointSource {
  public:
@@ -135,23 +174,8 @@ class WrittenGridPoints final : public XYPointSource {
   }
 
  private:
-  const Target& target_;
+  Target target_;
   Project project_;
-};
-
-// Until it goes out of scope, the XY data file may still read the source: the XY data file lets
-// go of its point sources on every way out of a drawing.
-class SourcesReleased {
- public:
-  explicit SourcesReleased(XYDataFile* xy) : xy_(xy) {}
-  ~SourcesReleased() {
-    if (xy_ != nullptr) xy_->ReleaseSources();
-  }
-  SourcesReleased(const SourcesReleased&) = delete;
-  SourcesReleased& operator=(const SourcesReleased&) = delete;
-
- private:
-  XYDataFile* xy_;
 };
 
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
@@ -190,8 +214,7 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
     for (int j = 1; j <= grid.points_y; ++j) out[j - 1] = target.Drawn(px(i, j), py(i, j));
   }
   target.grid = target.picture->AddPointGrid(std::move(points));
-  // Every segment is drawn whole: the picture takes each grid line at once, and the XY data file
-  // gets the same segments in the same order, line after line.
+  // Every segment is drawn whole: the picture takes each grid line at once.
   const auto segments_x = static_cast<uint32_t>(std::max(grid.points_x - 1, 0));
   const auto segments_y = static_cast<uint32_t>(std::max(grid.points_y - 1, 0));
   if (segments_y > 0) {
@@ -201,10 +224,17 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
     for (int j = 1; j <= grid.points_y; ++j) target.DrawWholeRun(1, j, SegmentDirection::kWriteI, segments_x);
   }
   if (target.xy == nullptr) return;
-  const WrittenGridPoints source(target, [&px, &py](int i, int j) { return std::pair{px(i, j), py(i, j)}; });
-  const SourcesReleased released(target.xy);
-  for (int i = 1; i <= grid.points_x; ++i) target.WriteWholeRun(source, i, 1, SegmentDirection::kWriteJ, segments_y);
-  for (int j = 1; j <= grid.points_y; ++j) target.WriteWholeRun(source, 1, j, SegmentDirection::kWriteI, segments_x);
+  // The XY data file gets the same segments in the same order, line after line, on a thread of
+  // its own while the run goes on.
+  target.CountRecords(double(grid.points_x) * segments_y + double(grid.points_y) * segments_x);
+  const auto source = std::make_shared<const WrittenGridPoints<StoredProjection>>(
+      target, StoredProjection{px.data(), py.data(), px.stride()});
+  const int points_x = grid.points_x, points_y = grid.points_y;
+  const uint32_t stride = target.points_y;
+  target.xy->WriteLater([source, points_x, points_y, stride, segments_x, segments_y](XYDataFile::LaterLines& out) {
+    for (int i = 1; i <= points_x; ++i) WriteWholeRun(out, *source, stride, i, 1, SegmentDirection::kWriteJ, segments_y);
+    for (int j = 1; j <= points_y; ++j) WriteWholeRun(out, *source, stride, 1, j, SegmentDirection::kWriteI, segments_x);
+  });
 }
 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
@@ -286,9 +316,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   const Grid2D<std::int8_t>& table = context.table;
   const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
   // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
-  const auto projected = [&](int i, int j) {
-    return std::pair{view.PictureX(gx[i], gy[j]), view.PictureY(gx[i], gy[j], height(i, j))};
-  };
+  const GridProjection projected{gx, gy, session.ZData.data(), session.ZData.stride(), view};
   const int px = grid.points_x, py = grid.points_y;
   std::vector<PicturePoint> points(static_cast<std::size_t>(px) * py);
   std::vector<ClippedLine> bands(static_cast<std::size_t>(px + py));
@@ -339,9 +367,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   }
   ParallelFor(0, px + py, threads, clip_line);
   target.grid = target.picture->AddPointGrid(std::move(points));
-  const WrittenGridPoints source(target, projected);
-  const SourcesReleased released(target.xy);
 
+  double records = 0;  // what the XY data file will get
   for (int k = 0; k < px + py; ++k) {
     ClippedLine& line = bands[static_cast<std::size_t>(k)];
     const bool along_j = k < px;
@@ -354,11 +381,12 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
         const int i = along_j ? fixed : static_cast<int>(first) + 1;
         const int j = along_j ? static_cast<int>(first) + 1 : fixed;
         target.DrawWholeRun(i, j, direction, end - first);
-        target.WriteWholeRun(source, i, j, direction, end - first);
+        records += end - first;
         ++w;
       } else {
         const auto& [position, piece] = line.pieces[p];
-        target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+        target.Draw(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+        records += 1;
         if (line_heights != nullptr) {
           const int i = along_j ? fixed : static_cast<int>(position) + 1;
           const int j = along_j ? static_cast<int>(position) + 1 : fixed;
@@ -368,8 +396,39 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
         ++p;
       }
     }
-    line = ClippedLine{};  // drawn: its memory goes back at once
+    if (target.xy == nullptr) line = ClippedLine{};  // drawn: its memory goes back at once
   }
+  if (target.xy == nullptr) return;
+
+  // The XY data file gets the same segments in the same order on a thread of its own, while the
+  // run goes on to paint; each line's list goes back once it is written.
+  target.CountRecords(records);
+  const auto source = std::make_shared<const WrittenGridPoints<GridProjection>>(target, projected);
+  target.xy->WriteLater([source, lines = std::move(bands), written = target, px](XYDataFile::LaterLines& out) mutable {
+    for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
+      ClippedLine& line = lines[static_cast<std::size_t>(k)];
+      const bool along_j = k < px;
+      const int fixed = along_j ? k + 1 : k - px + 1;
+      const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
+      std::size_t w = 0, p = 0;
+      while (w < line.whole.size() || p < line.pieces.size()) {
+        if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
+          const auto [first, end] = line.whole[w];
+          const int i = along_j ? fixed : static_cast<int>(first) + 1;
+          const int j = along_j ? static_cast<int>(first) + 1 : fixed;
+          WriteWholeRun(out, *source, written.points_y, i, j, direction, end - first);
+          ++w;
+        } else {
+          const ClippedPiece& piece = line.pieces[p].second;
+          const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
+          const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
+          out.WriteSegmentRecord(x1, y1, x2, y2);
+          ++p;
+        }
+      }
+      line = ClippedLine{};  // written: its memory goes back at once
+    }
+  });
 }
 
 }  // namespace
