@@ -168,14 +168,13 @@ char* PutPointLine(char* p, double x, double y) {
 }  // namespace
 
 // The text of a block, in the order its lines were written.
-void XYDataFile::Format(const Block& block, std::string& out) {
+void XYDataFile::Format(const Block& block, Text& out) {
   constexpr std::size_t kRecordBound = 2 * kMaxPointLine + 2;
   std::size_t bound = 0;
   for (uint8_t kind : block.kinds) bound += kind == kRecord ? kRecordBound : kMaxPointLine;
   for (const auto& text : block.texts) bound += text.size();
   for (const SegmentRun& run : block.runs) bound += std::size_t{run.segments} * kRecordBound;
-  out.resize(bound);
-  char* p = out.data();
+  char* p = out.Room(bound);
   const double* v = block.values.data();
   std::size_t t = 0;
   const SegmentRun* run = block.runs.begin();
@@ -233,7 +232,7 @@ void XYDataFile::Format(const Block& block, std::string& out) {
       }
     }
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  out.SetEnd(p);
 }
 
 // The ring of blocks and the threads round it. Slot n % size holds block n of the file the
@@ -349,7 +348,7 @@ class XYDataFile::Pipeline {
   enum State : uint8_t { kFree, kGathered, kFormatted };
   struct Slot {
     Block block;
-    std::string text;
+    Text text;
     State state = kFree;
   };
   static constexpr std::size_t kMaxKeptPipelines = 4;
@@ -439,7 +438,7 @@ class XYDataFile::Pipeline {
       std::exception_ptr failure;
       if (wanted) {
         try {
-          file->Write(slot.text);
+          file->Write(slot.text.view());
           since_kick_ += slot.text.size();
         } catch (...) {
           failure = std::current_exception();
@@ -596,13 +595,13 @@ void XYDataFile::Dispatch() {
   lines_ = 0;
   names_sources_ = false;
   if (inline_) {
-    std::string text;
+    Text text;
     Format(block_, text);
     block_.kinds.clear();
     block_.values.clear();
     block_.texts.clear();
     block_.runs.clear();
-    file_.Write(text);
+    file_.Write(text.view());
     return;
   }
   pipeline_->Submit(block_);
@@ -629,10 +628,10 @@ void XYDataFile::Finish() {
     later_lines_ = nullptr;
     if (failure) std::rethrow_exception(failure);
   } else {
-    std::string text;
+    Text text;
     Format(block_, text);
     later_lines_ = nullptr;
-    file_.Write(text);
+    file_.Write(text.view());
   }
   block_ = Block();
   lines_ = 0;

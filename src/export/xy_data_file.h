@@ -170,8 +170,27 @@ class XYDataFile {
 
   class Pipeline;
 
-  // Formats into out, whose capacity is reused from block to block.
-  static void Format(const Block& block, std::string& out);
+  // A block's text. Its room is taken for the most the block could need, and neither zeroed nor
+  // touched beyond the text: the pages a text does not reach cost nothing, and the room is kept
+  // from block to block.
+  class Text {
+   public:
+    char* Room(std::size_t bound) {
+      if (bound > capacity_) {
+        data_.reset(new char[bound]);
+        capacity_ = bound;
+      }
+      return data_.get();
+    }
+    void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t size() const { return size_; }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0, size_ = 0;
+  };
+  static void Format(const Block& block, Text& out);
   void Dispatch();  // hands the gathered block to the pipeline (taken on the first call)
 
   AtomicFile file_;
