@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -213,6 +214,50 @@ TEST(XYDataFileTest, RunsOfWholeSegmentsAreTheSameAsTheirRecords) {
   }  // the source is gone before the file is finished
   xy.Close();
   EXPECT_TRUE(ReadAll(path) == expected);
+}
+
+// A later writing's records come after everything written before it and before anything written
+// after it, and the file keeps what the writing holds (here its point source) until it is done.
+TEST(XYDataFileTest, ALaterWritingKeepsItsPlaceInTheFile) {
+  const ScratchFolder folder;
+  const auto path = folder.path() / "later.xyb";
+  XYDataFile xy(path.string());
+  xy.WriteTextLine("before");
+  std::string expected = "before\r\n";
+  auto grid = std::make_shared<const GridSource>(2001 * 30, 5);
+  for (uint32_t line = 0; line < 30; ++line) {
+    for (uint32_t k = 0; k < 2000; ++k) {
+      expected += grid->Text(line * 2001 + k) + grid->Text(line * 2001 + k + 1) + "\r\n";
+    }
+    expected += PointLineText(line, 0.5) + "\r\n" + PointLineText(-0.25, line) + "\r\n\r\n";
+  }
+  xy.WriteLater([grid](XYDataFile::LaterLines& out) {
+    for (uint32_t line = 0; line < 30; ++line) {
+      out.WriteSegmentRun(*grid, line * 2001, 1, 2000);
+      out.WriteSegmentRecord(line, 0.5, -0.25, line);
+    }
+  });
+  grid.reset();  // only the later writing holds it now
+  xy.WriteTextLine("after");
+  expected += "after\r\n";
+  xy.Close();
+  EXPECT_TRUE(ReadAll(path) == expected);
+}
+
+// What fails in a later writing is the file's error at Close.
+TEST(XYDataFileTest, AFailedLaterWritingIsThrownAtClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    XYDataFile xy("/dev/full");
+    auto grid = std::make_shared<const GridSource>(1001 * 200, 3);
+    xy.WriteLater([grid](XYDataFile::LaterLines& out) {
+      for (uint32_t line = 0; line < 200; ++line) out.WriteSegmentRun(*grid, line * 1001, 1, 1000);
+    });
+    xy.Close();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+  }
 }
 
 // A file whose writing failed still lets go of its source at once, and its error still comes at
