@@ -301,6 +301,33 @@ struct ClippedLine {
   std::vector<std::pair<uint32_t, ClippedPiece>> pieces;  // position along the line, piece
 };
 
+// Walks line k of the drawing order (the lines along j for k < px, then the lines along i) as it
+// is drawn: whole(i, j, direction, count) for each stretch of segments drawn whole from grid
+// point (i, j) on, piece(i, j, direction, piece) for the clipped piece of the segment from (i, j).
+template <typename Whole, typename Piece>
+void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const Piece& piece) {
+  const bool along_j = k < px;
+  const int fixed = along_j ? k + 1 : k - px + 1;
+  const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
+  const auto point = [&](uint32_t position) {
+    return along_j ? std::pair{fixed, static_cast<int>(position) + 1} : std::pair{static_cast<int>(position) + 1, fixed};
+  };
+  std::size_t w = 0, p = 0;
+  while (w < line.whole.size() || p < line.pieces.size()) {
+    if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
+      const auto [first, end] = line.whole[w];
+      const auto [i, j] = point(first);
+      whole(i, j, direction, end - first);
+      ++w;
+    } else {
+      const auto& [position, clipped] = line.pieces[p];
+      const auto [i, j] = point(position);
+      piece(i, j, direction, clipped);
+      ++p;
+    }
+  }
+}
+
 // Clipped drawing in bands: line k of the drawing order (the lines along j for i = 1..PointsX,
 // then the lines along i for j = 1..PointsY) is clipped into a list of its own, on as many
 // threads as the bisection is worth, and the lists are then drawn and written one after the
@@ -371,31 +398,21 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   double records = 0;  // what the XY data file will get
   for (int k = 0; k < px + py; ++k) {
     ClippedLine& line = bands[static_cast<std::size_t>(k)];
-    const bool along_j = k < px;
-    const int fixed = along_j ? k + 1 : k - px + 1;
-    const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
-    std::size_t w = 0, p = 0;
-    while (w < line.whole.size() || p < line.pieces.size()) {
-      if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
-        const auto [first, end] = line.whole[w];
-        const int i = along_j ? fixed : static_cast<int>(first) + 1;
-        const int j = along_j ? static_cast<int>(first) + 1 : fixed;
-        target.DrawWholeRun(i, j, direction, end - first);
-        records += end - first;
-        ++w;
-      } else {
-        const auto& [position, piece] = line.pieces[p];
-        target.Draw(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
-        records += 1;
-        if (line_heights != nullptr) {
-          const int i = along_j ? fixed : static_cast<int>(position) + 1;
-          const int j = along_j ? static_cast<int>(position) + 1 : fixed;
-          const double z1 = session.ZData(i, j), z2 = along_j ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
-          line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
-        }
-        ++p;
-      }
-    }
+    WalkLine(
+        line, k, px,
+        [&](int i, int j, SegmentDirection direction, uint32_t count) {
+          target.DrawWholeRun(i, j, direction, count);
+          records += count;
+        },
+        [&](int i, int j, SegmentDirection direction, const ClippedPiece& piece) {
+          target.Draw(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
+          records += 1;
+          if (line_heights != nullptr) {
+            const double z1 = session.ZData(i, j);
+            const double z2 = direction == SegmentDirection::kWriteJ ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
+            line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
+          }
+        });
     if (target.xy == nullptr) line = ClippedLine{};  // drawn: its memory goes back at once
   }
   if (target.xy == nullptr) return;
@@ -406,27 +423,17 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   const auto source = std::make_shared<const WrittenGridPoints<GridProjection>>(target, projected);
   target.xy->WriteLater([source, lines = std::move(bands), written = target, px](XYDataFile::LaterLines& out) mutable {
     for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
-      ClippedLine& line = lines[static_cast<std::size_t>(k)];
-      const bool along_j = k < px;
-      const int fixed = along_j ? k + 1 : k - px + 1;
-      const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
-      std::size_t w = 0, p = 0;
-      while (w < line.whole.size() || p < line.pieces.size()) {
-        if (p == line.pieces.size() || (w < line.whole.size() && line.whole[w].first < line.pieces[p].first)) {
-          const auto [first, end] = line.whole[w];
-          const int i = along_j ? fixed : static_cast<int>(first) + 1;
-          const int j = along_j ? static_cast<int>(first) + 1 : fixed;
-          WriteWholeRun(out, *source, written.points_y, i, j, direction, end - first);
-          ++w;
-        } else {
-          const ClippedPiece& piece = line.pieces[p].second;
-          const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
-          const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
-          out.WriteSegmentRecord(x1, y1, x2, y2);
-          ++p;
-        }
-      }
-      line = ClippedLine{};  // written: its memory goes back at once
+      WalkLine(
+          lines[static_cast<std::size_t>(k)], k, px,
+          [&](int i, int j, SegmentDirection direction, uint32_t count) {
+            WriteWholeRun(out, *source, written.points_y, i, j, direction, count);
+          },
+          [&](int, int, SegmentDirection, const ClippedPiece& piece) {
+            const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
+            const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
+            out.WriteSegmentRecord(x1, y1, x2, y2);
+          });
+      lines[static_cast<std::size_t>(k)] = ClippedLine{};  // written: its memory goes back at once
     }
   });
 }
