@@ -22,6 +22,9 @@ class SightlineSearch;
 // their order, are the same for every thread count. When line_heights is not null, appends for
 // every line it draws (the pieces Hidden Line clipped) the height of ZData at the middle of the
 // piece along its grid line, for painting the wireframe coloured by height.
+// The records go to the XY data file on a thread of the file's own while the caller goes on: the
+// field, the grid and (without Hidden Line) the projection must stay as they are until the file
+// is finished or dropped, as the Overview leaves them until it closes its files.
 // `search`, when not null, is the one that ComputeVisibility kept for this grid, field and view.
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count = 0, std::vector<float>* line_heights = nullptr,
