@@ -25,9 +25,14 @@
 // the run (its first point, its step and its length) and the point source that gives the written
 // values of the run's points, and the formatting threads fetch the points themselves, so the
 // drawing thread neither works out nor stores a record's values. A source must outlive every block
-// that names it: the drawing calls ReleaseSources before its source goes away. Writing goes through AtomicFile: nothing
-// replaces the target before Close, and a file that is never closed leaves no trace. A write that
-// fails on the writer thread is thrown to the drawing thread at its next block or at Close.
+// that names it: ReleaseSources waits until none does. The wireframe goes further: it hands the
+// file its whole list of runs and pieces with their source (WriteLater), and a thread of the file's
+// own writes them while the run paints its pictures; the file keeps the list and the source until
+// it is finished or dropped.
+//
+// Writing goes through AtomicFile: nothing replaces the target before Close, and a file that is
+// never closed leaves no trace. A write that fails on the writer thread is thrown to the drawing
+// thread at its next block or at Close.
 
 #include <cstdint>
 #include <exception>

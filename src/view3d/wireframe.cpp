@@ -29,6 +29,11 @@
 // the picture (point (i, j) at (i-1) PointsY + (j-1)), and draws each segment drawn whole as a
 // segment of that grid; only the clipped pieces are drawn as lines of their own. A whole segment's
 // ends are the grid points' projections, so its floats are those a line would get.
+//
+// XY data file. LineCount counts every record at once as the picture is drawn; the records
+// themselves go to the file on its own thread (XYDataFile::WriteLater), the whole segments as runs
+// of the point grid whose points the file's formatting threads project again, with the same
+// expressions, from the field the run leaves as it is until the file is finished.
 
 #include "view3d/wireframe.h"
 
@@ -330,9 +335,9 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 
 // Clipped drawing in bands: line k of the drawing order (the lines along j for i = 1..PointsX,
 // then the lines along i for j = 1..PointsY) is clipped into a list of its own, on as many
-// threads as the bisection is worth, and the lists are then drawn and written one after the
-// other, so the display list and the XY data file hold the same segments in the same order
-// whatever the thread count. Only the pieces with a hidden end cost much (each bisection round
+// threads as the bisection is worth; the lists are then drawn one after the other, and written
+// in the same order on the XY data file's own thread, so the display list and the XY data file
+// hold the same segments in the same order whatever the thread count. Only the pieces with a hidden end cost much (each bisection round
 // tests a line of sight), and a turned view has thousands of them. The lines along j also fill
 // the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
