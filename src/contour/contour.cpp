@@ -79,9 +79,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/view_transform.h"
 #include "core/number.h"
 #include "core/parallel_ranges.h"
+#include "core/view_transform.h"
 
 namespace qbem {
 
@@ -224,8 +224,8 @@ struct TracedSegments {
 // Finds the crossings of one level in a cell and draws its segments; `steps` is the level in
 // contour steps, for the record.
 template <typename Sink>
-inline void TraceLevel(const Cell& cell, double level, int32_t steps, double epsilon, double step_x, double step_y,
-                       Rgb colour, Sink& sink, const PieceRecord& record) {
+inline void TraceLevel(const Cell& cell, double level, int32_t steps, double epsilon, double step_x,
+                       double step_y, Rgb colour, Sink& sink, const PieceRecord& record) {
   double d[4];
   for (int k = 0; k < 4; ++k) {
     d[k] = cell.z[k] - level;
@@ -455,7 +455,8 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
   // the lists are then drawn and written in the order of the runs, so the picture, the XY data
   // file and the record are those of one pass over the cells whatever the thread count.
   const int first_column = 1, end_column = static_cast<int>(std::max(points_x, 1L));
-  std::vector<TracedSegments> traced(static_cast<std::size_t>(ParallelRuns(first_column, end_column, kMinColumnsPerRun)));
+  std::vector<TracedSegments> traced(
+      static_cast<std::size_t>(ParallelRuns(first_column, end_column, kMinColumnsPerRun)));
   ParallelRanges(first_column, end_column, kMinColumnsPerRun, [&](int run, int first, int last) {
     TracedSegments& mine = traced[static_cast<std::size_t>(run)];
     Cell cell;

@@ -101,7 +101,9 @@ class XYDataFile {
   // What a later writing writes its records through: the calls above, on the file's own thread.
   class LaterLines {
    public:
-    void WriteSegmentRecord(double x1, double y1, double x2, double y2) { file_.PutSegmentRecord(x1, y1, x2, y2); }
+    void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
+      file_.PutSegmentRecord(x1, y1, x2, y2);
+    }
     void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments) {
       file_.PutSegmentRun(source, first, stride, segments);
     }
@@ -136,7 +138,7 @@ class XYDataFile {
   }
 
   void PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
-  void AwaitLater() noexcept;  // waits for the later writing; what failed in it is kept for Dispatch
+  void AwaitLater() noexcept;      // waits for the later writing; what failed in it is kept for Dispatch
   void LetGoOfSources() noexcept;  // ReleaseSources on the thread that writes
 
   enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText, kRun };
@@ -167,7 +169,7 @@ class XYDataFile {
     uint32_t first, stride, segments;
   };
   struct Block {
-    Run<uint8_t, kBlockLines> kinds;      // one a line but for the three of a record and a run's 3 a segment
+    Run<uint8_t, kBlockLines> kinds;      // one a line; a record or a run takes one for all its lines
     Run<SegmentRun, kBlockLines / 3> runs;
     Run<double, 2 * kBlockLines> values;  // 2 per point line, 4 per record
     std::vector<std::string> texts;       // the text lines, in order
@@ -201,8 +203,8 @@ class XYDataFile {
   AtomicFile file_;
   Block block_;
   std::size_t lines_ = 0;  // lines in block_
-  bool names_sources_ = false;  // block_ holds a run
-  std::exception_ptr deferred_failure_;  // what ReleaseSources or the later writing could not throw
+  bool names_sources_ = false;                    // block_ holds a run
+  std::exception_ptr deferred_failure_;           // what ReleaseSources or the later writing could not throw
   std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
   std::exception_ptr later_failure_;
   std::thread later_;
@@ -212,6 +214,5 @@ class XYDataFile {
 
 // The text of one point line without its line end (for tests and tools).
 std::string PointLineText(double x, double y);
-
 
 }  // namespace qbem

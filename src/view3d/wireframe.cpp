@@ -236,10 +236,13 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
       target, StoredProjection{px.data(), py.data(), px.stride()});
   const int points_x = grid.points_x, points_y = grid.points_y;
   const uint32_t stride = target.points_y;
-  target.xy->WriteLater([source, points_x, points_y, stride, segments_x, segments_y](XYDataFile::LaterLines& out) {
-    for (int i = 1; i <= points_x; ++i) WriteWholeRun(out, *source, stride, i, 1, SegmentDirection::kWriteJ, segments_y);
-    for (int j = 1; j <= points_y; ++j) WriteWholeRun(out, *source, stride, 1, j, SegmentDirection::kWriteI, segments_x);
-  });
+  target.xy->WriteLater(
+      [source, points_x, points_y, stride, segments_x, segments_y](XYDataFile::LaterLines& out) {
+        for (int i = 1; i <= points_x; ++i)
+          WriteWholeRun(out, *source, stride, i, 1, SegmentDirection::kWriteJ, segments_y);
+        for (int j = 1; j <= points_y; ++j)
+          WriteWholeRun(out, *source, stride, 1, j, SegmentDirection::kWriteI, segments_x);
+      });
 }
 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
@@ -315,7 +318,8 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
   const int fixed = along_j ? k + 1 : k - px + 1;
   const SegmentDirection direction = along_j ? SegmentDirection::kWriteJ : SegmentDirection::kWriteI;
   const auto point = [&](uint32_t position) {
-    return along_j ? std::pair{fixed, static_cast<int>(position) + 1} : std::pair{static_cast<int>(position) + 1, fixed};
+    return along_j ? std::pair{fixed, static_cast<int>(position) + 1}
+                   : std::pair{static_cast<int>(position) + 1, fixed};
   };
   std::size_t w = 0, p = 0;
   while (w < line.whole.size() || p < line.pieces.size()) {
@@ -337,9 +341,9 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 // then the lines along i for j = 1..PointsY) is clipped into a list of its own, on as many
 // threads as the bisection is worth; the lists are then drawn one after the other, and written
 // in the same order on the XY data file's own thread, so the display list and the XY data file
-// hold the same segments in the same order whatever the thread count. Only the pieces with a hidden end cost much (each bisection round
-// tests a line of sight), and a turned view has thousands of them. The lines along j also fill
-// the picture points of their column.
+// hold the same segments in the same order whatever the thread count. Only the pieces with a
+// hidden end cost much (each bisection round tests a line of sight), and a turned view has
+// thousands of them. The lines along j also fill the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
                  int thread_count, std::vector<float>* line_heights) {
   const double* gx = session.GridX.data();
@@ -414,7 +418,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
           records += 1;
           if (line_heights != nullptr) {
             const double z1 = session.ZData(i, j);
-            const double z2 = direction == SegmentDirection::kWriteJ ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
+            const double z2 =
+                direction == SegmentDirection::kWriteJ ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
             line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
           }
         });
@@ -426,21 +431,22 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   // run goes on to paint; each line's list goes back once it is written.
   target.CountRecords(records);
   const auto source = std::make_shared<const WrittenGridPoints<GridProjection>>(target, projected);
-  target.xy->WriteLater([source, lines = std::move(bands), written = target, px](XYDataFile::LaterLines& out) mutable {
-    for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
-      WalkLine(
-          lines[static_cast<std::size_t>(k)], k, px,
-          [&](int i, int j, SegmentDirection direction, uint32_t count) {
-            WriteWholeRun(out, *source, written.points_y, i, j, direction, count);
-          },
-          [&](int, int, SegmentDirection, const ClippedPiece& piece) {
-            const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
-            const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
-            out.WriteSegmentRecord(x1, y1, x2, y2);
-          });
-      lines[static_cast<std::size_t>(k)] = ClippedLine{};  // written: its memory goes back at once
-    }
-  });
+  target.xy->WriteLater(
+      [source, lines = std::move(bands), written = target, px](XYDataFile::LaterLines& out) mutable {
+        for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
+          WalkLine(
+              lines[static_cast<std::size_t>(k)], k, px,
+              [&](int i, int j, SegmentDirection direction, uint32_t count) {
+                WriteWholeRun(out, *source, written.points_y, i, j, direction, count);
+              },
+              [&](int, int, SegmentDirection, const ClippedPiece& piece) {
+                const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
+                const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
+                out.WriteSegmentRecord(x1, y1, x2, y2);
+              });
+          lines[static_cast<std::size_t>(k)] = ClippedLine{};  // written: its memory goes back at once
+        }
+      });
 }
 
 }  // namespace

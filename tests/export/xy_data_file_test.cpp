@@ -73,7 +73,8 @@ TEST(XYDataFileTest, PointLineNumbersAreTheGeneralForm) {
   }
   // The fast path's own digits: every bit pattern of the fixed range alike, and coordinates of
   // the size pictures have.
-  std::uniform_int_distribution<uint64_t> in_range(0x3F1A36E2EB1C432DULL /* 1e-4 */, 0x430C6BF526340000ULL /* 1e15 */);
+  std::uniform_int_distribution<uint64_t> in_range(0x3F1A36E2EB1C432DULL /* 1e-4 */,
+                                                   0x430C6BF526340000ULL /* 1e15 */);
   std::uniform_real_distribution<double> coordinate(-400, 400);
   for (int k = 0; k < 300000; ++k) {
     const uint64_t bits = in_range(random) | (k % 2 == 0 ? 0 : 0x8000000000000000ULL);
