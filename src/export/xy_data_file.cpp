@@ -329,14 +329,6 @@ class XYDataFile::Pipeline {
     work_.notify_one();
   }
 
-  // Waits until every submitted block has been formatted (or passed over).
-  void WaitFormatted() noexcept {
-    std::unique_lock lock(mutex_);
-    ++settling_;
-    free_.wait(lock, [&] { return formatted_count_ == gathered_; });
-    --settling_;
-  }
-
   // Waits until every submitted block is written. Throws what the writer failed with.
   void Finish() {
     std::unique_lock lock(mutex_);
@@ -371,7 +363,7 @@ class XYDataFile::Pipeline {
   void Attach(AtomicFile& file) {
     std::lock_guard lock(mutex_);
     file_ = &file;  // every slot is free: Release drained the last file
-    gathered_ = formatting_ = formatted_count_ = written_ = 0;
+    gathered_ = formatting_ = written_ = 0;
     failure_ = nullptr;
     dropping_ = false;
   }
@@ -415,9 +407,7 @@ class XYDataFile::Pipeline {
       if (wanted) Format(slot.block, slot.text);
       lock.lock();
       slot.state = kFormatted;
-      ++formatted_count_;
       formatted_.notify_one();  // only the writer waits on it
-      if (settling_ > 0) free_.notify_all();
     }
   }
 
@@ -480,9 +470,7 @@ class XYDataFile::Pipeline {
   std::condition_variable work_, formatted_, free_;
   std::size_t gathered_ = 0;    // blocks handed in so far
   std::size_t formatting_ = 0;  // blocks a worker has taken
-  std::size_t formatted_count_ = 0;  // blocks formatted (or passed over)
   std::size_t written_ = 0;     // blocks written (or passed over)
-  int settling_ = 0;            // threads in WaitFormatted
   bool stopping_ = false;
   bool dropping_ = false;       // the file was dropped: what is left goes unwritten
   AtomicFile* writeback_ = nullptr;  // a file whose text so far a worker is to start writing out
@@ -540,47 +528,14 @@ void XYDataFile::AwaitLater() noexcept {
 void XYDataFile::PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride,
                                uint32_t segments) {
   while (segments > 0) {
-    if (lines_ + 3 > kBlockLines) {
-      try {
-        Dispatch();
-      } catch (...) {
-        // The caller's source may go as the error leaves: no block may name it any more.
-        names_sources_ = true;
-        LetGoOfSources();
-        throw;
-      }
-    }
+    if (lines_ + 3 > kBlockLines) Dispatch();
     const auto n = static_cast<uint32_t>(std::min<std::size_t>((kBlockLines - lines_) / 3, segments));
     block_.kinds.push_back(kRun);
     block_.runs.push_back({&source, first, stride, n});
-    names_sources_ = true;
     lines_ += 3 * std::size_t{n};
     first += n * stride;
     segments -= n;
   }
-}
-
-void XYDataFile::ReleaseSources() noexcept {
-  AwaitLater();
-  LetGoOfSources();
-}
-
-void XYDataFile::LetGoOfSources() noexcept {
-  if (names_sources_) {
-    try {
-      Dispatch();
-    } catch (...) {
-      // The block is lost with its runs; the file must not be finished without them.
-      block_.kinds.clear();
-      block_.values.clear();
-      block_.texts.clear();
-      block_.runs.clear();
-      lines_ = 0;
-      names_sources_ = false;
-      if (!deferred_failure_) deferred_failure_ = std::current_exception();
-    }
-  }
-  if (pipeline_) pipeline_->WaitFormatted();
 }
 
 void XYDataFile::Dispatch() {
@@ -593,7 +548,6 @@ void XYDataFile::Dispatch() {
     }
   }
   lines_ = 0;
-  names_sources_ = false;
   if (inline_) {
     Text text;
     Format(block_, text);

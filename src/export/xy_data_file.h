@@ -24,11 +24,11 @@
 // A wireframe's segments drawn whole come as runs along its grid lines: the drawing hands the file
 // the run (its first point, its step and its length) and the point source that gives the written
 // values of the run's points, and the formatting threads fetch the points themselves, so the
-// drawing thread neither works out nor stores a record's values. A source must outlive every block
-// that names it: ReleaseSources waits until none does. The wireframe goes further: it hands the
-// file its whole list of runs and pieces with their source (WriteLater), and a thread of the file's
-// own writes them while the run paints its pictures; the file keeps the list and the source until
-// it is finished or dropped.
+// drawing thread neither works out nor stores a record's values. Runs come only through a later
+// writing: the wireframe hands the file its whole list of runs and pieces with their source
+// (WriteLater), and a thread of the file's own writes them while the run paints its pictures. The
+// file keeps the list and the source until it is finished or dropped, so a source outlives every
+// block that names it.
 //
 // Writing goes through AtomicFile: nothing replaces the target before Close, and a file that is
 // never closed leaves no trace. A write that fails on the writer thread is thrown to the drawing
@@ -87,23 +87,14 @@ class XYDataFile {
     if (later_.joinable()) AwaitLater();
     PutSegmentRecord(x1, y1, x2, y2);
   }
-  // The `segments` records of a run: each from point first + k stride to the next point of the run
-  // (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them. When it
-  // throws, no block names a source any more.
-  void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments) {
-    if (later_.joinable()) AwaitLater();
-    PutSegmentRun(source, first, stride, segments);
-  }
-  // Returns once no block names a point source any more (the gathered one is handed on first).
-  // Never throws: a failure to hand it on is thrown at the next block or at Close.
-  void ReleaseSources() noexcept;
-
-  // What a later writing writes its records through: the calls above, on the file's own thread.
+  // What a later writing writes its records through, on the file's own thread.
   class LaterLines {
    public:
     void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
       file_.PutSegmentRecord(x1, y1, x2, y2);
     }
+    // The `segments` records of a run: each from point first + k stride to the next point of the
+    // run (k = 0 .. segments - 1), as that many WriteSegmentRecord calls would write them.
     void WriteSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments) {
       file_.PutSegmentRun(source, first, stride, segments);
     }
@@ -138,8 +129,7 @@ class XYDataFile {
   }
 
   void PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
-  void AwaitLater() noexcept;      // waits for the later writing; what failed in it is kept for Dispatch
-  void LetGoOfSources() noexcept;  // ReleaseSources on the thread that writes
+  void AwaitLater() noexcept;  // waits for the later writing; what failed in it is kept for Dispatch
 
   enum Kind : uint8_t { kPoint, kEmpty, kRecord, kText, kRun };
   static constexpr std::size_t kBlockLines = 8192;
@@ -203,8 +193,7 @@ class XYDataFile {
   AtomicFile file_;
   Block block_;
   std::size_t lines_ = 0;  // lines in block_
-  bool names_sources_ = false;                    // block_ holds a run
-  std::exception_ptr deferred_failure_;           // what ReleaseSources or the later writing could not throw
+  std::exception_ptr deferred_failure_;           // what the later writing could not throw
   std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
   std::exception_ptr later_failure_;
   std::thread later_;

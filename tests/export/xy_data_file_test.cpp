@@ -192,27 +192,30 @@ TEST(XYDataFileTest, RunsOfWholeSegmentsAreTheSameAsTheirRecords) {
   const auto path = folder.path() / "runs.xyb";
   XYDataFile xy(path.string());
   std::string expected;
-  {
-    const GridSource grid(kSide * 40, 11);
-    const auto run = [&](uint32_t first, uint32_t stride, uint32_t segments) {
-      xy.WriteSegmentRun(grid, first, stride, segments);
-      for (uint32_t k = 0; k < segments; ++k) {
-        expected += grid.Text(first + k * stride) + grid.Text(first + (k + 1) * stride) + "\r\n";
-      }
-    };
-    for (uint32_t line = 0; line < 40; ++line) {
-      xy.WriteTextLine("line");
-      expected += "line\r\n";
-      const uint32_t length = line % 5 == 2 ? 7 : kSide - 1;
-      run(line * kSide, 1, length);  // along a column
-      const double* end = grid.point(line * kSide + length);
-      xy.WriteSegmentRecord(end[0], end[1], 1.5, -2.25);  // a piece from where the run ended
-      expected += PointLineText(end[0], end[1]) + "\r\n" + PointLineText(1.5, -2.25) + "\r\n\r\n";
-      if (line < 39) run(line, kSide, 1);  // across the columns
-      run(line * kSide + 100, 1, 0);       // empty: nothing
+  const auto grid = std::make_shared<const GridSource>(kSide * 40, 11);
+  const auto expect_run = [&](uint32_t first, uint32_t stride, uint32_t segments) {
+    for (uint32_t k = 0; k < segments; ++k) {
+      expected += grid->Text(first + k * stride) + grid->Text(first + (k + 1) * stride) + "\r\n";
     }
-    xy.ReleaseSources();
-  }  // the source is gone before the file is finished
+  };
+  const auto length = [](uint32_t line) { return line % 5 == 2 ? 7 : kSide - 1; };
+  for (uint32_t line = 0; line < 40; ++line) {
+    expect_run(line * kSide, 1, length(line));
+    const double* end = grid->point(line * kSide + length(line));
+    expected += PointLineText(end[0], end[1]) + "\r\n" + PointLineText(1.5, -2.25) + "\r\n\r\n";
+    if (line < 39) expect_run(line, kSide, 1);
+  }
+  expect_run(5, 7, 1000);  // a long run with a step, fetched in several pieces
+  xy.WriteLater([grid, length](XYDataFile::LaterLines& out) {
+    for (uint32_t line = 0; line < 40; ++line) {
+      out.WriteSegmentRun(*grid, line * kSide, 1, length(line));  // along a column
+      const double* end = grid->point(line * kSide + length(line));
+      out.WriteSegmentRecord(end[0], end[1], 1.5, -2.25);         // a piece from where the run ended
+      if (line < 39) out.WriteSegmentRun(*grid, line, kSide, 1);  // across the columns
+      out.WriteSegmentRun(*grid, line * kSide + 100, 1, 0);       // empty: nothing
+    }
+    out.WriteSegmentRun(*grid, 5, 7, 1000);
+  });
   xy.Close();
   EXPECT_TRUE(ReadAll(path) == expected);
 }
@@ -254,24 +257,6 @@ TEST(XYDataFileTest, AFailedLaterWritingIsThrownAtClose) {
     xy.WriteLater([grid](XYDataFile::LaterLines& out) {
       for (uint32_t line = 0; line < 200; ++line) out.WriteSegmentRun(*grid, line * 1001, 1, 1000);
     });
-    xy.Close();
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
-  }
-}
-
-// A file whose writing failed still lets go of its source at once, and its error still comes at
-// Close: never a file that silently lacks the runs.
-TEST(XYDataFileTest, AFailedWriteOfRunsIsThrownAtClose) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  try {
-    XYDataFile xy("/dev/full");
-    {
-      const GridSource grid(1001 * 200, 3);
-      for (uint32_t line = 0; line < 200; ++line) xy.WriteSegmentRun(grid, line * 1001, 1, 1000);
-      xy.ReleaseSources();
-    }
     xy.Close();
     FAIL() << "no error";
   } catch (const Error& e) {
