@@ -221,11 +221,10 @@ struct TracedSegments {
   }
 };
 
-// Finds the crossings of one level in a cell and draws its segments; `steps` is the level in
+// Finds the crossings of one level in a cell and keeps its segments; `steps` is the level in
 // contour steps, for the record.
-template <typename Sink>
 inline void TraceLevel(const Cell& cell, double level, int32_t steps, double epsilon, double step_x,
-                       double step_y, Rgb colour, Sink& sink, const PieceRecord& record) {
+                       double step_y, Rgb colour, TracedSegments& sink, const PieceRecord& record) {
   double d[4];
   for (int k = 0; k < 4; ++k) {
     d[k] = cell.z[k] - level;

@@ -38,6 +38,7 @@
 #include "view3d/wireframe.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -85,17 +86,16 @@ struct Target {
     const auto [x, y] = Written(sx, sy);
     return {static_cast<float>(x), static_cast<float>(-y)};
   }
-  // Draws the segment between two projected points.
-  void Draw(double sx1, double sy1, double sx2, double sy2) const {
+  // Draws the segment between two projected points; gives its written ends.
+  std::array<double, 4> Draw(double sx1, double sy1, double sx2, double sy2) const {
     const auto [x1, y1] = Written(sx1, sy1);
     const auto [x2, y2] = Written(sx2, sy2);
     picture->Line(x1, -y1, x2, -y2, kWireframeColour);
+    return {x1, y1, x2, y2};
   }
   // Draws and writes the segment between two projected points.
   void Emit(double sx1, double sy1, double sx2, double sy2) const {
-    Draw(sx1, sy1, sx2, sy2);
-    const auto [x1, y1] = Written(sx1, sy1);
-    const auto [x2, y2] = Written(sx2, sy2);
+    const auto [x1, y1, x2, y2] = Draw(sx1, sy1, sx2, sy2);
     Write(x1, y1, x2, y2);
   }
   // Draws the `count` whole segments from grid point (i, j) on in `direction` at once.
