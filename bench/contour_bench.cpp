@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "support/contour_support.h"
 #include "contour/contour.h"
 #include "overview/figures.h"
+#include "support/contour_support.h"
 
 namespace qbem {
 namespace {
@@ -29,7 +29,7 @@ double Te11Amplitude(double x, double y, double half) {
   if (r > 1) return 0;
   const double phi = std::atan2(dy, dx);
   const double u = kRoot * r;
-  const double radial = u < 1e-9 ? 0.5 : std::cyl_bessel_j(1, u) / u;                    // J1(u)/u
+  const double radial = u < 1e-9 ? 0.5 : std::cyl_bessel_j(1, u) / u;                  // J1(u)/u
   const double azimuthal = 0.5 * (std::cyl_bessel_j(0, u) - std::cyl_bessel_j(2, u));  // J1'(u)
   const double er = radial * std::sin(phi), ephi = azimuthal * std::cos(phi);
   const double ex = er * std::cos(phi) - ephi * std::sin(phi);
@@ -62,7 +62,8 @@ void DrawMap(benchmark::State& state) {
   Controls controls;  // "2 Figures", "3D View"
   controls.Check10 = 1;
   Figures figures;
-  const auto dir = std::filesystem::temp_directory_path() / ("qbem_contour_bench_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qbem_contour_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::size_t segments = 0;
   for (auto _ : state) {

@@ -75,7 +75,12 @@ void BM_OverviewComputingTheMap(benchmark::State& state) {
     run.Run();
   }
 }
-BENCHMARK(BM_OverviewComputingTheMap)->ArgName("read")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewComputingTheMap)
+    ->ArgName("read")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaintMap(benchmark::State& state) {
   application();
@@ -108,7 +113,11 @@ void BM_PaintMapFirstTime(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_PaintMapFirstTime)->ArgName("options")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMapFirstTime)
+    ->ArgName("options")
+    ->DenseRange(0, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif

@@ -1,19 +1,17 @@
-// One frame of turning a wireframe with Hidden Line over TE11's Ex: the view moves by one degree of azimuth, then
-// ProjectGrid, ComputeVisibility, the clipped DrawWireframe into the display list and the painting
-// of that list into an image of the two-figure window's picture (267 x 251). Arguments: points per
-// side (101, 201, 401), height factor (10, 80), threads of the visibility test and the clipped
-// drawing (0: all cores, 2).
-// Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame, and the share of
-// each stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height factor>/<threads>
-// is the same frame with the wireframe kept with its heights and painted coloured by height.
+// One frame of turning a wireframe with Hidden Line over TE11's Ex: the view moves by one degree of azimuth,
+// then ProjectGrid, ComputeVisibility, the clipped DrawWireframe into the display list and the painting of
+// that list into an image of the two-figure window's picture (267 x 251). Arguments: points per side (101,
+// 201, 401), height factor (10, 80), threads of the visibility test and the clipped drawing (0: all cores,
+// 2). Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame, and the share of each
+// stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height factor>/<threads> is the same
+// frame with the wireframe kept with its heights and painted coloured by height.
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -32,10 +30,10 @@
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
 #include "render/picture_mapping.h"
+#include "te11_field.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
 #include "view3d/wireframe.h"
-#include "te11_field.h"
 
 namespace {
 
@@ -126,13 +124,19 @@ void RotationFrame(benchmark::State& state, bool by_height) {
   state.counters["lines"] = static_cast<double>(lines);  // of them drawn one by one (clipped pieces)
   const char* stage_names[4] = {"project_ms", "visibility_ms", "drawing_ms", "paint_ms"};
   for (int stage = 0; stage < 4; ++stage) {
-    state.counters[stage_names[stage]] = benchmark::Counter(stage_ms[stage], benchmark::Counter::kAvgIterations);
+    state.counters[stage_names[stage]] =
+        benchmark::Counter(stage_ms[stage], benchmark::Counter::kAvgIterations);
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-void BM_RotationFrame(benchmark::State& state) { RotationFrame(state, false); }
+void BM_RotationFrame(benchmark::State& state) {
+  RotationFrame(state, false);
+}
 // Named BM_RotationFrameByHeight/<points>/<height factor>/<threads>.
-void BM_RotationFrameByHeight(benchmark::State& state) { RotationFrame(state, true); }
+void BM_RotationFrameByHeight(benchmark::State& state) {
+  RotationFrame(state, true);
+}
 // The painting alone of a whole wireframe (no Hidden Line, seen from 225/45 at height factor
 // 0.4 (N - 1), as bench/compare's job draws it) into a white image of side x side pixels, on
 // `threads` threads (0: as many as the list and the cores are worth).
@@ -153,8 +157,8 @@ void BM_PaintWireframe(benchmark::State& state) {
   DrawWireframe(*s, controls, figures, nullptr);
   const QRectF target(0, 0, side, side);
   const ui::PictureMapping mapping = *ui::viewMapping(picture, target, {});
-  const ui::MapPainter decorations(picture, {}, QTransform(mapping.kx, 0, 0, mapping.ky, mapping.ox, mapping.oy),
-                                   target);
+  const ui::MapPainter decorations(picture, {},
+                                   QTransform(mapping.kx, 0, 0, mapping.ky, mapping.ox, mapping.oy), target);
   QImage image(side, side, QImage::Format_RGB32);
   int bands = 0;
   for (auto _ : state) {

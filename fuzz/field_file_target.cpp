@@ -29,7 +29,9 @@ namespace {
 constexpr const char* kPath = "fuzz.ex";
 constexpr std::size_t kMaxMessageLength = 600;
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
 
 struct ReferenceItems {
   std::vector<std::optional<double>> values;  // nullopt: beyond the range of from_chars
@@ -61,7 +63,8 @@ ReferenceItems ReadReference(std::string_view text, std::size_t wanted) {
     }
     double value = 0;
     const auto r = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (r.ptr != item.data() + item.size() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
+    if (r.ptr != item.data() + item.size() ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
       out.failed = true;
       break;
     }
@@ -132,7 +135,8 @@ std::string FieldFileTarget(std::string_view data) {
     const std::string message = e.what();
     if (message.find("\"fuzz.ex\"") == std::string::npos) return "message does not name the file: " + message;
     if (message.size() > kMaxMessageLength) return "message longer than " + std::to_string(kMaxMessageLength);
-    if (complete && all_finite && !has_out_of_range) return "refused a text that the reference reads: " + message;
+    if (complete && all_finite && !has_out_of_range)
+      return "refused a text that the reference reads: " + message;
     return {};
   } catch (const std::exception& e) {
     return std::string("an exception other than Error: ") + e.what();
@@ -140,7 +144,8 @@ std::string FieldFileTarget(std::string_view data) {
 
   if (!complete) return "read a text that the reference refuses";
   if (!all_finite) return "read a pair whose quantity is beyond the range of numbers";
-  if (full.upper_i() != static_cast<std::size_t>(data_x) || full.upper_j() != static_cast<std::size_t>(data_y))
+  if (full.upper_i() != static_cast<std::size_t>(data_x) ||
+      full.upper_j() != static_cast<std::size_t>(data_y))
     return "grid has the wrong bounds";
   for (int i = 0; i <= data_x; ++i) {
     for (int j = 0; j <= data_y; ++j) {

@@ -76,7 +76,8 @@ std::string ParameterFileTarget(std::string_view data) {
     const std::string message = e.what();
     if (message.find(path) == std::string::npos) return "a message without the file's name: " + message;
     if (message.size() > kMaxMessageLength + path.size()) return "a message longer than 600 characters";
-    if (message.find("the fields before it were restored") == std::string::npos && qbem::testing::ControlsAndSettings(model) != before)
+    if (message.find("the fields before it were restored") == std::string::npos &&
+        qbem::testing::ControlsAndSettings(model) != before)
       return "a file refused in reading changed the window: " + message;
     return {};
   } catch (const std::exception& e) {

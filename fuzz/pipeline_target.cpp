@@ -111,10 +111,11 @@ std::string Results(const Session& s) {
   for (std::size_t k = 0; k < cells; ++k) add(s.ZData.data()[k]);
   for (std::size_t k = 0; s.GridX.allocated() && k <= s.GridX.upper(); ++k) add(s.GridX(k));
   for (std::size_t k = 0; s.GridY.allocated() && k <= s.GridY.upper(); ++k) add(s.GridY(k));
-  for (double v : {static_cast<double>(s.PointsX), static_cast<double>(s.PointsY), static_cast<double>(s.ZMax),
-                   static_cast<double>(s.ZMin), static_cast<double>(s.MaxI), static_cast<double>(s.MaxJ),
-                   s.LevelTop, static_cast<double>(s.LevelBottom), static_cast<double>(s.PlotMin),
-                   static_cast<double>(s.PlotMax), static_cast<double>(s.DataX), static_cast<double>(s.StepY)}) {
+  for (double v :
+       {static_cast<double>(s.PointsX), static_cast<double>(s.PointsY), static_cast<double>(s.ZMax),
+        static_cast<double>(s.ZMin), static_cast<double>(s.MaxI), static_cast<double>(s.MaxJ), s.LevelTop,
+        static_cast<double>(s.LevelBottom), static_cast<double>(s.PlotMin), static_cast<double>(s.PlotMax),
+        static_cast<double>(s.DataX), static_cast<double>(s.StepY)}) {
     add(v);
   }
   return out + s.AxisMinText + s.AxisMaxText + s.ScaledMinText + s.ScaledMaxText + s.InputFileName;
@@ -167,7 +168,8 @@ std::string CheckXYFile(const std::string& path, const double* line_count) {
   std::size_t lines = 0;
   for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   if (lines < 3 || (lines - 3) % 3 != 0) return "an XY data file holds a broken segment record";
-  if (line_count && static_cast<double>(lines) != 3 + *line_count) return "the XY data file's lines do not match LineCount";
+  if (line_count && static_cast<double>(lines) != 3 + *line_count)
+    return "the XY data file's lines do not match LineCount";
   if (text.find("Infinity") != std::string::npos || text.find("NaN") != std::string::npos)
     return "the XY data file holds a number that is not finite";
   return {};
@@ -176,14 +178,16 @@ std::string CheckXYFile(const std::string& path, const double* line_count) {
 std::string CheckReading(const Session& s) {
   const double n = s.DataX;
   const double points_x = s.PointsX, points_y = s.PointsY;
-  if (!(points_x >= 1 && points_x <= n && points_y >= 1 && points_y <= n)) return "sampled counts outside the grid";
+  if (!(points_x >= 1 && points_x <= n && points_y >= 1 && points_y <= n))
+    return "sampled counts outside the grid";
   if (points_x != std::floor((n - 1) / s.StepX) + 1) return "PointsX is not Int((DataX-1)/StepX)+1";
   for (int i = 1; i <= points_x; ++i) {
     for (int j = 1; j <= points_y; ++j) {
       if (!std::isfinite(s.ZData(i, j))) return "a sampled value that is not finite";
     }
   }
-  if (!std::isfinite(s.ZMax) || !std::isfinite(s.ZMin) || !std::isfinite(s.LevelTop) || !std::isfinite(s.LevelBottom))
+  if (!std::isfinite(s.ZMax) || !std::isfinite(s.ZMin) || !std::isfinite(s.LevelTop) ||
+      !std::isfinite(s.LevelBottom))
     return "extremes or levels that are not finite";
   return {};
 }
@@ -193,7 +197,8 @@ std::string CheckReading(const Session& s) {
 std::string PipelineTarget(std::string_view data) {
   const std::size_t line_end = data.find('\n');
   const std::string_view settings_line = data.substr(0, line_end);
-  const std::string_view file_text = line_end == std::string_view::npos ? std::string_view() : data.substr(line_end + 1);
+  const std::string_view file_text =
+      line_end == std::string_view::npos ? std::string_view() : data.substr(line_end + 1);
   std::vector<std::string> settings = Split(settings_line, ';');
   const char* defaults[] = {"3", "1", "40", "0.1", "10", "225", "45", "0000000"};
   for (std::size_t k = settings.size(); k < 8; ++k) settings.emplace_back(defaults[k]);

@@ -17,7 +17,9 @@
 namespace qbem::fuzz {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // True when text is a plain decimal with no blanks, as described above.
 bool IsPlainDecimal(std::string_view text) {
@@ -40,7 +42,9 @@ bool IsPlainDecimal(std::string_view text) {
   return p == text.size();
 }
 
-bool SameNumber(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
+bool SameNumber(double a, double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
 
 }  // namespace
 

@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -56,7 +56,8 @@ bool save(QWidget* window, const QString& folder, const char* name) {
 
 // The pointer as a user moves it over a picture: pressed with `button` (or none), moved, released.
 void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
+  const Qt::MouseButtons held =
+      type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button;
   QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &event);
 }
@@ -157,11 +158,11 @@ int main(int argc, char** argv) {
   model.SetCheck(qbem::CheckBox::chkHiddenLine, 0);
   model.SetCheck(qbem::CheckBox::chkDBTransformation, 1);
   const std::pair<qbem::TextBox, const char*> boxes[] = {
-      {qbem::TextBox::txtAzimuthal, "180"},     {qbem::TextBox::txtElevation, "90"},
-      {qbem::TextBox::txtLowerCutoff, "40"},    {qbem::TextBox::txtContour, "5"},
-      {qbem::TextBox::txtLegendX, "x (mm)"},    {qbem::TextBox::txtLegendY, "y (mm)"},
-      {qbem::TextBox::txtReducedRateX, "0.5"},  {qbem::TextBox::txtReducedRateY, "0.5"},
-      {qbem::TextBox::txtRealValueX, "-15"},    {qbem::TextBox::txtRealValueY, "-15"}};
+      {qbem::TextBox::txtAzimuthal, "180"},    {qbem::TextBox::txtElevation, "90"},
+      {qbem::TextBox::txtLowerCutoff, "40"},   {qbem::TextBox::txtContour, "5"},
+      {qbem::TextBox::txtLegendX, "x (mm)"},   {qbem::TextBox::txtLegendY, "y (mm)"},
+      {qbem::TextBox::txtReducedRateX, "0.5"}, {qbem::TextBox::txtReducedRateY, "0.5"},
+      {qbem::TextBox::txtRealValueX, "-15"},   {qbem::TextBox::txtRealValueY, "-15"}};
   for (const auto& [box, text] : boxes) model.SetText(box, text);
   em.viewSettings()->setOptions(qbem::ui::parseViewOptions("all"));
   if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {

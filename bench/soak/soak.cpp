@@ -83,8 +83,9 @@ FileDigest Digest(const std::string& path) {
 constexpr double kMaxLiveGrowthKb = 64;
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qbem-soak [--runs N] [--sample FILE] [--points N] [--dir FOLDER] [--max-growth-mb M]\n");
+  std::fprintf(
+      stderr,
+      "usage: qbem-soak [--runs N] [--sample FILE] [--points N] [--dir FOLDER] [--max-growth-mb M]\n");
   return 2;
 }
 
@@ -100,12 +101,18 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[k];
     if (k + 1 >= argc) return Usage();
     const char* value = argv[++k];
-    if (arg == "--runs") runs = std::atol(value);
-    else if (arg == "--sample") sample = value;
-    else if (arg == "--points") points = value;
-    else if (arg == "--dir") dir = value;
-    else if (arg == "--max-growth-mb") max_growth_mb = std::atof(value);
-    else return Usage();
+    if (arg == "--runs")
+      runs = std::atol(value);
+    else if (arg == "--sample")
+      sample = value;
+    else if (arg == "--points")
+      points = value;
+    else if (arg == "--dir")
+      dir = value;
+    else if (arg == "--max-growth-mb")
+      max_growth_mb = std::atof(value);
+    else
+      return Usage();
   }
   if (runs < 2) return Usage();
   std::filesystem::create_directories(dir);
@@ -136,8 +143,8 @@ int main(int argc, char** argv) {
       }
       if (run <= 3 || run % report_every == 0) {
         const Memory now = ReadMemory();
-        std::printf("  run %5ld: resident %.1f MB, allocated %.3f MB\n", run, static_cast<double>(now.rss_kb) / 1024.0,
-                    now.live_bytes / (1024.0 * 1024.0));
+        std::printf("  run %5ld: resident %.1f MB, allocated %.3f MB\n", run,
+                    static_cast<double>(now.rss_kb) / 1024.0, now.live_bytes / (1024.0 * 1024.0));
       }
     }
   } catch (const qbem::Error& e) {
@@ -149,11 +156,13 @@ int main(int argc, char** argv) {
   const bool same_files = Digest(stem + ".xyb") == first_xy && Digest(stem + ".gpb") == first_gp;
   const double growth_mb = static_cast<double>(last.rss_kb - first.rss_kb) / 1024.0;
   const double live_growth_kb = (last.live_bytes - first.live_bytes) / 1024.0;
-  std::printf("qbem-soak: %ld Overview runs of %s (%s points, one figure, hidden lines, Write) in %.1f s\n", runs,
-              sample.c_str(), points.c_str(), seconds);
-  std::printf("  resident after run 1: %.1f MB; after run %ld: %.1f MB; growth %.2f MB (limit %.1f MB); peak %.1f MB\n",
-              static_cast<double>(first.rss_kb) / 1024.0, runs, static_cast<double>(last.rss_kb) / 1024.0, growth_mb,
-              max_growth_mb, static_cast<double>(last.peak_kb) / 1024.0);
+  std::printf("qbem-soak: %ld Overview runs of %s (%s points, one figure, hidden lines, Write) in %.1f s\n",
+              runs, sample.c_str(), points.c_str(), seconds);
+  std::printf(
+      "  resident after run 1: %.1f MB; after run %ld: %.1f MB; growth %.2f MB (limit %.1f MB); peak %.1f "
+      "MB\n",
+      static_cast<double>(first.rss_kb) / 1024.0, runs, static_cast<double>(last.rss_kb) / 1024.0, growth_mb,
+      max_growth_mb, static_cast<double>(last.peak_kb) / 1024.0);
   std::printf("  allocated after run 1: %.3f MB; after run %ld: %.3f MB; growth %.1f kB (limit %.0f kB)\n",
               first.live_bytes / (1024.0 * 1024.0), runs, last.live_bytes / (1024.0 * 1024.0), live_growth_kb,
               kMaxLiveGrowthKb);

@@ -20,14 +20,17 @@ void LoadInput(MainWindowModel& model, const BatchOptions& options) {
   } else {
     RestoreParameterFile(model, options.input);
   }
-  if (options.write.value_or(field)) model.SetCheck(CheckBox::Check10, 1);
-  else if (options.write) model.SetCheck(CheckBox::Check10, 0);
+  if (options.write.value_or(field))
+    model.SetCheck(CheckBox::Check10, 1);
+  else if (options.write)
+    model.SetCheck(CheckBox::Check10, 0);
   ApplyEdits(options, model);
 }
 
 void PrepareSavedSettings(MainWindowModel& model, const std::string& plc) {
   Session& s = model.session();
-  const fs::path base = fs::absolute(s.BaseFolder.empty() ? fs::current_path() : fs::path(s.BaseFolder)).lexically_normal();
+  const fs::path base =
+      fs::absolute(s.BaseFolder.empty() ? fs::current_path() : fs::path(s.BaseFolder)).lexically_normal();
   const fs::path target = fs::absolute(plc).lexically_normal();
   const fs::path folder = target.parent_path();
   if (folder != base) {
@@ -50,12 +53,15 @@ void CheckWritablePlaces(const MainWindowModel& model, const BatchOptions& optio
     const std::string folder = fs::path(options.save_plc).parent_path().string();
     const std::string refusal = FolderRefusal(folder);
     if (!refusal.empty()) {
-      throw Error("The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" + refusal +
-                  "), so the parameter file " + options.save_plc + " cannot be written there: give another file to --save-plc");
+      throw Error("The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" +
+                  refusal + "), so the parameter file " + options.save_plc +
+                  " cannot be written there: give another file to --save-plc");
     }
   }
 }
 
-void SaveSettings(MainWindowModel& model) { WriteParameterFile(model); }
+void SaveSettings(MainWindowModel& model) {
+  WriteParameterFile(model);
+}
 
 }  // namespace qbem::batch

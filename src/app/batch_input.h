@@ -17,9 +17,9 @@ void LoadInput(MainWindowModel& model, const BatchOptions& options);
 // The run and a later run of FILE then read and write the very same files, from any working folder.
 void PrepareSavedSettings(MainWindowModel& model, const std::string& plc);
 
-// Before the run (and before PrepareSavedSettings): a folder that takes no new files for the export files (when the run writes
-// them) or for --save-plc is refused at once, naming the folder, why, and the option to give
-// another place. Throws Error.
+// Before the run (and before PrepareSavedSettings): a folder that takes no new files for the export files
+// (when the run writes them) or for --save-plc is refused at once, naming the folder, why, and the option to
+// give another place. Throws Error.
 void CheckWritablePlaces(const MainWindowModel& model, const BatchOptions& options);
 
 // After a good run: Save to the parameter file box (as File > Save does).

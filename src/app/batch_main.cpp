@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());
     };
     try {
-      exports = qbem::OverviewCommittingLater(session, model.controls(), figures, qbem::OverviewMode::kExporting,
-                                              &hooks);
+      exports = qbem::OverviewCommittingLater(session, model.controls(), figures,
+                                              qbem::OverviewMode::kExporting, &hooks);
     } catch (const qbem::Error& e) {
       throw overview_failed(e);
     }

@@ -50,7 +50,8 @@ struct Choice {
   std::string_view word;
   OptionButton button;
 };
-void Choose(BatchOptions& o, std::string_view option, std::string_view value, std::span<const Choice> choices) {
+void Choose(BatchOptions& o, std::string_view option, std::string_view value,
+            std::span<const Choice> choices) {
   std::string words;
   for (const Choice& c : choices) {
     if (c.word == value) return Select(o, c.button);
@@ -82,7 +83,9 @@ const std::array kOptions = {
     Option{"--no-db", "", "no dB conversion",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkDBTransformation, 0); }},
     Option{"--azimuth", "DEG", "view azimuth in degrees (225)",
-           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtAzimuthal, NumberText("--azimuth", v)); }},
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtAzimuthal, NumberText("--azimuth", v));
+           }},
     Option{"--elevation", "DEG", "view elevation in degrees (45)",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtElevation, NumberText("--elevation", v));
@@ -92,24 +95,29 @@ const std::array kOptions = {
              SetText(o, TextBox::txtHeightFactor, NumberText("--height", v));
            }},
     Option{"--interval", "STEP", "contour interval (0.1)",
-           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtContour, NumberText("--interval", v)); }},
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtContour, NumberText("--interval", v));
+           }},
     Option{"--hidden", "", "remove hidden lines from the wireframe (\"Hidden Line\"; off)",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 1); }},
     Option{"--no-hidden", "", "draw every line of the wireframe",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
     Option{"--figures", "1|2|6", "the figure windows drawn (frame \"Drawing\"; 2)",
            [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); }},
-    Option{"--contour-only", "", "\"2D Contour\": view from above (180/90) with two figures, as the window does",
+    Option{"--contour-only", "",
+           "\"2D Contour\": view from above (180/90) with two figures, as the window does",
            [](BatchOptions& o, std::string_view) {
              Add(o, 0, [](MainWindowModel& m) {
                m.SelectOption(OptionButton::Option8);
                m.Frame8Pointer();
              });
            }},
-    Option{"--step", "N", "sampling step of the grid (1)",
-           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtStepXY, NumberText("--step", v)); }},
-    Option{"--output", "STEM", "output stem of the export files (from FIELD as Find File Name makes it)",
-           [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtOutputFileName, std::string(v)); }},
+    Option{
+        "--step", "N", "sampling step of the grid (1)",
+        [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtStepXY, NumberText("--step", v)); }},
+    Option{
+        "--output", "STEM", "output stem of the export files (from FIELD as Find File Name makes it)",
+        [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtOutputFileName, std::string(v)); }},
     Option{"--legend-x", "TEXT", "legend X of the two-figure contour map's XY data file",
            [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtLegendX, std::string(v)); }},
     Option{"--legend-y", "TEXT", "legend Y likewise",
@@ -121,7 +129,8 @@ const std::array kOptions = {
     // What else the run writes.
     Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
            [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
-    Option{"--data", "DIR", "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
+    Option{"--data", "DIR",
+           "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
            [](BatchOptions& o, std::string_view v) { o.data_dir = v; }},
     Option{"--png", "DIR", "write the shown figure windows as PNG pictures into DIR",
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
@@ -140,11 +149,14 @@ const std::array kOptions = {
              o.picture_height = size->height;
            }},
     Option{"--view", "LIST",
-           "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes (or all)",
+           "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes "
+           "(or all)",
            [](BatchOptions& o, std::string_view v) { o.view = v; }},
-    Option{"--threads", "N", "threads of the hidden-line test (0, the default: as many as the grid keeps busy)",
+    Option{"--threads", "N",
+           "threads of the hidden-line test (0, the default: as many as the grid keeps busy)",
            [](BatchOptions& o, std::string_view v) { o.threads = WholeNumber("--threads", v, 0, 1024); }},
-    Option{"--help", "", "print this list and exit", [](BatchOptions& o, std::string_view) { o.help = true; }},
+    Option{"--help", "", "print this list and exit",
+           [](BatchOptions& o, std::string_view) { o.help = true; }},
     Option{"--version", "", "print the version and exit",
            [](BatchOptions& o, std::string_view) { o.version = true; }},
 };
@@ -159,9 +171,13 @@ const Option* Find(std::string_view name) {
 
 }  // namespace
 
-std::span<const Option> OptionTable() { return kOptions; }
+std::span<const Option> OptionTable() {
+  return kOptions;
+}
 
-std::string_view UsageLine() { return kUsage; }
+std::string_view UsageLine() {
+  return kUsage;
+}
 
 void ApplyEdits(const BatchOptions& options, MainWindowModel& model) {
   for (int stage : {0, 1}) {
@@ -172,14 +188,17 @@ void ApplyEdits(const BatchOptions& options, MainWindowModel& model) {
 }
 
 std::string HelpText() {
-  std::string text = std::string(kUsage) + "\n\n"
+  std::string text =
+      std::string(kUsage) +
+      "\n\n"
       "Runs the parameter file RUN.plc as File > Open and the button \"Overview\" would, without\n"
       "windows; relative paths in it start at its own folder. Given a field data file FIELD (.ex,\n"
       ".ey, .ez, .hx, .hy, .hz or a NumPy .npy array), runs it as Find File Name on it would, with\n"
       "the main window's start-up values (in brackets below) and \"Write\" checked. The options\n"
       "that set controls apply to a parameter file's settings too.\n\noptions:\n";
   std::size_t width = 0;
-  for (const Option& option : kOptions) width = std::max(width, option.name.size() + 1 + option.argument.size());
+  for (const Option& option : kOptions)
+    width = std::max(width, option.name.size() + 1 + option.argument.size());
   for (const Option& option : kOptions) {
     std::string head(option.name);
     if (!option.argument.empty()) head.append(" ").append(option.argument);

@@ -30,14 +30,14 @@ struct BatchOptions {
   std::string svg_dir;  // ... as SVG
   std::string pdf_dir;  // ... as PDF
   int picture_width = 0, picture_height = 0;  // size of the pictures (--size); 0: the windows' own
-  std::string view;     // the pictures' view options, comma-separated (render/view_options.h)
-  int threads = 0;      // threads of the hidden-line test; 0 = as many as the grid keeps busy
+  std::string view;                // the pictures' view options, comma-separated (render/view_options.h)
+  int threads = 0;                 // threads of the hidden-line test; 0 = as many as the grid keeps busy
   std::vector<ControlEdit> edits;  // the controls the options set, applied after the input is loaded
   std::optional<bool> write;       // "Write" (--write / --no-write); a field data file checks it unless told
   std::string save_plc;            // write the run's settings as a parameter file, when not empty
   std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
-  bool help = false;    // print the options and stop
-  bool version = false; // print the version and stop
+  bool help = false;               // print the options and stop
+  bool version = false;            // print the version and stop
 };
 
 // A command line the program cannot run; the message is written for the user.

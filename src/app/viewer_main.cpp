@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   const QStringList arguments = QApplication::arguments().mid(1);  // Qt's own options are gone
   for (const QString& argument : arguments) {
     if (argument.startsWith(QLatin1Char('-')) || !file.isEmpty()) {
-      std::fprintf(stderr, "qbem: unexpected argument \"%s\"; %s\n", argument.toLocal8Bit().constData(), kUsage);
+      std::fprintf(stderr, "qbem: unexpected argument \"%s\"; %s\n", argument.toLocal8Bit().constData(),
+                   kUsage);
       return 2;
     }
     file = argument;

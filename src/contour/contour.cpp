@@ -129,7 +129,10 @@ class SegmentSink {
       : session_(session),
         picture_(picture),
         out_(out),
-        records_(out == nullptr ? 0 : layout == Layout::kOne ? 1 : layout == Layout::kTwo ? 2 : 0),
+        records_(out == nullptr           ? 0
+                 : layout == Layout::kOne ? 1
+                 : layout == Layout::kTwo ? 2
+                                          : 0),
         one_figure_(layout == Layout::kOne),
         view_(session, session.HeightFactor),
         half_plot_min_(session.PlotMin / 2) {}
@@ -195,7 +198,9 @@ struct Cell {
   double z[4];            // corners 1 to 4
 };
 
-inline bool Crossed(double da, double db) { return (da <= 0 && db > 0) || (da > 0 && db <= 0); }
+inline bool Crossed(double da, double db) {
+  return (da <= 0 && db > 0) || (da > 0 && db <= 0);
+}
 
 // What the view options keep of the contour lines as they are drawn (ContourPiece): the line's
 // level in steps and the edges of its ends; nothing when `pieces` is null.
@@ -312,8 +317,7 @@ void MakePassIndices(const Session& session, double step, PassIndices passes[2])
     const PassLevels levels = MakePass(session, p + 1, step);
     const double last = std::fmin(levels.last_by_count, FarIndex(levels, zmin, zmax) + 1);
     passes[p] = {levels.unit, static_cast<int64_t>(levels.first),
-                 last < levels.first ? static_cast<int64_t>(levels.first) - 1
-                                     : static_cast<int64_t>(last)};
+                 last < levels.first ? static_cast<int64_t>(levels.first) - 1 : static_cast<int64_t>(last)};
   }
 }
 
@@ -343,7 +347,8 @@ double ContourCrossingCount(const Session& session, double step) {
   int range_count = 0;
   for (const PassIndices& pass : passes) {
     if (pass.last < pass.first) continue;
-    ranges[range_count++] = {1 / pass.unit, static_cast<double>(pass.first - 1), static_cast<double>(pass.last)};
+    ranges[range_count++] = {1 / pass.unit, static_cast<double>(pass.first - 1),
+                             static_cast<double>(pass.last)};
   }
   const double* zdata = session.ZData.data();
   const std::size_t stride = session.ZData.stride();
@@ -380,10 +385,12 @@ namespace {
 // maximum, a field whose largest value is tiny next to the magnitude of its smallest (the real
 // part of a component that is nearly all negative) reaches far below -1.
 std::string NormalisationCause(const Session& session) {
-  if (!(session.Normalization == 1 && session.DBTransformation == 0 && session.ZMin < -1)) return std::string();
+  if (!(session.Normalization == 1 && session.DBTransformation == 0 && session.ZMin < -1))
+    return std::string();
   return " The maximum of the field is tiny: its smallest value is " + NumberToLabelText(-session.ZMin) +
          " times as large in magnitude, so normalising by the maximum stretches the values from 1 down to " +
-         NumberToLabelText(session.ZMin) + ". Clear \"Normalization by the Maximum\", choose another quantity, or";
+         NumberToLabelText(session.ZMin) +
+         ". Clear \"Normalization by the Maximum\", choose another quantity, or";
 }
 
 }  // namespace
@@ -412,9 +419,10 @@ void CheckContourStep(const Session& session, double step) {
   const double crossings = ContourCrossingCount(session, step);
   if (crossings > kMaxContourCrossings) {
     const std::string cause = NormalisationCause(session);
-    throw Error("The contour step " + NumberToText(step) + where + " would draw about " + NumberToText(crossings) +
-                " contour lines through the cells of this field; at most " + NumberToText(kMaxContourCrossings) +
-                " can be drawn." + (cause.empty() ? " Enter" : cause + " enter") + " a larger contour interval.");
+    throw Error("The contour step " + NumberToText(step) + where + " would draw about " +
+                NumberToText(crossings) + " contour lines through the cells of this field; at most " +
+                NumberToText(kMaxContourCrossings) + " can be drawn." +
+                (cause.empty() ? " Enter" : cause + " enter") + " a larger contour interval.");
   }
 }
 
@@ -429,8 +437,8 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
   XYDataFile* out = controls.Check10 == 1 ? xy : nullptr;
   SegmentSink sink(session, picture, out, layout);
 
-  DrawFrame(session, sink, out != nullptr && (layout == Layout::kOne ||
-                                              (layout == Layout::kTwo && !controls.Option8)));
+  DrawFrame(session, sink,
+            out != nullptr && (layout == Layout::kOne || (layout == Layout::kTwo && !controls.Option8)));
 
   const double zmax = session.ZMax, zmin = session.ZMin;
   if (zmax == zmin) return;  // a constant field has no contour levels

@@ -80,8 +80,10 @@ inline constexpr int kTextBoxCount = 0 QBEM_TEXT_BOXES(QBEM_CONTROL_COUNT);
 inline constexpr int kCheckBoxCount = 0 QBEM_CHECK_BOXES(QBEM_CONTROL_COUNT);
 inline constexpr int kOptionButtonCount = 0 QBEM_OPTION_BUTTONS(QBEM_CONTROL_COUNT);
 
-inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxNames{QBEM_TEXT_BOXES(QBEM_CONTROL_NAME)};
-inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxNames{QBEM_CHECK_BOXES(QBEM_CONTROL_NAME)};
+inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxNames{
+    QBEM_TEXT_BOXES(QBEM_CONTROL_NAME)};
+inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxNames{
+    QBEM_CHECK_BOXES(QBEM_CONTROL_NAME)};
 inline constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonNames{
     QBEM_OPTION_BUTTONS(QBEM_CONTROL_NAME)};
 inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxLabels{
@@ -105,9 +107,15 @@ inline constexpr std::array<CheckBox, kCheckBoxCount> kAllCheckBoxes = AllOf<Che
 inline constexpr std::array<OptionButton, kOptionButtonCount> kAllOptionButtons =
     AllOf<OptionButton, kOptionButtonCount>();
 
-constexpr std::string_view ControlName(TextBox box) { return kTextBoxNames[static_cast<int>(box)]; }
-constexpr std::string_view ControlName(CheckBox box) { return kCheckBoxNames[static_cast<int>(box)]; }
-constexpr std::string_view ControlName(OptionButton button) { return kOptionButtonNames[static_cast<int>(button)]; }
+constexpr std::string_view ControlName(TextBox box) {
+  return kTextBoxNames[static_cast<int>(box)];
+}
+constexpr std::string_view ControlName(CheckBox box) {
+  return kCheckBoxNames[static_cast<int>(box)];
+}
+constexpr std::string_view ControlName(OptionButton button) {
+  return kOptionButtonNames[static_cast<int>(button)];
+}
 std::string_view ControlName(OptionFrame frame);
 // The caption the user sees: beside a text box (on its label), on a check box or option button.
 constexpr std::string_view ControlCaption(TextBox box) {
@@ -166,12 +174,24 @@ inline constexpr int Controls::*kCheckMembers[] = {QBEM_CHECK_BOXES(QBEM_CONTROL
 inline constexpr bool Controls::*kOptionMembers[] = {QBEM_OPTION_BUTTONS(QBEM_CONTROL_MEMBER)};
 #undef QBEM_CONTROL_MEMBER
 
-inline std::string& Controls::text(TextBox box) { return this->*kTextMembers[static_cast<int>(box)]; }
-inline const std::string& Controls::text(TextBox box) const { return this->*kTextMembers[static_cast<int>(box)]; }
-inline int& Controls::check(CheckBox box) { return this->*kCheckMembers[static_cast<int>(box)]; }
-inline int Controls::check(CheckBox box) const { return this->*kCheckMembers[static_cast<int>(box)]; }
-inline bool& Controls::option(OptionButton button) { return this->*kOptionMembers[static_cast<int>(button)]; }
-inline bool Controls::option(OptionButton button) const { return this->*kOptionMembers[static_cast<int>(button)]; }
+inline std::string& Controls::text(TextBox box) {
+  return this->*kTextMembers[static_cast<int>(box)];
+}
+inline const std::string& Controls::text(TextBox box) const {
+  return this->*kTextMembers[static_cast<int>(box)];
+}
+inline int& Controls::check(CheckBox box) {
+  return this->*kCheckMembers[static_cast<int>(box)];
+}
+inline int Controls::check(CheckBox box) const {
+  return this->*kCheckMembers[static_cast<int>(box)];
+}
+inline bool& Controls::option(OptionButton button) {
+  return this->*kOptionMembers[static_cast<int>(button)];
+}
+inline bool Controls::option(OptionButton button) const {
+  return this->*kOptionMembers[static_cast<int>(button)];
+}
 
 // The figure mode of a run: frame "Drawing" with its options "1 Figure" (Option9), "2 Figures"
 // (Option1) and "6 Figures" (Option2), tested in that order, so a parameter file that selects more

@@ -26,7 +26,7 @@ namespace qbem {
 
 // The sampled field of one run, shared by every map the run draws.
 struct MapField {
-  Grid2D<double> z;          // ZData: (1..points_x, 1..points_y), in the data unit of ZData
+  Grid2D<double> z;  // ZData: (1..points_x, 1..points_y), in the data unit of ZData
   int points_x = 0, points_y = 0;
   double step_x = 1, step_y = 1;  // spacing of GridX and GridY
   // The extremes of z itself (in the normalised dB mode ZMax and ZMin are in dB while ZData runs
@@ -62,16 +62,16 @@ struct MapAxis {
 struct MapDescription {
   std::shared_ptr<const MapField> field;
   std::array<double, 6> to_picture{1, 0, 0, 0, 1, 0};
-  double end_x = 0, end_y = 0;     // the frame's far corner in grid coordinates
-  double step = 0;                 // ContourStep, in the data unit
-  double lowest_level = 0;         // the lowest and highest level that reach into the data
-  double highest_level = 0;        // (lowest > highest: no level is drawn)
+  double end_x = 0, end_y = 0;          // the frame's far corner in grid coordinates
+  double step = 0;                      // ContourStep, in the data unit
+  double lowest_level = 0;              // the lowest and highest level that reach into the data
+  double highest_level = 0;             // (lowest > highest: no level is drawn)
   double value_min = 0, value_max = 0;  // ZMin and ZMax in the data unit
-  double display_factor = 1;       // shown value = display_factor * data value (dB of a cutoff)
-  std::string unit;                // the shown unit: "dB", "x max" or "a.u."
-  bool diverging = false;          // a signed quantity (real or imaginary part), centred on 0
-  std::size_t first_segment = 0;   // the map's segments among the picture's lines (Line): the
-  std::size_t end_segment = 0;     // frame's four sides first, then the contour lines
+  double display_factor = 1;            // shown value = display_factor * data value (dB of a cutoff)
+  std::string unit;                     // the shown unit: "dB", "x max" or "a.u."
+  bool diverging = false;               // a signed quantity (real or imaginary part), centred on 0
+  std::size_t first_segment = 0;        // the map's segments among the picture's lines (Line): the
+  std::size_t end_segment = 0;          // frame's four sides first, then the contour lines
   // One for each contour line, in the order of the picture's lines (empty when the stage kept
   // none); the cells are numbered over field->points_y - 1 rows.
   std::vector<ContourPiece> pieces;
@@ -87,8 +87,8 @@ struct WireframeDescription {
   // lowest_level, highest_level, diverging, display_factor, unit) of the map at the run's contour
   // interval; `field` holds the heights, point (i, j) of the point grid being field->z(i, j).
   MapDescription levels;
-  uint32_t grid = 0;              // the picture's point grid: point (i, j) at (i - 1) PointsY + (j - 1)
-  std::size_t first_line = 0;     // the clipped pieces among the picture's lines (Line)
+  uint32_t grid = 0;           // the picture's point grid: point (i, j) at (i - 1) PointsY + (j - 1)
+  std::size_t first_line = 0;  // the clipped pieces among the picture's lines (Line)
   std::size_t end_line = 0;
   std::vector<float> line_heights;  // one for each of them, in the data unit
 };

@@ -42,9 +42,12 @@ double TextToNumber(std::string_view text) {
     for (p = 2; p < s.size(); ++p) {
       int digit = -1;
       const char c = s[p];
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       if (digit < 0 || digit >= base) break;
       value = value * base + digit;
     }
@@ -235,8 +238,8 @@ std::string NumberToLabelText(const Number& value) {
   // Rounded to kLabelDigits significant digits, then written in the general form: the double
   // nearest that decimal has a shortest round-trip text of at most as many digits.
   std::array<char, 40> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
-                               kLabelDigits - 1);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, kLabelDigits - 1);
   double rounded = v;
   std::from_chars(buf.data(), r.ptr, rounded);
   return NumberToText(rounded);

@@ -25,7 +25,7 @@ class Number {
   constexpr operator double() const { return value_; }           // NOLINT
   constexpr bool empty() const { return !set_; }
   template <typename T>
-    requires std::same_as<T, Number>
+  requires std::same_as<T, Number>
   friend constexpr bool operator==(const T& a, const T& b) {
     return a.set_ == b.set_ && (a.value_ == b.value_ || (a.value_ != a.value_ && b.value_ != b.value_));
   }
@@ -38,7 +38,9 @@ class Number {
 
 // Whether a whole number lies within the 16-bit range (false for NaN and the infinities), and
 // how messages name that range.
-constexpr bool FitsInt16(double whole) { return whole >= -32768.0 && whole <= 32767.0; }
+constexpr bool FitsInt16(double whole) {
+  return whole >= -32768.0 && whole <= 32767.0;
+}
 inline constexpr std::string_view kInt16Range = "a 16-bit integer (-32768 to 32767)";
 
 // Rounds half to even; throws Error naming `what` when the result does not fit in int16.

@@ -32,7 +32,8 @@ namespace qbem {
 inline int HardwareThreads() {
 #if defined(__linux__)
   cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
 #endif
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
@@ -117,7 +118,7 @@ class WorkerPool {
 
   std::atomic<bool> running_{false};  // one job at a time
   std::atomic<long> owner_{0};        // the process the threads run in
-  std::mutex mutex_;                   // guards everything below
+  std::mutex mutex_;                  // guards everything below
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   void (*job_)(const void*) = nullptr;

@@ -9,9 +9,12 @@ namespace qbem {
 
 std::ostream& operator<<(std::ostream& os, PlainNumberStatus status) {
   switch (status) {
-    case PlainNumberStatus::kOk: return os << "number";
-    case PlainNumberStatus::kNotANumber: return os << "not a number";
-    case PlainNumberStatus::kOutOfRange: return os << "out of range";
+    case PlainNumberStatus::kOk:
+      return os << "number";
+    case PlainNumberStatus::kNotANumber:
+      return os << "not a number";
+    case PlainNumberStatus::kOutOfRange:
+      return os << "out of range";
   }
   return os << "?";
 }
@@ -53,7 +56,8 @@ std::string QuoteForMessage(std::string_view token) {
   constexpr std::size_t kShown = 40;
   std::string out = "\"";
   std::size_t shown = token.size() < kShown ? token.size() : kShown;
-  while (shown < token.size() && shown > 0 && (static_cast<unsigned char>(token[shown]) & 0xC0) == 0x80) --shown;
+  while (shown < token.size() && shown > 0 && (static_cast<unsigned char>(token[shown]) & 0xC0) == 0x80)
+    --shown;
   for (std::size_t k = 0; k < shown; ++k) {
     const auto c = static_cast<unsigned char>(token[k]);
     out.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));

@@ -61,7 +61,7 @@ struct SessionSettings {
   Number Elevation;               // view elevation, degrees
   Number ReducedRateX, ReducedRateY, RealValueY;  // GraphP scale per point, real value at 0
   double RealValueX = 0;                          // (kept only for the parameter file)
-  std::string LegendXLine, LegendYLine;  // legends with full-width characters narrowed
+  std::string LegendXLine, LegendYLine;           // legends with full-width characters narrowed
   // file names (Find File Name, Make File Name, Open)
   std::string BaseFileName;  // the output stem that Find File Name leaves
   std::string BaseFolder;    // folder of the parameter file last opened: relative box paths start there
@@ -71,26 +71,26 @@ struct SessionSettings {
 
 // --- the sampled field (ReadFieldData, at the start of every Overview) ------------------------
 struct SampledField {
-  Grid1D<double> GridX;        // plot coordinate of sampled column i: (i-1)*StepX + OriginX
-  Grid1D<double> GridY;        // plot coordinate of sampled row j: (j-1)*StepY + OriginY
-  Grid2D<double> ZData;        // transformed value of sampled point (i, j)
-  Grid2D<double> FullData;     // the selected quantity on the full grid (left released)
-  Grid2D<double> RealPart;     // real parts (left released)
-  Grid2D<float> ImagPart;      // imaginary parts as float32 (left released)
+  Grid1D<double> GridX;     // plot coordinate of sampled column i: (i-1)*StepX + OriginX
+  Grid1D<double> GridY;     // plot coordinate of sampled row j: (j-1)*StepY + OriginY
+  Grid2D<double> ZData;     // transformed value of sampled point (i, j)
+  Grid2D<double> FullData;  // the selected quantity on the full grid (left released)
+  Grid2D<double> RealPart;  // real parts (left released)
+  Grid2D<float> ImagPart;   // imaginary parts as float32 (left released)
   // extremes, levels and plot range
-  Number PointsX;              // sampled columns: Int((DataX-1)/StepX)+1
-  int16_t PointsY = 0;         // sampled rows: Int((DataY-1)/StepY)+1
-  Number OriginX, OriginY;     // plot coordinate of the first sampled column/row; always 0
-  Number EndX, EndY;           // GridX(PointsX), GridY(PointsY)
-  Number ZMax;                 // largest ZData; dB of the maximum in dB mode (0 when normalised)
-  Number ZMin;                 // smallest ZData; dB of the cutoff in dB mode
-  Number MaxI, MaxJ;           // sampled indices of the first largest value, before transformation
-  double LevelTop = 0;         // Int(ZMax / ContourInterval)
-  Number LevelBottom;          // Int(ZMin / ContourInterval)
-  double LinearCutoff = 0;     // 10^-(|LowerCutoff|/20)
-  Number PlotMin;              // lower bound of the plot range, -PlotMax
-  int16_t PlotMax = 0;         // upper bound of the plot range
-  std::string AxisMinText, AxisMaxText;      // PlotMin, PlotMax without a leading blank
+  Number PointsX;                        // sampled columns: Int((DataX-1)/StepX)+1
+  int16_t PointsY = 0;                   // sampled rows: Int((DataY-1)/StepY)+1
+  Number OriginX, OriginY;               // plot coordinate of the first sampled column/row; always 0
+  Number EndX, EndY;                     // GridX(PointsX), GridY(PointsY)
+  Number ZMax;                           // largest ZData; dB of the maximum in dB mode (0 when normalised)
+  Number ZMin;                           // smallest ZData; dB of the cutoff in dB mode
+  Number MaxI, MaxJ;                     // sampled indices of the first largest value, before transformation
+  double LevelTop = 0;                   // Int(ZMax / ContourInterval)
+  Number LevelBottom;                    // Int(ZMin / ContourInterval)
+  double LinearCutoff = 0;               // 10^-(|LowerCutoff|/20)
+  Number PlotMin;                        // lower bound of the plot range, -PlotMax
+  int16_t PlotMax = 0;                   // upper bound of the plot range
+  std::string AxisMinText, AxisMaxText;  // PlotMin, PlotMax without a leading blank
   std::string ScaledMinText, ScaledMaxText;  // PlotMin/0.714, PlotMax/0.714 likewise
 
   friend bool operator==(const SampledField&, const SampledField&) = default;
@@ -98,16 +98,16 @@ struct SampledField {
 
 // --- command and export state (Overview and the drawing routines) ----------------------------
 struct ExportState {
-  Number RemainderX;           // (DataX-1) Mod StepX
-  int16_t RemainderY = 0;      // (DataY-1) Mod StepY
-  Number BisectionSteps;       // rounds of bisection at a visibility change; always 1
-  int16_t FigureNumber = 0;    // picture the drawing routines draw into (1..6)
-  Number ContourStep;          // contour interval for the current figure
-  std::string XYFilePath;      // XY data file being written
+  Number RemainderX;              // (DataX-1) Mod StepX
+  int16_t RemainderY = 0;         // (DataY-1) Mod StepY
+  Number BisectionSteps;          // rounds of bisection at a visibility change; always 1
+  int16_t FigureNumber = 0;       // picture the drawing routines draw into (1..6)
+  Number ContourStep;             // contour interval for the current figure
+  std::string XYFilePath;         // XY data file being written
   std::string PlotParamFilePath;  // GraphP parameter file to write
-  std::string AxisRangeLine;   // first header line of the XY data file
-  Number LineCount;            // lines written to the open XY data file after its header
-  std::string FieldReadKey;    // the file (size, time) and reading settings of the field held now
+  std::string AxisRangeLine;      // first header line of the XY data file
+  Number LineCount;               // lines written to the open XY data file after its header
+  std::string FieldReadKey;       // the file (size, time) and reading settings of the field held now
 
   friend bool operator==(const ExportState&, const ExportState&) = default;
 };

@@ -27,8 +27,8 @@ struct ViewState {
   Number SinAzimuth, CosAzimuth, SinElevation, CosElevation;
   Number ViewM11, ViewM12, ViewM21, ViewM22, ViewM23, ViewM31, ViewM32;
   double ViewM33 = 0;
-  Grid2D<double> ProjectedX;  // projected picture x of every sampled point, 0..DataX by 0..DataY
-  Grid2D<double> ProjectedY;  // projected picture y, y growing upward
+  Grid2D<double> ProjectedX;            // projected picture x of every sampled point, 0..DataX by 0..DataY
+  Grid2D<double> ProjectedY;            // projected picture y, y growing upward
   Grid2D<std::int8_t> VisibilityTable;  // 1 visible, -1 hidden, per sampled point (ComputeVisibility)
 
   friend bool operator==(const ViewState&, const ViewState&) = default;
@@ -41,9 +41,18 @@ struct ViewTransform {
 
   ViewTransform() = default;
   ViewTransform(const ViewState& v, double height_factor_now)
-      : base_z(v.BaseZ), height_factor(height_factor_now), center_x(v.CenterX), center_y(v.CenterY),
-        m11(v.ViewM11), m12(v.ViewM12), m21(v.ViewM21), m22(v.ViewM22), m23(v.ViewM23),
-        m31(v.ViewM31), m32(v.ViewM32), m33(v.ViewM33) {}
+      : base_z(v.BaseZ),
+        height_factor(height_factor_now),
+        center_x(v.CenterX),
+        center_y(v.CenterY),
+        m11(v.ViewM11),
+        m12(v.ViewM12),
+        m21(v.ViewM21),
+        m22(v.ViewM22),
+        m23(v.ViewM23),
+        m31(v.ViewM31),
+        m32(v.ViewM32),
+        m33(v.ViewM33) {}
 
   // BaseZ + (z - BaseZ) * HeightFactor: a field value as a height of the 3D view.
   double ScaleHeight(double z) const { return base_z + (z - base_z) * height_factor; }

@@ -36,8 +36,8 @@ std::string TextFromOlderFile(std::string_view bytes) {
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("windows-31j", &status));
   if (U_FAILURE(status)) return std::string(bytes);
   std::vector<UChar> text(bytes.size() + 1);  // never more UTF-16 units than bytes in this code page
-  const int32_t units = ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                                      static_cast<int32_t>(bytes.size()), &status);
+  const int32_t units = ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()),
+                                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::string(bytes);
   std::string out(static_cast<std::size_t>(units) * 3 + 1, '\0');
   int32_t length = 0;

@@ -10,7 +10,8 @@
 namespace qbem {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the .npy writer writes the machine's doubles as '<f8'");
+static_assert(std::endian::native == std::endian::little,
+              "the .npy writer writes the machine's doubles as '<f8'");
 
 void AppendNumber(std::string& out, double value) {
   char buf[32];
@@ -30,7 +31,9 @@ void AppendDouble(std::string& out, double value) {
   out.append(bytes, sizeof bytes);
 }
 
-std::size_t Side(const Number& n) { return n > 0 ? static_cast<std::size_t>(static_cast<double>(n)) : 0; }
+std::size_t Side(const Number& n) {
+  return n > 0 ? static_cast<std::size_t>(static_cast<double>(n)) : 0;
+}
 
 }  // namespace
 

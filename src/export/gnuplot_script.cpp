@@ -24,17 +24,21 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
   // Twips to pixels at twice the screen's 15 twips per pixel.
   const long width = std::max(16L, std::lround(view.width * 2 / 15));
   const long height = std::max(16L, std::lround(view.height * 2 / 15));
-  const double x_low = std::min(view.scale.left, view.scale.right), x_high = std::max(view.scale.left, view.scale.right);
+  const double x_low = std::min(view.scale.left, view.scale.right),
+               x_high = std::max(view.scale.left, view.scale.right);
   // Pictures have y pointing down and every drawing call negates y; the file holds y upward.
-  const double y_low = std::min(-view.scale.top, -view.scale.bottom), y_high = std::max(-view.scale.top, -view.scale.bottom);
+  const double y_low = std::min(-view.scale.top, -view.scale.bottom),
+               y_high = std::max(-view.scale.top, -view.scale.bottom);
 
   std::string s;
   s += "# Draws " + xy_name + " as its figure window shows it, into " + xy_name + ".png:\n";
   s += "#   gnuplot " + xy_name + ".gp\n";
-  s += "# Records: " + std::to_string(parts.frame) + " of the contour map's frame, " + std::to_string(parts.map) +
-       " of its levels, " + std::to_string(parts.wireframe) + " of the wireframe.\n";
+  s += "# Records: " + std::to_string(parts.frame) + " of the contour map's frame, " +
+       std::to_string(parts.map) + " of its levels, " + std::to_string(parts.wireframe) +
+       " of the wireframe.\n";
   s += "here = \"\"\n";
-  s += "if (exists(\"ARG0\")) { do for [k = 1:strlen(ARG0)] { if (ARG0[k:k] eq \"/\") { here = ARG0[1:k] } } }\n";
+  s += "if (exists(\"ARG0\")) { do for [k = 1:strlen(ARG0)] { if (ARG0[k:k] eq \"/\") { here = ARG0[1:k] } } "
+       "}\n";
   s += "if (strlen(here) > 0) { cd here }\n";
   s += "set terminal pngcairo size " + std::to_string(width) + "," + std::to_string(height) +
        " background rgb \"white\"\n";

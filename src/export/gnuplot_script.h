@@ -25,7 +25,7 @@ struct XYFileParts {
 };
 
 struct GnuplotView {
-  UserScale scale;           // the picture's user scale: left, top, right, bottom
+  UserScale scale;               // the picture's user scale: left, top, right, bottom
   double width = 1, height = 1;  // its size on the window (twips), for the proportions
 };
 

@@ -472,7 +472,7 @@ class XYDataFile::Pipeline {
   std::size_t formatting_ = 0;  // blocks a worker has taken
   std::size_t written_ = 0;     // blocks written (or passed over)
   bool stopping_ = false;
-  bool dropping_ = false;       // the file was dropped: what is left goes unwritten
+  bool dropping_ = false;            // the file was dropped: what is left goes unwritten
   AtomicFile* writeback_ = nullptr;  // a file whose text so far a worker is to start writing out
   int kicking_ = 0;                  // workers doing so
   std::size_t since_kick_ = 0;       // bytes the writer wrote since it last asked (its own)

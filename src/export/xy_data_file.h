@@ -159,7 +159,7 @@ class XYDataFile {
     uint32_t first, stride, segments;
   };
   struct Block {
-    Run<uint8_t, kBlockLines> kinds;      // one a line; a record or a run takes one for all its lines
+    Run<uint8_t, kBlockLines> kinds;  // one a line; a record or a run takes one for all its lines
     Run<SegmentRun, kBlockLines / 3> runs;
     Run<double, 2 * kBlockLines> values;  // 2 per point line, 4 per record
     std::vector<std::string> texts;       // the text lines, in order
@@ -192,7 +192,7 @@ class XYDataFile {
 
   AtomicFile file_;
   Block block_;
-  std::size_t lines_ = 0;  // lines in block_
+  std::size_t lines_ = 0;                         // lines in block_
   std::exception_ptr deferred_failure_;           // what the later writing could not throw
   std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
   std::exception_ptr later_failure_;

@@ -35,21 +35,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
-#include <algorithm>
-#include <vector>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "core/error.h"
 #include "core/number.h"
@@ -92,7 +92,8 @@ std::string WhereLookedFor(const std::string& path) {
   std::filesystem::path folder = std::filesystem::absolute(path, ec);
   if (ec) return std::string();
   folder = folder.lexically_normal().parent_path();
-  if (!std::filesystem::is_directory(folder, ec)) return " (the folder " + Quoted(folder.string()) + " does not exist)";
+  if (!std::filesystem::is_directory(folder, ec))
+    return " (the folder " + Quoted(folder.string()) + " does not exist)";
   return " (looked for in the folder " + Quoted(folder.string()) + ")";
 }
 
@@ -358,8 +359,8 @@ void FillQuantity(ItemReader& reader, const std::string& path, int data_x, int d
                                            FieldQuantityCaption(kQuantity) +
                                            " takes the imaginary part (at most 3.4E+38)");
         }
-        reader.FailAt(re_item, std::string("and its imaginary part give an ") + FieldQuantityCaption(kQuantity) +
-                                   " beyond the range of numbers");
+        reader.FailAt(re_item, std::string("and its imaginary part give an ") +
+                                   FieldQuantityCaption(kQuantity) + " beyond the range of numbers");
       }
     }
   }
@@ -386,7 +387,7 @@ struct Piece {
   const char* end;
   std::size_t first_item = 0;  // items of the text before the piece
   std::size_t items = 0;
-  double lead = 0;             // the imaginary part that begins the piece, when its real part ends the one before
+  double lead = 0;  // the imaginary part that begins the piece, when its real part ends the one before
   bool has_lead = false;
   bool failed = false;
 };
@@ -402,7 +403,8 @@ std::size_t CountItemRuns(const char* p, const char* end, bool after_item) {
 }
 
 template <FieldQuantity kQuantity>
-void ReadPiece(Piece& piece, const std::string& path, std::size_t needed_items, int data_y, Grid2D<double>& full) {
+void ReadPiece(Piece& piece, const std::string& path, std::size_t needed_items, int data_y,
+               Grid2D<double>& full) {
   ItemReader reader(piece.begin, piece.end, path, piece.first_item);
   const std::size_t last = std::min(piece.first_item + piece.items, needed_items);
   const auto point = [&](std::size_t pair) -> double& {
@@ -447,7 +449,8 @@ int CommasAround(const char* begin, const char* end, const char* at) {
 template <FieldQuantity kQuantity>
 bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y, int threads,
                    Grid2D<double>& full) {
-  const std::size_t needed_items = 2 + 2 * static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
+  const std::size_t needed_items =
+      2 + 2 * static_cast<std::size_t>(data_x) * static_cast<std::size_t>(data_y);
   if (threads < 2 || text.size() < 2 * kMinPieceBytes) return false;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -470,7 +473,8 @@ bool ParseInPieces(std::string_view text, const std::string& path, int data_x, i
     const int round_workers = std::min<int>(threads, static_cast<int>(count));
     ParallelFor(static_cast<int>(first), static_cast<int>(pieces.size()), round_workers, [&](int k) {
       Piece& piece = pieces[static_cast<std::size_t>(k)];
-      piece.items = CountItemRuns(piece.begin, piece.end, piece.begin != begin && ClassOf(piece.begin[-1]) == kItemChar);
+      piece.items = CountItemRuns(piece.begin, piece.end,
+                                  piece.begin != begin && ClassOf(piece.begin[-1]) == kItemChar);
     });
     for (std::size_t k = first; k < pieces.size(); ++k) {
       pieces[k].first_item = items;
@@ -515,14 +519,15 @@ bool ParseInPieces(std::string_view text, const std::string& path, int data_x, i
     if (piece.failed) return false;
     if (!piece.has_lead) continue;
     const std::size_t pair = (piece.first_item - 2) / 2;
-    double& point = full(pair / static_cast<std::size_t>(data_y) + 1, pair % static_cast<std::size_t>(data_y) + 1);
+    double& point =
+        full(pair / static_cast<std::size_t>(data_y) + 1, pair % static_cast<std::size_t>(data_y) + 1);
     if (!PairValue<kQuantity>(point, piece.lead, point)) return false;
   }
   return true;
 }
 
-bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y, FieldQuantity quantity,
-                   int threads, Grid2D<double>& full) {
+bool ParseInPieces(std::string_view text, const std::string& path, int data_x, int data_y,
+                   FieldQuantity quantity, int threads, Grid2D<double>& full) {
   if (threads <= 0) threads = text.size() < kParallelBytes ? 1 : HardwareThreads();
   if (threads < 2) return false;
   switch (quantity) {
@@ -558,8 +563,8 @@ void OnSigbus(int signal, siginfo_t* info, void* context) {
     if (begin == 0 || at < begin || at >= end) continue;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = at / page * page;
-    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-               0) != MAP_FAILED) {
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+               -1, 0) != MAP_FAILED) {
       return;
     }
   }

@@ -101,15 +101,16 @@ void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity qua
     if (!separator && !in_item) ++items;
     in_item = !separator;
   }
-  const std::uint64_t pairs = std::min<std::uint64_t>(
-      {static_cast<std::uint64_t>(data_xy) * static_cast<std::uint64_t>(data_xy), items > 2 ? (items - 2) / 2 : 0,
-       1024});
+  const std::uint64_t pairs =
+      std::min<std::uint64_t>({static_cast<std::uint64_t>(data_xy) * static_cast<std::uint64_t>(data_xy),
+                               items > 2 ? (items - 2) / 2 : 0, 1024});
   if (pairs == 0) return;
   Grid2D<double> first;
   ParseFieldData(start.bytes, path, 1, static_cast<int>(pairs), quantity, first);
 }
 
-std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y, const Controls& c) {
+std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
+                            const Controls& c) {
   const double side = data_xy + 1.0;  // bounds 0..Data X,Y
   const double grid = side * side * sizeof(double);
   const double points_x = std::floor((data_xy - 1.0) / std::max(1, step_x)) + 1;
@@ -153,7 +154,8 @@ std::optional<std::uint64_t> AvailableMemory() {
   return room;
 }
 
-void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls) {
+void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y,
+                    const Controls& controls) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;  // the read says why
   // A file too short for the grid's pairs is refused by the read without a grid: its message
@@ -164,9 +166,10 @@ void CheckRunMemory(const std::string& path, int data_xy, int step_x, double ste
       RunMemoryNeed(static_cast<std::uint64_t>(info.st_size), data_xy, step_x, step_y, controls);
   const std::optional<std::uint64_t> room = AvailableMemory();
   if (!room || need <= *room) return;
-  throw Error("Not enough memory to read field data file \"" + path + "\": a grid of " + std::to_string(data_xy) +
-              " x " + std::to_string(data_xy) + " points in this figure mode needs about " + MemoryText(need) +
-              ", " + MemoryText(*room) + " available");
+  throw Error("Not enough memory to read field data file \"" + path + "\": a grid of " +
+              std::to_string(data_xy) + " x " + std::to_string(data_xy) +
+              " points in this figure mode needs about " + MemoryText(need) + ", " + MemoryText(*room) +
+              " available");
 }
 
 }  // namespace qbem

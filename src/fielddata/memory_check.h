@@ -25,11 +25,13 @@ inline constexpr std::size_t kStartBytes = 1 << 16;
 void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity quantity);
 
 // Bytes a run needs at its peak beyond what the process holds already.
-std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y, const Controls& controls);
+std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
+                            const Controls& controls);
 // Bytes the process may still allocate; nullopt when nothing says.
 std::optional<std::uint64_t> AvailableMemory();
 
-void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls);
+void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y,
+                    const Controls& controls);
 
 // "512 MB", "2.4 GB".
 std::string MemoryText(std::uint64_t bytes);

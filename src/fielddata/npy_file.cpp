@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::string_view kMagic = "\x93NUMPY";
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
   throw Error("NumPy file " + Quoted(path) + " " + what);
@@ -65,18 +67,22 @@ T Load(const char* p, bool big_endian) {
 
 }  // namespace
 
-bool IsNpyData(std::string_view bytes) { return bytes.substr(0, kMagic.size()) == kMagic; }
+bool IsNpyData(std::string_view bytes) {
+  return bytes.substr(0, kMagic.size()) == kMagic;
+}
 
 NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
   if (!IsNpyData(bytes) || bytes.size() < 10) Fail(path, "does not start as a .npy file does");
   const auto major = static_cast<unsigned char>(bytes[6]);
   std::size_t header_length = 0, header_start = 0;
   if (major == 1) {
-    header_length = static_cast<unsigned char>(bytes[8]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[9])) << 8;
+    header_length = static_cast<unsigned char>(bytes[8]) |
+                    static_cast<std::size_t>(static_cast<unsigned char>(bytes[9])) << 8;
     header_start = 10;
   } else if (major == 2 || major == 3) {
     if (bytes.size() < 12) Fail(path, "ends inside its header");
-    for (int k = 3; k >= 0; --k) header_length = header_length << 8 | static_cast<unsigned char>(bytes[8 + k]);
+    for (int k = 3; k >= 0; --k)
+      header_length = header_length << 8 | static_cast<unsigned char>(bytes[8 + k]);
     header_start = 12;
   } else {
     Fail(path, "is of .npy version " + std::to_string(major) + ", which is not read (1, 2 and 3 are)");
@@ -86,7 +92,8 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
 
   NpyField field;
   std::string_view descr = DictValue(header, "descr", path);
-  if (descr.size() >= 2 && (descr.front() == '\'' || descr.front() == '"')) descr = descr.substr(1, descr.size() - 2);
+  if (descr.size() >= 2 && (descr.front() == '\'' || descr.front() == '"'))
+    descr = descr.substr(1, descr.size() - 2);
   if (descr == "<c16" || descr == ">c16" || descr == "<f8" || descr == ">f8") {
     field.big_endian = descr.front() == '>';
     field.complex = descr.substr(1) == "c16";
@@ -95,11 +102,13 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
                    "': a field is read from complex128 ('<c16') or float64 ('<f8') values");
   }
   const std::string_view fortran = DictValue(header, "fortran_order", path);
-  if (fortran != "True" && fortran != "False") Fail(path, "has a fortran_order that is neither True nor False");
+  if (fortran != "True" && fortran != "False")
+    Fail(path, "has a fortran_order that is neither True nor False");
   field.fortran_order = fortran == "True";
 
   const std::string_view shape = DictValue(header, "shape", path);
-  if (shape.size() < 2 || shape.front() != '(' || shape.back() != ')') Fail(path, "has a shape that is not a tuple");
+  if (shape.size() < 2 || shape.front() != '(' || shape.back() != ')')
+    Fail(path, "has a shape that is not a tuple");
   std::vector<std::size_t> sides;
   std::string_view rest = shape.substr(1, shape.size() - 2);
   while (!rest.empty()) {
@@ -107,7 +116,8 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
     if (rest.empty()) break;
     std::size_t value = 0, digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-      if (value > (std::numeric_limits<std::size_t>::max() - 9) / 10) Fail(path, "has a shape beyond any size");
+      if (value > (std::numeric_limits<std::size_t>::max() - 9) / 10)
+        Fail(path, "has a shape beyond any size");
       value = value * 10 + static_cast<std::size_t>(rest[digits] - '0');
       ++digits;
     }
@@ -133,15 +143,17 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
   const std::size_t need = field.side * field.side * element;
   const std::size_t have = bytes.size() - header_start - header_length;
   if (have < need) {
-    Fail(path, "ends after " + std::to_string(have / element) + " of the " + std::to_string(field.side * field.side) +
-                   " values of its " + std::to_string(field.side) + " x " + std::to_string(field.side) + " array");
+    Fail(path, "ends after " + std::to_string(have / element) + " of the " +
+                   std::to_string(field.side * field.side) + " values of its " + std::to_string(field.side) +
+                   " x " + std::to_string(field.side) + " array");
   }
   field.data = bytes.substr(header_start + header_length, need);
   return field;
 }
 
 void NpyElement(const NpyField& field, std::size_t i, std::size_t j, double& re, double& im) {
-  const std::size_t index = field.fortran_order ? (j - 1) * field.side + (i - 1) : (i - 1) * field.side + (j - 1);
+  const std::size_t index =
+      field.fortran_order ? (j - 1) * field.side + (i - 1) : (i - 1) * field.side + (j - 1);
   const char* p = field.data.data() + index * (field.complex ? 16 : 8);
   re = Load<double>(p, field.big_endian);
   im = field.complex ? Load<double>(p + 8, field.big_endian) : 0.0;
@@ -151,8 +163,9 @@ void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data
                        FieldQuantity quantity, Grid2D<double>& full) {
   const NpyField field = ParseNpyField(bytes, path);
   if (static_cast<std::size_t>(data_x) > field.side || static_cast<std::size_t>(data_y) > field.side) {
-    Fail(path, "holds a " + std::to_string(field.side) + " x " + std::to_string(field.side) + " array, but a grid of " +
-                   std::to_string(data_x) + " x " + std::to_string(data_y) + " points (\"Data X,Y\") was asked for");
+    Fail(path, "holds a " + std::to_string(field.side) + " x " + std::to_string(field.side) +
+                   " array, but a grid of " + std::to_string(data_x) + " x " + std::to_string(data_y) +
+                   " points (\"Data X,Y\") was asked for");
   }
   try {
     full.Allocate(static_cast<std::size_t>(data_x), static_cast<std::size_t>(data_y));
@@ -165,8 +178,11 @@ void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data
     for (int j = 1; j <= data_y; ++j) {
       double re = 0, im = 0;
       NpyElement(field, static_cast<std::size_t>(i), static_cast<std::size_t>(j), re, im);
-      const auto where = [i, j] { return "at [" + std::to_string(i - 1) + ", " + std::to_string(j - 1) + "]"; };
-      if (!std::isfinite(re) || !std::isfinite(im)) Fail(path, "holds a value that is not a finite number " + where());
+      const auto where = [i, j] {
+        return "at [" + std::to_string(i - 1) + ", " + std::to_string(j - 1) + "]";
+      };
+      if (!std::isfinite(re) || !std::isfinite(im))
+        Fail(path, "holds a value that is not a finite number " + where());
       switch (quantity) {
         case FieldQuantity::kRealPart:
           row[j] = re;
@@ -179,7 +195,8 @@ void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data
           // As from a field data file: the imaginary part in single precision.
           if (!(std::fabs(im) <= kFloatMax)) {
             Fail(path, "holds an imaginary part too large for the single precision in which " +
-                           std::string(FieldQuantityCaption(quantity)) + " takes it (at most 3.4E+38) " + where());
+                           std::string(FieldQuantityCaption(quantity)) + " takes it (at most 3.4E+38) " +
+                           where());
           }
           const double im_single = static_cast<float>(im);
           const double sum = re * re + im_single * im_single;

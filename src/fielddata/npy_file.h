@@ -24,8 +24,8 @@ struct NpyField {
   bool complex = false;     // complex128, else float64
   bool big_endian = false;  // ">" in the descr
   bool fortran_order = false;
-  std::size_t side = 0;     // rows = columns
-  std::string_view data;    // side * side elements
+  std::size_t side = 0;   // rows = columns
+  std::string_view data;  // side * side elements
 };
 
 // Checks the header and the size; throws Error naming the file and what is wrong (not a field's

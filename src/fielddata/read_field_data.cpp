@@ -188,7 +188,8 @@ Extremes ExtremesOf(const Grid2D<double>& z, int first, int last, int points_y) 
 // The runs' extremes are combined in scan order with the scan's own comparisons, so of equal
 // maxima (or of 0 and -0 as the minimum) the first in scan order still wins.
 Extremes FindExtremes(const Grid2D<double>& z, int points_x, int points_y) {
-  std::vector<Extremes> runs(static_cast<std::size_t>(std::max(ParallelRuns(1, points_x + 1, kMinColumnsPerRun), 1)));
+  std::vector<Extremes> runs(
+      static_cast<std::size_t>(std::max(ParallelRuns(1, points_x + 1, kMinColumnsPerRun), 1)));
   ParallelRanges(1, points_x + 1, kMinColumnsPerRun, [&](int run, int first, int last) {
     runs[static_cast<std::size_t>(run)] = ExtremesOf(z, first, last, points_y);
   });

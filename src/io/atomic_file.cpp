@@ -28,8 +28,8 @@ namespace {
 // one that outgrows it gets the large one, which keeps the system calls few.
 constexpr std::size_t kFirstBufferSize = 1 << 16;
 constexpr std::size_t kBufferSize = 1 << 20;
-constexpr int kMaxLinkHops = 40;  // as the kernel allows
-constexpr std::size_t kReserveFrom = std::size_t{4} << 20;     // a file this big starts setting space aside
+constexpr int kMaxLinkHops = 40;                                // as the kernel allows
+constexpr std::size_t kReserveFrom = std::size_t{4} << 20;      // a file this big starts setting space aside
 constexpr std::size_t kReserveStepMax = std::size_t{64} << 20;  // the most set aside at once
 constexpr off_t kBigOldFile = off_t{8} << 20;                   // an old file whose freeing is worth a thread
 
@@ -170,7 +170,9 @@ mode_t PlainCreateMode() {
   return 0666 & ~mask;
 }
 
-bool IsReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+bool IsReadOnly(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
 
 // An unnamed temporary needs a way to be linked: the file's own descriptor (with the right to
 // read any file), or its entry under /proc.
@@ -181,7 +183,9 @@ bool CanLinkUnnamed() {
 
 }  // namespace
 
-void AllowUnnamedTemporaries(bool allow) { unnamed_allowed.store(allow); }
+void AllowUnnamedTemporaries(bool allow) {
+  unnamed_allowed.store(allow);
+}
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat info {};
@@ -239,7 +243,8 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
       ::close(old_fd);
     }
     // Where that is not allowed the file becomes ours, as any replacing write by this user makes it.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       errno = 0;
     }
     ::fchmod(fd_, old.st_mode & 07777);
@@ -250,7 +255,9 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   buffer_.resize(kFirstBufferSize);
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+}
 
 // Extended attributes (ACLs, labels) of the old file, where this process may set them. The owner
 // and the permissions follow in the constructor, the permissions last, since a change of owner
@@ -289,7 +296,8 @@ void AtomicFile::ReserveAhead(std::size_t end) {
   if (!reserves_ || direct_ || end <= reserved_ || end < kReserveFrom) return;
   const std::size_t step = std::clamp<std::size_t>(reserved_, kReserveFrom, kReserveStepMax);
   const std::size_t from = std::max(reserved_, written_.load(std::memory_order_relaxed));
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from + step)) != 0) {
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(end - from + step)) != 0) {
     reserves_ = false;
     return;
   }
@@ -335,7 +343,9 @@ void AtomicFile::StartWriteback() {
   const std::size_t end = written_.load(std::memory_order_relaxed);
   const std::size_t from = kicked_.exchange(end);
   // Only a hint: a file system without it still syncs everything in Finish.
-  if (end > from) (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(end - from), SYNC_FILE_RANGE_WRITE);
+  if (end > from)
+    (void)::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(end - from),
+                            SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicFile::Finish() {

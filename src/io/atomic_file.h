@@ -89,9 +89,9 @@ class AtomicFile {
   void Release();
   [[noreturn]] void Fail(const char* what, int error_number);
 
-  std::string path_;     // as given, for messages
-  std::string name_;     // the last component of the file put into place (links followed)
-  int dir_fd_ = -1;      // its folder
+  std::string path_;  // as given, for messages
+  std::string name_;  // the last component of the file put into place (links followed)
+  int dir_fd_ = -1;   // its folder
   int fd_ = -1;
   int old_fd_ = -1;      // the big file it replaces, held open until the rename (see ReleaseOldFile)
   std::string temp_;     // the temporary's name in the folder; empty while it has none

@@ -30,13 +30,15 @@ std::string LockPathOf(const std::string& stem) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string tmp_folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
   char tail[96];
-  std::snprintf(tail, sizeof tail, "/qbem-lock-%llx-%llx-%016llx", static_cast<unsigned long long>(info.st_dev),
-                static_cast<unsigned long long>(info.st_ino), static_cast<unsigned long long>(hash));
+  std::snprintf(tail, sizeof tail, "/qbem-lock-%llx-%llx-%016llx",
+                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                static_cast<unsigned long long>(hash));
   return tmp_folder + tail;
 }
 
 bool SameFile(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }

@@ -67,14 +67,14 @@ class MainWindowCommands {
   MainWindowCommands(MainWindowModel& model, Figures& figures, Platform& platform)
       : model_(model), figures_(figures), platform_(platform) {}
 
-  void NewParameterFile();                                     // File > New, toolbar "New"
-  bool OpenParameterFile();                                    // File > Open, toolbar "Open"
-  bool SaveParameterFile();                                    // File > Save, toolbar "Save"
-  bool SaveParameterFileAs();                                  // File > Save As...
-  bool ExportData();                                           // File > Export Data...
-  bool OpenGivenFile(const std::string& path);                 // qbem FILE
-  bool FindInputFile(FindForm form = FindForm::kFull);         // cmdFindFileName, miFindFileName
-  void MakeFileNames();                                        // cmdMakeFile, toolbar "Make"
+  void NewParameterFile();                              // File > New, toolbar "New"
+  bool OpenParameterFile();                             // File > Open, toolbar "Open"
+  bool SaveParameterFile();                             // File > Save, toolbar "Save"
+  bool SaveParameterFileAs();                           // File > Save As...
+  bool ExportData();                                    // File > Export Data...
+  bool OpenGivenFile(const std::string& path);          // qbem FILE
+  bool FindInputFile(FindForm form = FindForm::kFull);  // cmdFindFileName, miFindFileName
+  void MakeFileNames();                                 // cmdMakeFile, toolbar "Make"
   // cmdOverview runs the exporting mode; miOverview and the toolbar the display mode. A failure
   // is shown in a message box. True when the run completed.
   bool Overview(OverviewMode mode);

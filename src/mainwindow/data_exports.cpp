@@ -20,14 +20,15 @@ std::string DataExportName(const Controls& controls) {
   return name.empty() ? "field" : name;
 }
 
-std::vector<std::string> WriteDataExports(const Session& session, const Controls& controls, const std::string& folder) {
+std::vector<std::string> WriteDataExports(const Session& session, const Controls& controls,
+                                          const std::string& folder) {
   if (session.PointsX <= 0 || session.InputFileName.empty()) {
     throw Error("No data to export yet: run Overview first, then Export Data writes what it read");
   }
   const std::filesystem::path where(folder.empty() ? "." : folder);
   const std::string name = DataExportName(controls);
-  const ComplexGrid full =
-      ReadComplexGrid(ResolveBoxPath(session.InputFileName, session.BaseFolder), static_cast<int>(session.DataX));
+  const ComplexGrid full = ReadComplexGrid(ResolveBoxPath(session.InputFileName, session.BaseFolder),
+                                           static_cast<int>(session.DataX));
   const std::vector<std::pair<std::string, std::string>> files = {
       {(where / (name + "_grid.csv")).string(), SampledGridCsv(session)},
       {(where / (name + "_grid.npy")).string(), SampledGridNpy(session)},

@@ -20,6 +20,7 @@ std::string DataExportName(const Controls& controls);
 // the last run's ZData; the full grid is read again from the run's field data file. Throws Error
 // when no run has completed, when the field cannot be read, or when a file cannot be written; no
 // earlier file is then replaced.
-std::vector<std::string> WriteDataExports(const Session& session, const Controls& controls, const std::string& folder);
+std::vector<std::string> WriteDataExports(const Session& session, const Controls& controls,
+                                          const std::string& folder);
 
 }  // namespace qbem

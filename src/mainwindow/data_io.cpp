@@ -30,21 +30,22 @@ bool IsParameterFileName(std::string_view path) {
 }
 
 std::string WritableFolderProblem(const MainWindowModel& model, OutputKind kind) {
-  const TextBox box = kind == OutputKind::kExportFiles ? TextBox::txtOutputFileName : TextBox::txtParameterFileName;
+  const TextBox box =
+      kind == OutputKind::kExportFiles ? TextBox::txtOutputFileName : TextBox::txtParameterFileName;
   if (model.text(box).empty()) return {};
   const std::string folder = FolderOf(model, box);
   const std::string refusal = FolderRefusal(folder);
   if (refusal.empty()) return {};
-  return "The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" + refusal + "), so " +
-         (kind == OutputKind::kExportFiles ? "the export files of " : "the parameter file ") + model.text(box) +
-         " cannot be written there";
+  return "The folder " + (folder.empty() ? std::string(".") : folder) + " takes no new files (" + refusal +
+         "), so " + (kind == OutputKind::kExportFiles ? "the export files of " : "the parameter file ") +
+         model.text(box) + " cannot be written there";
 }
 
 bool OfferWritableFolder(MainWindowModel& model, Platform& platform, OutputKind kind) {
   for (std::string problem = WritableFolderProblem(model, kind); !problem.empty();
        problem = WritableFolderProblem(model, kind)) {
-    const std::optional<std::string> chosen =
-        platform.ChooseFolder("Another Folder for the Output Files", "", problem + ". Choose another folder for them.");
+    const std::optional<std::string> chosen = platform.ChooseFolder(
+        "Another Folder for the Output Files", "", problem + ". Choose another folder for them.");
     if (!chosen) return false;
     for (TextBox moved : {TextBox::txtOutputFileName, TextBox::txtParameterFileName}) {
       const std::string name = fs::path(model.text(moved)).filename().string();
@@ -70,7 +71,8 @@ bool OpenGivenFile(MainWindowModel& model, Platform& platform, const std::string
 }
 
 bool SaveParameterFileAs(MainWindowModel& model, Platform& platform) {
-  const std::string current = ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
+  const std::string current =
+      ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
   const std::optional<std::string> chosen = platform.ShowSaveDialog("Save As", current, kParameterFileFilter);
   if (!chosen) return false;
   std::string name = *chosen;
@@ -87,7 +89,8 @@ bool ExportData(MainWindowModel& model, Platform& platform) {
   try {
     const std::vector<std::string> paths = WriteDataExports(model.session(), model.controls(), *folder);
     std::string names;
-    for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + fs::path(path).filename().string();
+    for (const std::string& path : paths)
+      names += (names.empty() ? "" : ", ") + fs::path(path).filename().string();
     platform.ShowStatus("Exported " + names + " to " + *folder);
     return true;
   } catch (const Error& e) {

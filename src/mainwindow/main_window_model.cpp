@@ -56,14 +56,29 @@ void MainWindowModel::TextChanged(TextBox box) {
       if (FitsInt16(rounded)) s.StepX = static_cast<int16_t>(rounded);
       break;
     }
-    case TextBox::txtAzimuthal: s.Azimuthal = TextToNumber(t); break;
-    case TextBox::txtElevation: s.Elevation = TextToNumber(t); break;
-    case TextBox::txtHeightFactor: s.HeightFactor = TextToNumber(t); break;
-    case TextBox::txtContour: s.ContourInterval = TextToNumber(t); break;
-    case TextBox::txtLowerCutoff: s.LowerCutoff = TextToNumber(t); break;
-    case TextBox::txtLegendY: s.LegendYLine = NarrowToHalfWidth(t); break;
-    case TextBox::txtLegendX: s.LegendXLine = NarrowToHalfWidth(t); break;
-    default: break;  // the file names, the sub name, the scales and real values have no handling
+    case TextBox::txtAzimuthal:
+      s.Azimuthal = TextToNumber(t);
+      break;
+    case TextBox::txtElevation:
+      s.Elevation = TextToNumber(t);
+      break;
+    case TextBox::txtHeightFactor:
+      s.HeightFactor = TextToNumber(t);
+      break;
+    case TextBox::txtContour:
+      s.ContourInterval = TextToNumber(t);
+      break;
+    case TextBox::txtLowerCutoff:
+      s.LowerCutoff = TextToNumber(t);
+      break;
+    case TextBox::txtLegendY:
+      s.LegendYLine = NarrowToHalfWidth(t);
+      break;
+    case TextBox::txtLegendX:
+      s.LegendXLine = NarrowToHalfWidth(t);
+      break;
+    default:
+      break;  // the file names, the sub name, the scales and real values have no handling
   }
 }
 
@@ -79,13 +94,20 @@ void MainWindowModel::SetCheck(CheckBox box, int state) {
   if (listener_ != nullptr) listener_->CheckBoxChanged(box);
 }
 
-void MainWindowModel::ClickCheck(CheckBox box) { SetCheck(box, check(box) == 0 ? 1 : 0); }
+void MainWindowModel::ClickCheck(CheckBox box) {
+  SetCheck(box, check(box) == 0 ? 1 : 0);
+}
 
 void MainWindowModel::CheckClicked(CheckBox box) {
   switch (box) {
-    case CheckBox::chkNormalization: session_.Normalization = controls_.chkNormalization; break;
-    case CheckBox::chkDBTransformation: session_.DBTransformation = controls_.chkDBTransformation; break;
-    default: break;  // "Hidden Line" and "Write" are read where they are needed
+    case CheckBox::chkNormalization:
+      session_.Normalization = controls_.chkNormalization;
+      break;
+    case CheckBox::chkDBTransformation:
+      session_.DBTransformation = controls_.chkDBTransformation;
+      break;
+    default:
+      break;  // "Hidden Line" and "Write" are read where they are needed
   }
 }
 

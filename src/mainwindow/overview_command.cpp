@@ -10,7 +10,8 @@
 namespace qbem {
 
 bool MainWindowCommands::Overview(OverviewMode mode) {
-  if (PlanRun(model_.controls(), mode).writes && !OfferWritableFolder(model_, platform_, OutputKind::kExportFiles)) {
+  if (PlanRun(model_.controls(), mode).writes &&
+      !OfferWritableFolder(model_, platform_, OutputKind::kExportFiles)) {
     return false;
   }
   try {

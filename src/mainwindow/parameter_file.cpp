@@ -33,7 +33,8 @@ constexpr bool IsWholeTable(const std::array<ParameterField, kParameterFieldCoun
   std::array<bool, kParameterFieldCount + 1> restored{};
   for (int k = 0; k < kParameterFieldCount; ++k) {
     const ParameterField& f = fields[k];
-    if (f.index != k + 1 || f.restore < 1 || f.restore > kParameterFieldCount || restored[f.restore]) return false;
+    if (f.index != k + 1 || f.restore < 1 || f.restore > kParameterFieldCount || restored[f.restore])
+      return false;
     restored[f.restore] = true;
     if (f.holds == FieldHolds::kNumberCopy &&
         (k == 0 || fields[k - 1].control != f.control || fields[k - 1].restore + 1 != f.restore)) {
@@ -78,8 +79,10 @@ class FieldReader {
   // Reads the next field into `token`; false when the contents end before a field starts.
   bool Next(std::string_view& token, bool& quoted, int& line) {
     while (pos_ < s_.size() && (IsBlank(s_[pos_]) || IsBreak(s_[pos_]))) {
-      if (IsBreak(s_[pos_])) SkipBreak();
-      else ++pos_;
+      if (IsBreak(s_[pos_]))
+        SkipBreak();
+      else
+        ++pos_;
     }
     if (pos_ >= s_.size()) {
       if (truncated_) TooLong();
@@ -114,8 +117,10 @@ class FieldReader {
     // A field that runs into the end of what was read may be cut short.
     if (pos_ >= s_.size() && truncated_) TooLong();
     if (pos_ < s_.size()) {
-      if (s_[pos_] == ',') ++pos_;
-      else SkipBreak();
+      if (s_[pos_] == ',')
+        ++pos_;
+      else
+        SkipBreak();
     }
     ++field_;
     return true;
@@ -160,8 +165,8 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
       if (fields.line[1] == fields.line[count]) {
         throw Error("line " + std::to_string(fields.line[1]) + " has " + fields_text + needed);
       }
-      throw Error("the file ends after " + fields_text + " (on line " + std::to_string(fields.line[count]) + ")" +
-                  needed);
+      throw Error("the file ends after " + fields_text + " (on line " + std::to_string(fields.line[count]) +
+                  ")" + needed);
     }
     fields.line[f] = line;
     if (token.find('\0') != std::string_view::npos) {
@@ -173,7 +178,8 @@ ParameterFields ParseFields(std::string_view contents, bool truncated) {
       continue;
     }
     if (quoted) {
-      throw Error(FieldPlace(line, f) + ": the text " + QuoteForMessage(token) + " stands where a number is expected");
+      throw Error(FieldPlace(line, f) + ": the text " + QuoteForMessage(token) +
+                  " stands where a number is expected");
     }
     double value = 0;
     if (!token.empty()) {
@@ -301,9 +307,13 @@ int CheckState(double value, int line, int field, std::string_view token) {
 
 }  // namespace
 
-ParameterFields ParseParameterFields(std::string_view contents) { return ParseFields(contents, false); }
+ParameterFields ParseParameterFields(std::string_view contents) {
+  return ParseFields(contents, false);
+}
 
-std::string FormatParameterLine(const MainWindowModel& model) { return JoinFields(StoreFields(model)); }
+std::string FormatParameterLine(const MainWindowModel& model) {
+  return JoinFields(StoreFields(model));
+}
 
 void NewParameterFile(MainWindowModel& model) {
   for (TextBox box : {TextBox::txtOutputFileName, TextBox::txtInputFileName, TextBox::txtParameterFileName,
@@ -327,7 +337,8 @@ void NewParameterFile(MainWindowModel& model) {
 }
 
 void WriteParameterFile(MainWindowModel& model) {
-  const std::string path = ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
+  const std::string path =
+      ResolveBoxPath(model.text(TextBox::txtParameterFileName), model.session().BaseFolder);
   if (path.empty()) throw Error("Could not save the parameter file: the Parameter File Name box is empty");
   std::array<StoredField, kParameterFieldCount> stored;
   try {
@@ -387,7 +398,8 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
         case FieldHolds::kNumberCopy:
           break;  // the box shows the field before
         case FieldHolds::kCheckState:
-          model.SetCheck(std::get<CheckBox>(p->control), CheckState(f.value[n], f.line[n], n, NumberToText(f.value[n])));
+          model.SetCheck(std::get<CheckBox>(p->control),
+                         CheckState(f.value[n], f.line[n], n, NumberToText(f.value[n])));
           break;
         case FieldHolds::kCheckStateText: {
           std::string_view state_text = f.text[n];
@@ -410,7 +422,8 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
     }
   } catch (const Error& e) {
     const std::string what = e.what();
-    const std::string place = what.rfind("line ", 0) == 0 ? what : FieldPlace(f.line[field], field) + ": " + what;
+    const std::string place =
+        what.rfind("line ", 0) == 0 ? what : FieldPlace(f.line[field], field) + ": " + what;
     throw Error("Could not open " + path + ": " + place + "; the fields before it were restored");
   }
 }

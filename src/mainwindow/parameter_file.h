@@ -43,7 +43,7 @@ using SessionVariable = std::variant<std::monostate, std::string Session::*, Num
                                      int16_t Session::*, double Session::*>;
 
 struct ParameterField {
-  int index;                 // 1..32, its place in the line
+  int index;  // 1..32, its place in the line
   FieldKind kind;
   FieldHolds holds;
   ParameterControl control;  // the control it is saved from and restored to
@@ -69,27 +69,36 @@ constexpr std::array<ParameterField, kParameterFieldCount> ParameterFieldTable()
       {5, kNumber, kOptionState, Option5, {}, 27, "Imaginary part", "Imaginary part"},
       {6, kNumber, kOptionState, Option6, {}, 28, "Intensity", "Intensity"},
       {7, kText, kPathText, txtInputFileName, &Session::InputFileName, 2, "Input File Name", "input file"},
-      {8, kText, kPathText, txtOutputFileName, &Session::OutputFileName, 1, "Output File Name", "output stem"},
-      {9, kText, kPathText, txtParameterFileName, &Session::ParameterFileName, 3, "Parameter File Name", "parameter file"},
+      {8, kText, kPathText, txtOutputFileName, &Session::OutputFileName, 1, "Output File Name",
+       "output stem"},
+      {9, kText, kPathText, txtParameterFileName, &Session::ParameterFileName, 3, "Parameter File Name",
+       "parameter file"},
       {10, kText, kLowerText, txtSubName, &Session::SubName, 4, "SubName", "sub name"},
       {11, kNumber, kBoxNumber, txtDataXY, &Session::DataY, 5, "Data X,Y", "grid points Y"},
       {12, kNumber, kNumberCopy, txtDataXY, &Session::DataX, 6, "Data X,Y", "grid points X"},
       {13, kNumber, kBoxNumber, txtStepXY, &Session::StepY, 7, "Step X,Y", "step Y as typed"},
       {14, kInteger, kNumberCopy, txtStepXY, &Session::StepX, 8, "Step X,Y", "step X as a whole number"},
-      {15, kNumber, kCheckState, chkNormalization, &Session::Normalization, 9, "Normalization", "normalisation"},
-      {16, kNumber, kCheckState, chkDBTransformation, &Session::DBTransformation, 10, "DB-Transformation", "dB transformation"},
+      {15, kNumber, kCheckState, chkNormalization, &Session::Normalization, 9, "Normalization",
+       "normalisation"},
+      {16, kNumber, kCheckState, chkDBTransformation, &Session::DBTransformation, 10, "DB-Transformation",
+       "dB transformation"},
       {17, kNumber, kBoxNumber, txtLowerCutoff, &Session::LowerCutoff, 11, "Lower Cutoff", "lower cutoff"},
-      {18, kNumber, kBoxNumber, txtHeightFactor, &Session::HeightFactor, 12, "Height Factor", "height factor"},
+      {18, kNumber, kBoxNumber, txtHeightFactor, &Session::HeightFactor, 12, "Height Factor",
+       "height factor"},
       {19, kNumber, kBoxNumber, txtAzimuthal, &Session::Azimuthal, 13, "Azimuthal", "azimuth"},
       {20, kNumber, kBoxNumber, txtElevation, &Session::Elevation, 14, "Elevation", "elevation"},
-      {21, kNumber, kBoxNumber, txtContour, &Session::ContourInterval, 15, "Contour Interval", "contour interval"},
-      {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line", "hidden line (\"0\" or \"1\")"},
+      {21, kNumber, kBoxNumber, txtContour, &Session::ContourInterval, 15, "Contour Interval",
+       "contour interval"},
+      {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line",
+       "hidden line (\"0\" or \"1\")"},
       {23, kText, kLowerText, txtLegendY, &Session::LegendY, 17, "Legend Y", "legend Y"},
       {24, kText, kLowerText, txtLegendX, &Session::LegendX, 18, "Legend X", "legend X"},
       {25, kNumber, kBoxNumber, txtReducedRateY, &Session::ReducedRateY, 19, "Scale Y", "scale Y"},
       {26, kNumber, kBoxNumber, txtReducedRateX, &Session::ReducedRateX, 20, "Scale X", "scale X"},
-      {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)", "real value Y(0)"},
-      {28, kNumber, kBoxNumber, txtRealValueX, &Session::RealValueX, 22, "Real Value X(0)", "real value X(0)"},
+      {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)",
+       "real value Y(0)"},
+      {28, kNumber, kBoxNumber, txtRealValueX, &Session::RealValueX, 22, "Real Value X(0)",
+       "real value X(0)"},
       {29, kNumber, kOptionState, Option7, {}, 29, "3D View", "3D View"},
       {30, kNumber, kOptionState, Option8, {}, 30, "2D Contour", "2D Contour"},
       {31, kNumber, kOptionState, Option9, {}, 31, "1 Figure", "1 Figure"},
@@ -99,8 +108,7 @@ constexpr std::array<ParameterField, kParameterFieldCount> ParameterFieldTable()
 }
 inline constexpr std::array<ParameterField, kParameterFieldCount> kParameterFields = ParameterFieldTable();
 
-inline constexpr std::string_view kParameterFileFilter =
-    "All Files (*.*)|*.*|Parameter Files (*.plc)|*.plc|";
+inline constexpr std::string_view kParameterFileFilter = "All Files (*.*)|*.*|Parameter Files (*.plc)|*.plc|";
 
 // The 32 fields as read, by field number 1..32: `text` holds the text fields, `value` the number
 // fields (the integer fields already rounded), `line` the line each field starts on.

@@ -21,10 +21,10 @@ inline constexpr std::string_view kHelpFileName = "qbem.hlp";
 
 // CommonDialog1: what the window's one file dialog keeps from one use to the next.
 struct FileDialogState {
-  std::string Filter;      // pairs of description and pattern, each followed by "|"
-  int FilterIndex = 1;     // 1-based index of the preselected pair
+  std::string Filter;   // pairs of description and pattern, each followed by "|"
+  int FilterIndex = 1;  // 1-based index of the preselected pair
   std::string DialogTitle = "Parameter File Open";
-  std::string FileName;    // the name last chosen (shown again at the next use)
+  std::string FileName;  // the name last chosen (shown again at the next use)
 };
 
 // The pairs of a filter: "All Files (*.*)|*.*|Files (*.ex)|*.ex|" gives
@@ -54,7 +54,8 @@ class Platform : public OverviewHooks {
   }
   // A save-file dialog titled `title`, proposing `proposed`, with a filter as FileDialogState's;
   // the chosen path, or nullopt on a cancel.
-  virtual std::optional<std::string> ShowSaveDialog(const std::string& /*title*/, const std::string& /*proposed*/,
+  virtual std::optional<std::string> ShowSaveDialog(const std::string& /*title*/,
+                                                    const std::string& /*proposed*/,
                                                     std::string_view /*filter*/) {
     return std::nullopt;
   }

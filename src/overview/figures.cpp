@@ -6,9 +6,12 @@ namespace qbem {
 
 std::ostream& operator<<(std::ostream& os, FigureKind kind) {
   switch (kind) {
-    case FigureKind::kSingle: return os << "SingleFig";
-    case FigureKind::kDouble: return os << "DoubleFigs";
-    case FigureKind::kSix: return os << "SixFigs";
+    case FigureKind::kSingle:
+      return os << "SingleFig";
+    case FigureKind::kDouble:
+      return os << "DoubleFigs";
+    case FigureKind::kSix:
+      return os << "SixFigs";
   }
   return os << "FigureKind(" << static_cast<int>(kind) << ")";
 }
@@ -20,12 +23,9 @@ FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
       place_ = {45, 2175, 9405, 6450};
       picture_places_ = {{360, 300, 5700, 5700}};
       frame_places_ = {{300, 240, 5835, 5835}};
-      labels_ = {{"Label1", "", {6300, 420, 2415, 615}, ""},
-                 {"Label2", "", {6300, 1080, 0, 0}, "max i"},
-                 {"Label3", "", {6960, 1080, 0, 0}, "Label3"},
-                 {"Label4", "", {6300, 1380, 0, 0}, "max j"},
-                 {"Label5", "", {6960, 1380, 0, 0}, "Label5"},
-                 {"label6", "", {6300, 1680, 0, 0}, "zmax"},
+      labels_ = {{"Label1", "", {6300, 420, 2415, 615}, ""},     {"Label2", "", {6300, 1080, 0, 0}, "max i"},
+                 {"Label3", "", {6960, 1080, 0, 0}, "Label3"},   {"Label4", "", {6300, 1380, 0, 0}, "max j"},
+                 {"Label5", "", {6960, 1380, 0, 0}, "Label5"},   {"label6", "", {6300, 1680, 0, 0}, "zmax"},
                  {"Label7", "", {6900, 1680, 1815, 0}, "Label7"}};
       load_scale_ = {-40, -40, 40, 40};
       break;
@@ -34,12 +34,9 @@ FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
       place_ = {-270, 240, 9480, 5205};
       picture_places_ = {{600, 300, 4005, 3765}, {5040, 300, 4005, 3765}};
       frame_places_ = {{540, 240, 4155, 3915}, {4980, 240, 4155, 3915}};
-      labels_ = {{"Label1", "", {600, 4320, 8415, 315}, ""},
-                 {"zmaxi", "", {660, 4740, 0, 0}, "max i"},
-                 {"Label2", "", {1260, 4740, 0, 0}, "Label2"},
-                 {"Label4", "", {1860, 4740, 0, 0}, "max j"},
-                 {"Label3", "", {2460, 4740, 0, 0}, "Label3"},
-                 {"Label5", "", {3060, 4740, 0, 0}, "Zmax"},
+      labels_ = {{"Label1", "", {600, 4320, 8415, 315}, ""},     {"zmaxi", "", {660, 4740, 0, 0}, "max i"},
+                 {"Label2", "", {1260, 4740, 0, 0}, "Label2"},   {"Label4", "", {1860, 4740, 0, 0}, "max j"},
+                 {"Label3", "", {2460, 4740, 0, 0}, "Label3"},   {"Label5", "", {3060, 4740, 0, 0}, "Zmax"},
                  {"Label6", "", {3600, 4740, 1335, 0}, "Label6"}};
       load_scale_ = {-50, -50, 50, 50};
       break;

@@ -58,9 +58,12 @@ class FigureWindow {
   const std::string& label(std::string_view name) const;
   const std::vector<FigureLabel>& labels() const { return labels_; }
 
-  void Show();                       // loads if needed, then makes the window visible
-  void SetBusyPointer(bool busy) { busy_pointer_ = busy; ++revision_; }
-  void Unload();                     // the user closed the window
+  void Show();  // loads if needed, then makes the window visible
+  void SetBusyPointer(bool busy) {
+    busy_pointer_ = busy;
+    ++revision_;
+  }
+  void Unload();  // the user closed the window
   void EnsureLoaded();
   uint64_t revision() const { return revision_; }
 

@@ -102,7 +102,7 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   const double lift = k == 0.5 ? -s.PlotMin / 2 : 0.0;
   const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
   const double cx = s.CenterX, cy = s.CenterY;
-  map->to_picture = {k * m11, k * m12, -k * (m11 * cx + m12 * cy),
+  map->to_picture = {k * m11,  k * m12,  -k * (m11 * cx + m12 * cy),
                      -k * m21, -k * m22, k * (m21 * cx + m22 * cy) - lift};
   map->end_x = s.EndX;
   map->end_y = s.EndY;
@@ -116,9 +116,9 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
   picture.DescribeMap(std::move(map));
 }
 
-void DescribeWireframe(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
-                       double step, Picture& picture, uint32_t grid, std::size_t first_line,
-                       std::vector<float> line_heights) {
+void DescribeWireframe(const Session& session, const Controls& controls,
+                       std::shared_ptr<const MapField> field, double step, Picture& picture, uint32_t grid,
+                       std::size_t first_line, std::vector<float> line_heights) {
   auto wireframe = std::make_shared<WireframeDescription>();
   DescribeLevels(session, controls, field.get(), step, wireframe->levels);
   wireframe->levels.field = std::move(field);

@@ -50,9 +50,9 @@
 #include "contour/contour.h"
 #include "core/box_path.h"
 #include "core/error.h"
-#include "export/gnuplot_script.h"
 #include "core/number.h"
 #include "export/code_page.h"
+#include "export/gnuplot_script.h"
 #include "export/graphp.h"
 #include "export/xy_data_file.h"
 #include "fielddata/memory_check.h"
@@ -87,7 +87,8 @@ std::string Setting(double value) {
 std::string BoxValue(const std::string& text, const Number& value) {
   if (value.empty()) return "is empty";
   const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return static_cast<double>(value) == 0 ? "is empty" : "is " + Setting(value);
+  if (first == std::string::npos)
+    return static_cast<double>(value) == 0 ? "is empty" : "is " + Setting(value);
   const std::string typed = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
   const double read = TextToNumber(text);
   if (!(read == static_cast<double>(value)) || typed == NumberToText(value)) return "is " + Setting(value);
@@ -98,8 +99,9 @@ std::string BoxValue(const std::string& text, const Number& value) {
 // field data file the grid size is empty too: the user is asked for the file first.
 void CheckGridAndStep(const Session& s, const Controls& c) {
   if (c.txtInputFileName.find_first_not_of(" \t") == std::string::npos) {
-    throw Error("No field data file is chosen: choose one with Find File Name (Ctrl+U), or type its path into "
-                "the box \"Input File Name (*.ex etc.)\"");
+    throw Error(
+        "No field data file is chosen: choose one with Find File Name (Ctrl+U), or type its path into "
+        "the box \"Input File Name (*.ex etc.)\"");
   }
   const double points = s.DataX;
   if (!(points >= 1 && points <= 32767)) {
@@ -130,7 +132,8 @@ void CheckOutputStem(const std::string& stem) {
 void CheckLegends(const Session& s) {
   for (const auto& [legend, caption] : {std::pair{&s.LegendXLine, "X"}, std::pair{&s.LegendYLine, "Y"}}) {
     if (legend->find_first_of("\r\n") != std::string::npos) {
-      throw Error(std::string("The legend ") + caption + " holds a line break, which the header of the XY data file "
+      throw Error(std::string("The legend ") + caption +
+                  " holds a line break, which the header of the XY data file "
                   "cannot hold: enter it on one line");
     }
   }
@@ -287,7 +290,8 @@ std::string FieldReadKey(const Session& s, const Controls& c) {
   const auto time = std::filesystem::last_write_time(path, error);
   if (error) return {};
   std::string key = path.string();
-  for (const std::string* text : {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
+  for (const std::string* text :
+       {&c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour}) {
     key += '\n';
     key += *text;
   }
@@ -403,7 +407,7 @@ class Run {
   int done_ = 0;
   bool height_saved_ = false;
   bool describe_wireframes_ = hooks_.DescribesWireframes();  // after hooks_, which it reads
-  std::vector<float> line_heights_;  // of the wireframe being drawn
+  std::vector<float> line_heights_;                          // of the wireframe being drawn
 };
 
 bool LargeGridScale(const Controls& c) {
@@ -413,10 +417,14 @@ bool LargeGridScale(const Controls& c) {
 
 FigureWindow* WindowOf(Figures& f, FigureMode figures) {
   switch (figures) {
-    case FigureMode::kOne: return &f.SingleFig;
-    case FigureMode::kTwo: return &f.DoubleFigs;
-    case FigureMode::kSix: return &f.SixFigs;
-    case FigureMode::kNone: break;
+    case FigureMode::kOne:
+      return &f.SingleFig;
+    case FigureMode::kTwo:
+      return &f.DoubleFigs;
+    case FigureMode::kSix:
+      return &f.SixFigs;
+    case FigureMode::kNone:
+      break;
   }
   return nullptr;
 }
@@ -438,9 +446,8 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
     switch (step.kind) {
       case StepKind::kOpenFile: {
         // The parameter file is the one the next close step names.
-        const auto close = std::find_if(it, plan.steps.end(), [](const RunStep& later) {
-          return later.kind == StepKind::kCloseFile;
-        });
+        const auto close = std::find_if(
+            it, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kCloseFile; });
         out.Open(step.suffix, close != plan.steps.end() ? close->suffix : std::string_view(), step.legends);
         break;
       }
@@ -465,9 +472,8 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         s.HeightFactor = s.SavedHeightFactor;
         break;
       case StepKind::kCloseFile: {
-        const bool last = std::none_of(it + 1, plan.steps.end(), [](const RunStep& later) {
-          return later.kind == StepKind::kOpenFile;
-        });
+        const bool last = std::none_of(
+            it + 1, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kOpenFile; });
         out.Close(ScriptView(*window, p, out.ShownPicture()), !(commit_later && last));
         break;
       }
@@ -521,7 +527,8 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
       notes.push_back("The field is constant (every value is " + NumberToText(s.ZMax) +
                       "): the contour map shows its frame only, without contour lines");
     } else {
-      notes.push_back("No contour level lies within the field's values: the contour map shows its frame only");
+      notes.push_back(
+          "No contour level lies within the field's values: the contour map shows its frame only");
     }
   }
   std::string notice;
@@ -573,7 +580,8 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
   std::optional<Run> run;
   try {
     const std::string field_key = FieldReadKey(s, c);
-    const bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    const bool keep =
+        h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
     if (!keep) {
       s.FieldReadKey.clear();
       ReadFieldData(s, c);
@@ -619,7 +627,8 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
       // What the checks before the read could not foresee (other programs took the memory since):
       // still a message of the system's own, never the bare name of the exception.
       throw Error("Not enough memory for the run of field data file \"" + c.txtInputFileName + "\" (" +
-                  MemoryText(AvailableMemory().value_or(0)) + " available): choose a larger step or fewer figures");
+                  MemoryText(AvailableMemory().value_or(0)) +
+                  " available): choose a larger step or fewer figures");
     }
   }
   h.SetBusyPointer(false);

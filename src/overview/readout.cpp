@@ -36,7 +36,8 @@ double HeightMultiple(FigureKind kind, int picture) {
 }
 
 PointReadout At(const Session& s, int i, int j, bool wire) {
-  return {i, j, s.GridX(static_cast<std::size_t>(i)), s.GridY(static_cast<std::size_t>(j)), s.ZData(i, j), wire};
+  return {i,   j, s.GridX(static_cast<std::size_t>(i)), s.GridY(static_cast<std::size_t>(j)), s.ZData(i, j),
+          wire};
 }
 
 std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double ux, double uy) {
@@ -54,7 +55,8 @@ std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double
   if (!(step_x > 0 && step_y > 0)) return std::nullopt;
   const int i = static_cast<int>(std::lround((x - s.GridX(1)) / step_x)) + 1;
   const int j = static_cast<int>(std::lround((y - s.GridY(1)) / step_y)) + 1;
-  if (i < 1 || j < 1 || i > static_cast<int>(static_cast<double>(s.PointsX)) || j > s.PointsY) return std::nullopt;
+  if (i < 1 || j < 1 || i > static_cast<int>(static_cast<double>(s.PointsX)) || j > s.PointsY)
+    return std::nullopt;
   return At(s, i, j, false);
 }
 
@@ -67,7 +69,8 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int p
   const int points_x = static_cast<int>(static_cast<double>(s.PointsX)), points_y = s.PointsY;
   // The visibility table of the last run belongs to the wireframe drawn last at HeightFactor's
   // multiple: the only one in one and two figures, the x10 one in six.
-  const bool table = hidden_line == 1 && HeightMultiple(kind, picture) == (kind == FigureKind::kSix ? 10 : 1) &&
+  const bool table = hidden_line == 1 &&
+                     HeightMultiple(kind, picture) == (kind == FigureKind::kSix ? 10 : 1) &&
                      s.VisibilityTable.upper_i() >= static_cast<std::size_t>(points_x) &&
                      s.VisibilityTable.upper_j() >= static_cast<std::size_t>(points_y);
   double best = reach * reach;
@@ -97,8 +100,8 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int p
 
 }  // namespace
 
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux, double uy,
-                                      double reach, int hidden_line) {
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux,
+                                      double uy, double reach, int hidden_line) {
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
   if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureKind::kSingle, ux, uy);
   return WireReadout(session, kind, picture, ux, uy, reach, hidden_line);
@@ -110,7 +113,8 @@ std::string ReadoutText(const Session& s, const PointReadout& r) {
   if (s.DBTransformation == 1) {
     // Normalised dB data run from -1 at the cutoff to 0 at the maximum: the level in dB is the
     // value times the cutoff.
-    const double db = s.Normalization == 1 ? r.value * std::fabs(static_cast<double>(s.LowerCutoff)) : r.value;
+    const double db =
+        s.Normalization == 1 ? r.value * std::fabs(static_cast<double>(s.LowerCutoff)) : r.value;
     text += s.Normalization == 1 ? "   (" + NumberToText(db) + " dB)" : " dB";
   }
   if (r.on_wireframe) text += "   (nearest visible point)";

@@ -20,16 +20,16 @@
 namespace qbem {
 
 struct PointReadout {
-  int i = 0, j = 0;      // sampled indices
-  double x = 0, y = 0;   // grid coordinates GridX(i), GridY(j)
-  double value = 0;      // ZData(i, j)
+  int i = 0, j = 0;     // sampled indices
+  double x = 0, y = 0;  // grid coordinates GridX(i), GridY(j)
+  double value = 0;     // ZData(i, j)
   bool on_wireframe = false;
 };
 
 // The grid point shown at the user coordinates (ux, uy) of picture `picture` of `kind`, or nullopt
 // when none is near or the session holds no drawn grid. `hidden_line` is the run's Hidden Line state.
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux, double uy,
-                                      double reach, int hidden_line);
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux,
+                                      double uy, double reach, int hidden_line);
 
 // "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted).
 std::string ReadoutText(const Session& session, const PointReadout& readout);

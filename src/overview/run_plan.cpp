@@ -7,21 +7,30 @@ namespace qbem {
 
 std::ostream& operator<<(std::ostream& os, OverviewMode mode) {
   switch (mode) {
-    case OverviewMode::kExporting: return os << "exporting";
-    case OverviewMode::kDisplay: return os << "display";
+    case OverviewMode::kExporting:
+      return os << "exporting";
+    case OverviewMode::kDisplay:
+      return os << "display";
   }
   return os << "OverviewMode(" << static_cast<int>(mode) << ")";
 }
 
 std::ostream& operator<<(std::ostream& os, StepKind kind) {
   switch (kind) {
-    case StepKind::kOpenFile: return os << "open";
-    case StepKind::kPreparePictures: return os << "prepare";
-    case StepKind::kContour: return os << "contour";
-    case StepKind::kSaveHeight: return os << "save-height";
-    case StepKind::kWireframe: return os << "wireframe";
-    case StepKind::kRestoreHeight: return os << "restore-height";
-    case StepKind::kCloseFile: return os << "close";
+    case StepKind::kOpenFile:
+      return os << "open";
+    case StepKind::kPreparePictures:
+      return os << "prepare";
+    case StepKind::kContour:
+      return os << "contour";
+    case StepKind::kSaveHeight:
+      return os << "save-height";
+    case StepKind::kWireframe:
+      return os << "wireframe";
+    case StepKind::kRestoreHeight:
+      return os << "restore-height";
+    case StepKind::kCloseFile:
+      return os << "close";
   }
   return os << "StepKind(" << static_cast<int>(kind) << ")";
 }
@@ -31,9 +40,15 @@ namespace {
 RunStep Open(std::string_view suffix, bool legends) {
   return {StepKind::kOpenFile, 0, 1, suffix, legends};
 }
-RunStep Close(std::string_view suffix) { return {StepKind::kCloseFile, 0, 1, suffix, false}; }
-RunStep Only(StepKind kind) { return {kind, 0, 1, {}, false}; }
-RunStep Pass(StepKind kind, int figure, double factor) { return {kind, figure, factor, {}, false}; }
+RunStep Close(std::string_view suffix) {
+  return {StepKind::kCloseFile, 0, 1, suffix, false};
+}
+RunStep Only(StepKind kind) {
+  return {kind, 0, 1, {}, false};
+}
+RunStep Pass(StepKind kind, int figure, double factor) {
+  return {kind, figure, factor, {}, false};
+}
 
 }  // namespace
 
@@ -122,7 +137,8 @@ std::vector<std::string_view> RunPlan::FileSuffixes() const {
   std::vector<std::string_view> suffixes;
   if (!writes) return suffixes;
   for (const RunStep& step : steps) {
-    if (step.kind == StepKind::kOpenFile || step.kind == StepKind::kCloseFile) suffixes.push_back(step.suffix);
+    if (step.kind == StepKind::kOpenFile || step.kind == StepKind::kCloseFile)
+      suffixes.push_back(step.suffix);
   }
   return suffixes;
 }

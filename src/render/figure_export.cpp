@@ -1,5 +1,8 @@
 #include "render/figure_export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -7,14 +10,11 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "core/error.h"
 #include "overview/figures.h"
@@ -134,7 +134,8 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
         saveFigureWindowFile(*window, path, size, folders.view);
       }
       const std::string name = (windowName(*window) + QLatin1String(suffix)).toStdString();
-      written.push_back(open_folders.fds.size() > through_fd ? *dir + "/" + name : QFile::encodeName(path).toStdString());
+      written.push_back(open_folders.fds.size() > through_fd ? *dir + "/" + name
+                                                             : QFile::encodeName(path).toStdString());
     }
   }
   return written;

@@ -117,15 +117,16 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
   if (!mapping) return;
   if (picture.empty()) return;
   // The view options' additions to a map; nothing at all with every option off.
-  const MapPainter decorations(picture, options, QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy),
-                               target);
+  const MapPainter decorations(picture, options,
+                               QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy), target);
   decorations.paintUnder(painter);
   decorations.paintLines(painter);
   paintPictureLines(painter, picture, *mapping, target, decorations);
   decorations.paintOver(painter);
 }
 
-QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const PictureZoom& zoom, const ViewOptions& options) {
+QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const PictureZoom& zoom,
+                     const ViewOptions& options) {
   QImage image(size * dpr, QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::white);
@@ -214,15 +215,17 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
   painter.restore();
 }
 
-void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size, const ViewOptions& options) {
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size,
+                       const ViewOptions& options) {
   paintFigureChrome(painter, window, size);
   for (int n = 1; n <= window.picture_count(); ++n) {
-    paintPicture(painter, window.PeekPicture(n), figurePlace(window, window.picture_place(n), size), {}, options);
+    paintPicture(painter, window.PeekPicture(n), figurePlace(window, window.picture_place(n), size), {},
+                 options);
   }
 }
 
-void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom, qreal dpr,
-                     const ViewOptions& options) {
+void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom,
+                     qreal dpr, const ViewOptions& options) {
   saveDrawing(
       path, size, QStringLiteral("Quenby EM picture"),
       [&](QPainter& painter) {
@@ -232,7 +235,8 @@ void savePictureFile(const Picture& picture, QSize size, const QString& path, co
       dpr);
 }
 
-void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size, const ViewOptions& options) {
+void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size,
+                          const ViewOptions& options) {
   if (size.isEmpty()) size = figureWindowSize(window);
   saveDrawing(path, size, QString::fromStdString(window.caption()),
               [&](QPainter& painter) { paintFigureWindow(painter, window, size, options); });

@@ -32,8 +32,8 @@ inline QColor toQColor(Rgb c) {
 // Draws every segment of `picture` into `target` (in the painter's coordinates), the whole drawing
 // fitted in and the zoom on top (render/picture_mapping.h), with what the view options add to a
 // contour map (render/map_decorations.h); every option off, the default, adds nothing.
-void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom = {},
-                  const ViewOptions& options = {});
+void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target,
+                  const PictureZoom& zoom = {}, const ViewOptions& options = {});
 // The picture on a white image of `size` logical pixels at the device pixel ratio `dpr`.
 QImage renderPicture(const Picture& picture, QSize size, qreal dpr = 1.0, const PictureZoom& zoom = {},
                      const ViewOptions& options = {});
@@ -48,7 +48,8 @@ bool figureLabelWraps(const FigureWindow& window, const FigureLabel& label);
 // the full lines its height holds, preferably after a path separator; a one-line label may run on
 // to the right of its width up to the window's edge. A caption longer than that room shows its
 // start and its end with "…" in place of the middle, so a file name keeps its folder and its name.
-void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label, QSize size = {});
+void paintFigureLabel(QPainter& painter, const FigureWindow& window, const FigureLabel& label,
+                      QSize size = {});
 
 // The client area of a figure window in logical pixels at its designed size; everything of it but
 // the pictures' lines (grey ground, frames, white picture surfaces, labels); and the whole of it as
@@ -56,7 +57,8 @@ void paintFigureLabel(QPainter& painter, const FigureWindow& window, const Figur
 // designed places to it (the pictures and frames grow, the labels keep their font and move along).
 QSize figureWindowSize(const FigureWindow& window);
 void paintFigureChrome(QPainter& painter, const FigureWindow& window, QSize size = {});
-void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size = {}, const ViewOptions& options = {});
+void paintFigureWindow(QPainter& painter, const FigureWindow& window, QSize size = {},
+                       const ViewOptions& options = {});
 // A designed place of the window stretched to a client area of `size` (empty: the designed size).
 QRect figurePlace(const FigureWindow& window, const TwipRect& place, QSize size = {});
 

@@ -27,17 +27,17 @@ namespace qbem::ui {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kFrameSides = 4;     // the map's first segments: the frame
-constexpr double kEdgeTolerance = 1e-6;    // grid units a point may lie beyond the sampled grid
-constexpr double kFillTint = 0.5;          // the filled map: halfway between the colour and white
-constexpr double kTickLength = 4;          // pixels
-constexpr double kBarWidth = 8;            // pixels
-constexpr double kGap = 3;                 // pixels between a mark and its text
+constexpr std::size_t kFrameSides = 4;   // the map's first segments: the frame
+constexpr double kEdgeTolerance = 1e-6;  // grid units a point may lie beyond the sampled grid
+constexpr double kFillTint = 0.5;        // the filled map: halfway between the colour and white
+constexpr double kTickLength = 4;        // pixels
+constexpr double kBarWidth = 8;          // pixels
+constexpr double kGap = 3;               // pixels between a mark and its text
 constexpr int kMostLabelsPerLine = 3;
 constexpr double kShortestLabelledLine = 3;  // label lengths a line needs for a label
 constexpr double kLabelSpacing = 8;          // label lengths between labels of one line
 constexpr double kLabelClearance = 3;        // pixels kept free around a label
-constexpr double kLabelStraightness = 1.5;  // pixels a line may bend away from a label's chord
+constexpr double kLabelStraightness = 1.5;   // pixels a line may bend away from a label's chord
 // The painted contour lines: pixels a line may stray from the map's own segments where its points
 // are thinned out (a 401 x 401 map at a window's size has several segments to a pixel).
 constexpr double kLineTolerance = 0.1;
@@ -77,8 +77,11 @@ double reach(QSizeF size, QPointF n) {
 // A QTransform without perspective, applied inline: the lines' ends are many.
 struct Affine {
   double m11, m12, m21, m22, dx, dy;
-  explicit Affine(const QTransform& t) : m11(t.m11()), m12(t.m12()), m21(t.m21()), m22(t.m22()), dx(t.dx()), dy(t.dy()) {}
-  QPointF operator()(QPointF p) const { return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy}; }
+  explicit Affine(const QTransform& t)
+      : m11(t.m11()), m12(t.m12()), m21(t.m21()), m22(t.m22()), dx(t.dx()), dy(t.dy()) {}
+  QPointF operator()(QPointF p) const {
+    return {m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy};
+  }
 };
 
 // The bilinear value of the field at 0-based sample positions (fi, fj), read straight from the
@@ -281,7 +284,9 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
   for (std::size_t edge = 0; edge < 4; ++edge) kind_start[edge + 1] += kind_start[edge];
   const std::unique_ptr<Side[]> sides(new Side[kind_start[4] + 1]);
   std::array<std::size_t, 4> fill{kind_start[0], kind_start[1], kind_start[2], kind_start[3]};
-  for_each_end([&](int edge, uint64_t key, uint32_t end) { sides[fill[static_cast<std::size_t>(edge)]++] = {key, end}; });
+  for_each_end([&](int edge, uint64_t key, uint32_t end) {
+    sides[fill[static_cast<std::size_t>(edge)]++] = {key, end};
+  });
   // Equal keys are the two ends of one crossing, whatever the order of the record; in another
   // order than the stage's some pairs would only be missed.
   std::vector<int32_t> partner(2 * count, -1);
@@ -352,8 +357,8 @@ ContourLines contourLines(const Picture& picture, const MapDescription& map, con
       end = other;
     }
     if (tolerance > 0) keep(last);
-    lines.runs.push_back(
-        {pieces[k].level(), start, static_cast<uint32_t>(lines.points.size()) - start, static_cast<uint32_t>(k)});
+    lines.runs.push_back({pieces[k].level(), start, static_cast<uint32_t>(lines.points.size()) - start,
+                          static_cast<uint32_t>(k)});
   }
   return lines;
 }
@@ -481,8 +486,8 @@ QFont decorationFont() {
 namespace {
 
 // The labels along `traced`, the map's lines on the surface.
-std::vector<LevelLabel> placeLabels(const ContourLines& traced, const MapDescription& map, const QRectF& bounds,
-                                    const QFont& font, bool with_level_zero) {
+std::vector<LevelLabel> placeLabels(const ContourLines& traced, const MapDescription& map,
+                                    const QRectF& bounds, const QFont& font, bool with_level_zero) {
   std::vector<LevelLabel> labels;
   std::vector<Line> lines = linesOf(traced, with_level_zero);
   if (lines.empty()) return labels;
@@ -538,9 +543,11 @@ std::vector<LevelLabel> placeLabels(const ContourLines& traced, const MapDescrip
 
 }  // namespace
 
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                                    const QRectF& bounds, const QFont& font, bool with_level_zero) {
-  return placeLabels(contourLines(picture, map, to_surface, true, kLineTolerance), map, bounds, font, with_level_zero);
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
+                                    const QTransform& to_surface, const QRectF& bounds, const QFont& font,
+                                    bool with_level_zero) {
+  return placeLabels(contourLines(picture, map, to_surface, true, kLineTolerance), map, bounds, font,
+                     with_level_zero);
 }
 
 namespace {
@@ -548,7 +555,8 @@ namespace {
 // Whether the contour stage's record of the map's lines goes with the picture's lines.
 bool recorded(const Picture& picture, const MapDescription& map) {
   const std::size_t begin = map.first_segment + kFrameSides;
-  return !map.pieces.empty() && map.end_segment <= picture.lines().size() && begin + map.pieces.size() == map.end_segment;
+  return !map.pieces.empty() && map.end_segment <= picture.lines().size() &&
+         begin + map.pieces.size() == map.end_segment;
 }
 
 // The colours of the levels of a map's lines.
@@ -564,7 +572,8 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
   analysis->lowest = low;
   analysis->colours.resize(static_cast<std::size_t>(int64_t{high} - low + 1));
   for (std::size_t m = 0; m < analysis->colours.size(); ++m) {
-    analysis->colours[m] = colours.colour(static_cast<double>(int64_t{low} + static_cast<int64_t>(m)) * map.step);
+    analysis->colours[m] =
+        colours.colour(static_cast<double>(int64_t{low} + static_cast<int64_t>(m)) * map.step);
   }
   return analysis;
 }
@@ -629,7 +638,8 @@ Remembered& rememberedEntry(const Picture& picture) {
       return remembered.front();
     }
   }
-  remembered.insert(remembered.begin(), Remembered{key, nullptr, std::nullopt, nullptr, std::nullopt, {}, std::nullopt, {}});
+  remembered.insert(remembered.begin(),
+                    Remembered{key, nullptr, std::nullopt, nullptr, std::nullopt, {}, std::nullopt, {}});
   if (remembered.size() > kRememberedPictures) remembered.pop_back();
   return remembered.front();
 }
@@ -656,8 +666,8 @@ void remember(const Picture& picture, std::optional<Place> Remembered::*place_sl
 
 // `make()` or what it gave for `picture` last at the same `place`, kept in `slot` beside it.
 template <typename Value, typename Place, typename Make>
-Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot, Value Remembered::*slot,
-                   const Place& place, Make make) {
+Value rememberedOr(const Picture& picture, std::optional<Place> Remembered::*place_slot,
+                   Value Remembered::*slot, const Place& place, Make make) {
   if (std::optional<Value> value = known(picture, place_slot, slot, place)) return std::move(*value);
   Value value = make();
   remember(picture, place_slot, slot, place, value);
@@ -697,7 +707,8 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
   const double ix = sampler.inverseX(), iy = sampler.inverseY();
   // Grid coordinates of the pixel centres, stepped along each row.
   const QPointF origin = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 0.5) / dpr));
-  const QPointF along_row = to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
+  const QPointF along_row =
+      to_grid.map(QPointF((pixels.left() + 1.5) / dpr, (pixels.top() + 0.5) / dpr)) - origin;
   const QPointF down = to_grid.map(QPointF((pixels.left() + 0.5) / dpr, (pixels.top() + 1.5) / dpr)) - origin;
   // The grid is stored column by column of i (ZData(i, 1..)), one column per few kilobytes: walk
   // the pixels in the direction in which i changes least, so that neighbouring pixels read
@@ -712,19 +723,19 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
   const std::ptrdiff_t inner_stride = down_first ? line : 1, outer_stride = down_first ? 1 : line;
   const int pieces = (outer_count + kLinesPerPiece - 1) / kLinesPerPiece;
   ParallelFor(0, pieces, std::min(kMostPaintThreads, HardwareThreads()), [&](int piece) {
-  for (int o = piece * kLinesPerPiece; o < std::min(outer_count, (piece + 1) * kLinesPerPiece); ++o) {
-    QRgb* pixel = bits + o * outer_stride;
-    const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
-    for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
-      const double gx = start_x + n * inner_step.x();
-      const double gy = start_y + n * inner_step.y();
-      if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
-      const double v = sampler.at(gx * ix, gy * iy);
-      if (std::isnan(v)) continue;
-      const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
-      *pixel = tints[static_cast<int>(t + 0.5)];
+    for (int o = piece * kLinesPerPiece; o < std::min(outer_count, (piece + 1) * kLinesPerPiece); ++o) {
+      QRgb* pixel = bits + o * outer_stride;
+      const double start_x = origin.x() + o * outer_step.x(), start_y = origin.y() + o * outer_step.y();
+      for (int n = 0; n < inner_count; ++n, pixel += inner_stride) {
+        const double gx = start_x + n * inner_step.x();
+        const double gy = start_y + n * inner_step.y();
+        if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
+        const double v = sampler.at(gx * ix, gy * iy);
+        if (std::isnan(v)) continue;
+        const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
+        *pixel = tints[static_cast<int>(t + 0.5)];
+      }
     }
-  }
   });
   return image;
 }
@@ -768,7 +779,11 @@ void finishSideJob(SideWork& work) {
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
                        const QRectF& target)
-    : picture_(picture), options_(options), to_surface_(to_surface), target_(target), wireframe_(picture, options) {
+    : picture_(picture),
+      options_(options),
+      to_surface_(to_surface),
+      target_(target),
+      wireframe_(picture, options) {
   const MapDescription* map = picture.map();
   if (!options.any() || map == nullptr || !map->field) return;
   map_ = map;
@@ -812,7 +827,8 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
   if (options.colour_bar && map->value_max > map->value_min) {
     const QFontMetricsF metrics(decorationFont());
     double text = metrics.horizontalAdvance(QString::fromStdString(map->unit));
-    for (const BarTick& tick : colourBarTicks(*map, 1000)) text = std::max(text, metrics.horizontalAdvance(tick.text));
+    for (const BarTick& tick : colourBarTicks(*map, 1000))
+      text = std::max(text, metrics.horizontalAdvance(tick.text));
     const double width = kBarWidth + kGap + text + 2;
     double left = map_box_.right() + 3 * kGap;
     if (left + width > target.right() - 2) left = target.right() - 2 - width;
@@ -914,18 +930,19 @@ void MapPainter::paintUnder(QPainter& painter) const {
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QRectF box = map_box_.intersected(target_);
   if (box.isEmpty()) return;
-  const QRect pixels(QPoint(static_cast<int>(std::floor(box.left() * dpr)), static_cast<int>(std::floor(box.top() * dpr))),
-                     QPoint(static_cast<int>(std::ceil(box.right() * dpr)) - 1,
-                            static_cast<int>(std::ceil(box.bottom() * dpr)) - 1));
+  const QRect pixels(
+      QPoint(static_cast<int>(std::floor(box.left() * dpr)), static_cast<int>(std::floor(box.top() * dpr))),
+      QPoint(static_cast<int>(std::ceil(box.right() * dpr)) - 1,
+             static_cast<int>(std::ceil(box.bottom() * dpr)) - 1));
   if (pixels.isEmpty()) return;
   const QImage image = rememberedOr(picture_, &Remembered::fill_place, &Remembered::fill,
-                                  FillPlace{matrixOf(grid_to_surface_), pixels, dpr},
-                                  [&] { return filledMap(*map_, to_grid, pixels, dpr); });
+                                    FillPlace{matrixOf(grid_to_surface_), pixels, dpr},
+                                    [&] { return filledMap(*map_, to_grid, pixels, dpr); });
   if (image.isNull()) return;
   painter.save();
   painter.setClipRect(target_, Qt::IntersectClip);
-  painter.drawImage(QRectF(pixels.left() / dpr, pixels.top() / dpr, pixels.width() / dpr, pixels.height() / dpr),
-                    image);
+  painter.drawImage(
+      QRectF(pixels.left() / dpr, pixels.top() / dpr, pixels.width() / dpr, pixels.height() / dpr), image);
   painter.restore();
 }
 
@@ -943,7 +960,8 @@ void MapPainter::paintOver(QPainter& painter) const {
     // On a raster surface each level's text is drawn once, upright, into a small image at twice
     // the device's resolution, and the labels are that image turned into place: turned text is
     // the slow path of the text engine. Vector surfaces (PDF, SVG) keep real text.
-    const bool raster = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+    const bool raster =
+        painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
     const qreal scale = 2 * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     std::unordered_map<QString, QImage> drawn;
     if (raster) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1010,11 +1028,13 @@ void MapPainter::paintAxes(QPainter& painter) const {
       const double r = reach(size, n);
       text_reach = std::max(text_reach, r);
       const QPointF c = p + n * (kTickLength + kGap + r);
-      painter.drawText(QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height()),
-                       Qt::AlignCenter, tick.text);
+      painter.drawText(
+          QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height()),
+          Qt::AlignCenter, tick.text);
     }
     QString title = QString::fromStdString(side.axis->title);
-    if (!side.axis->physical) title = title.isEmpty() ? QStringLiteral("points") : title + QStringLiteral(" (points)");
+    if (!side.axis->physical)
+      title = title.isEmpty() ? QStringLiteral("points") : title + QStringLiteral(" (points)");
     if (title.isEmpty()) continue;
     // The title runs along its side, upright, beyond the numbers.
     const QSizeF size(metrics.horizontalAdvance(title), metrics.height());
@@ -1025,8 +1045,8 @@ void MapPainter::paintAxes(QPainter& painter) const {
     const QTransform saved = painter.worldTransform();
     painter.translate(c);
     painter.rotate(angle);
-    painter.drawText(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()), Qt::AlignCenter,
-                     title);
+    painter.drawText(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()),
+                     Qt::AlignCenter, title);
     painter.setWorldTransform(saved);
   }
 }

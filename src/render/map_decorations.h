@@ -90,8 +90,9 @@ struct LevelLabel {
 };
 // Labels along the contour lines of the map: up to three per line, each where the line is nearly
 // straight over the label's length, none overlapping another or leaving `bounds`.
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                                    const QRectF& bounds, const QFont& font, bool with_level_zero);
+std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
+                                    const QTransform& to_surface, const QRectF& bounds, const QFont& font,
+                                    bool with_level_zero);
 
 // The font of the numbers and labels.
 QFont decorationFont();
@@ -152,9 +153,9 @@ class MapPainter {
   ViewOptions options_;
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
-  std::shared_ptr<const MapAnalysis> analysis_;     // null without colours by level
-  std::size_t own_first_ = 0, own_count_ = 0;       // the lines paintLines draws
-  std::shared_ptr<SideWork> work_;                  // null without colours by level and labels
+  std::shared_ptr<const MapAnalysis> analysis_;  // null without colours by level
+  std::size_t own_first_ = 0, own_count_ = 0;    // the lines paintLines draws
+  std::shared_ptr<SideWork> work_;               // null without colours by level and labels
   WireframeColours wireframe_;
 };
 

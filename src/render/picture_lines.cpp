@@ -105,8 +105,8 @@ class LineBatch {
   // `bounds` or not finite end the polyline; the first is painted as a line of its own. The
   // polyline stays open for the next call that goes on where this one ends (the next block of
   // the same run).
-  void addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour, const UserBounds& bounds,
-              const QTransform& to_device);
+  void addRun(const PicturePoint* points, std::size_t stride, uint32_t count, Rgb colour,
+              const UserBounds& bounds, const QTransform& to_device);
 
  private:
   // Points of one polyline at most (the engine takes up to 65535 in one call).
@@ -149,7 +149,8 @@ void LineBatch::addRun(const PicturePoint* points, std::size_t stride, uint32_t 
       endChain();
       continue;
     }
-    const QPointF from(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky), to(m_.ox + seg.x2 * m_.kx, m_.oy + seg.y2 * m_.ky);
+    const QPointF from(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky),
+        to(m_.ox + seg.x2 * m_.kx, m_.oy + seg.y2 * m_.ky);
     if (to_device.map(from) == to_device.map(to)) {
       endChain();
       const QLineF line(from, to);
@@ -169,9 +170,9 @@ void LineBatch::addRun(const PicturePoint* points, std::size_t stride, uint32_t 
 
 // The display list cut into blocks in drawing order, each up to kBlockSegments segments of one
 // run or of the lines between two runs, with the extent of their coordinates (a NaN counts not at
-// all; an infinite one makes the block reach everywhere). A band passes over the blocks it does not reach whole, so each band walks the
-// blocks and only the segments near its rows: a grid line across the picture, which a run
-// stores point by point at a stride of a whole grid row, is not read by every band.
+// all; an infinite one makes the block reach everywhere). A band passes over the blocks it does not reach
+// whole, so each band walks the blocks and only the segments near its rows: a grid line across the picture,
+// which a run stores point by point at a stride of a whole grid row, is not read by every band.
 class DrawingBlocks {
  public:
   static constexpr uint32_t kLines = UINT32_MAX;  // `run` of a block of lines
@@ -189,14 +190,15 @@ class DrawingBlocks {
     const auto add_runs_at = [&](uint32_t at) {
       for (; r < runs.size() && runs[r].at == at; ++r) {
         for (uint32_t first = 0; first < runs[r].count; first += kBlockSegments) {
-          blocks_.push_back({static_cast<uint32_t>(r), first, std::min(kBlockSegments, runs[r].count - first)});
+          blocks_.push_back(
+              {static_cast<uint32_t>(r), first, std::min(kBlockSegments, runs[r].count - first)});
         }
       }
     };
     for (uint32_t n = 0; n < line_count; ++n) {
       add_runs_at(n);
-      if (!blocks_.empty() && blocks_.back().run == kLines && blocks_.back().first + blocks_.back().count == n &&
-          blocks_.back().count < kBlockSegments) {
+      if (!blocks_.empty() && blocks_.back().run == kLines &&
+          blocks_.back().first + blocks_.back().count == n && blocks_.back().count < kBlockSegments) {
         ++blocks_.back().count;
       } else {
         blocks_.push_back({kLines, n, 1});
@@ -387,8 +389,9 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
     band_painter.setWorldTransform(world);
     band_painter.setClipRect(target, Qt::IntersectClip);
 
-    const UserBounds bounds(m, target.left() - kReach, std::max(target.top() - kReach, (from - kDeviceReach - d_dy) / d22),
-                            target.right() + kReach, std::min(target.bottom() + kReach, (to + kDeviceReach - d_dy) / d22));
+    const UserBounds bounds(
+        m, target.left() - kReach, std::max(target.top() - kReach, (from - kDeviceReach - d_dy) / d22),
+        target.right() + kReach, std::min(target.bottom() + kReach, (to + kDeviceReach - d_dy) / d22));
     LineBatch batch(band_painter, m, picture.segment_count());
     const QTransform band_to_device = band_painter.deviceTransform();
     for (const DrawingBlocks::Block& block : drawing.blocks()) {
@@ -397,12 +400,14 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
         const GridRun& run = picture.runs()[block.run];
         const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
         if (!heights.active()) {
-          batch.addRun(points + std::size_t(block.first) * run.stride, run.stride, block.count, run.colour, bounds,
-                       band_to_device);
+          batch.addRun(points + std::size_t(block.first) * run.stride, run.stride, block.count, run.colour,
+                       bounds, band_to_device);
         } else {
-          heights.forEachStretch(run, block.first, block.count, [&](uint32_t start, uint32_t count, Rgb colour) {
-            batch.addRun(points + std::size_t(start) * run.stride, run.stride, count, colour, bounds, band_to_device);
-          });
+          heights.forEachStretch(run, block.first, block.count,
+                                 [&](uint32_t start, uint32_t count, Rgb colour) {
+                                   batch.addRun(points + std::size_t(start) * run.stride, run.stride, count,
+                                                colour, bounds, band_to_device);
+                                 });
         }
         continue;
       }
@@ -418,12 +423,12 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
 
 }  // namespace
 
-int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping, const QRectF& target,
-                      const MapPainter& decorations, int threads) {
+int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping,
+                      const QRectF& target, const MapPainter& decorations, int threads) {
   if (picture.empty()) return 0;
   if (threads <= 0) {
     threads = static_cast<int>(std::clamp<std::size_t>(picture.segment_count() / kSegmentsPerBand, 1,
-                                                        static_cast<std::size_t>(HardwareThreads())));
+                                                       static_cast<std::size_t>(HardwareThreads())));
   }
   if (threads > 1) {
     if (QImage* image = bandableImage(painter)) {

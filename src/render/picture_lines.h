@@ -40,7 +40,7 @@ class MapPainter;
 // coordinates), in the colours and order `decorations` gives, on up to `threads` threads (0: as
 // many as the list and the cores are worth; 1: the calling thread alone). The pixels are the same
 // for every thread count. Returns the number of bands painted: 1 for one pass, 0 for no segments.
-int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping, const QRectF& target,
-                      const MapPainter& decorations, int threads = 0);
+int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping,
+                      const QRectF& target, const MapPainter& decorations, int threads = 0);
 
 }  // namespace qbem::ui

@@ -87,7 +87,8 @@ std::optional<QRectF> drawingExtent(const Picture& picture) {
   }
   std::vector<Bounds> found(pieces.size());
   const std::size_t total = lines.size() * 2 + picture.segment_count();
-  const int threads = static_cast<int>(std::clamp<std::size_t>(total / kPointsPerPiece, 1, HardwareThreads()));
+  const int threads =
+      static_cast<int>(std::clamp<std::size_t>(total / kPointsPerPiece, 1, HardwareThreads()));
   ParallelForOnKept(0, static_cast<int>(pieces.size()), threads, [&](int n) {
     const Piece& piece = pieces[static_cast<std::size_t>(n)];
     Bounds& b = found[static_cast<std::size_t>(n)];
@@ -148,7 +149,8 @@ std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF
   return m;
 }
 
-std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target, const PictureZoom& zoom) {
+std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target,
+                                          const PictureZoom& zoom) {
   std::optional<PictureMapping> m = fittedMapping(picture, target);
   if (!m || zoom.whole()) return m;
   // p' = t + f (p - t) + d, p relative to the surface, t its top-left corner.

@@ -45,7 +45,8 @@ std::optional<PictureMapping> scaleMapping(const UserScale& scale, const QRectF&
 // The system's mapping, fitted so the whole drawing shows; nullopt as above.
 std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF& target);
 // The fitted mapping with the zoom on top.
-std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target, const PictureZoom& zoom);
+std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target,
+                                          const PictureZoom& zoom);
 
 // The zoom after scaling by `steps` (wheel notches; positive zooms in) about the surface point
 // `at`, relative to the target's top-left; and after a pan by `delta` surface pixels.

@@ -25,8 +25,8 @@ constexpr std::size_t kMinStripBytes = std::size_t{256} << 10;
 constexpr uint8_t kFilterUp = 2;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-  const uint8_t bytes[] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                           static_cast<uint8_t>(v)};
+  const uint8_t bytes[] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                           static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
   out.insert(out.end(), bytes, bytes + 4);
 }
 
@@ -112,7 +112,8 @@ QByteArray encodePng(const QImage& source) {
   const int channels = alpha ? 4 : 3;
   const int height = image.height();
 
-  const std::size_t bytes = (static_cast<std::size_t>(image.width()) * channels + 1) * static_cast<std::size_t>(height);
+  const std::size_t bytes =
+      (static_cast<std::size_t>(image.width()) * channels + 1) * static_cast<std::size_t>(height);
   const int strips = static_cast<int>(std::clamp<std::size_t>(
       std::min<std::size_t>(static_cast<std::size_t>(HardwareThreads()), bytes / kMinStripBytes), 1,
       static_cast<std::size_t>(std::max(height, 1))));
@@ -138,7 +139,8 @@ QByteArray encodePng(const QImage& source) {
   std::vector<uint8_t> header;
   put32(header, static_cast<uint32_t>(image.width()));
   put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});  // depth, colour, -, -, no interlace
+  header.insert(header.end(),
+                {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});  // depth, colour, -, -, no interlace
   putChunk(png, "IHDR", header.data(), header.size());
   if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
     std::vector<uint8_t> physical;

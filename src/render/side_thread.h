@@ -9,6 +9,8 @@
 // of a process made by fork(), which has no such thread. A job must not throw: it keeps what
 // went wrong for the one who waits for it.
 
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,8 +18,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-
-#include <unistd.h>
 
 namespace qbem::ui {
 

@@ -49,7 +49,8 @@ ViewOptions parseViewOptions(std::string_view list) {
     }
     if (!known) {
       std::string names;
-      for (const auto& [name, flag] : kWords) names += std::string(names.empty() ? "" : ", ") + std::string(name);
+      for (const auto& [name, flag] : kWords)
+        names += std::string(names.empty() ? "" : ", ") + std::string(name);
       throw Error("\"" + std::string(word) + "\" is not a view option; the view options are " + names +
                   " (or all), separated by commas");
     }

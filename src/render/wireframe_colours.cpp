@@ -15,12 +15,15 @@ constexpr int kStepsWithoutLevels = 64;
 bool fits(const Picture& picture, const WireframeDescription& wire) {
   const MapField* field = wire.levels.field.get();
   if (field == nullptr || !field->z.allocated() || field->points_x < 1 || field->points_y < 1) return false;
-  if (field->z.upper_i() < std::size_t(field->points_x) || field->z.upper_j() < std::size_t(field->points_y)) {
+  if (field->z.upper_i() < std::size_t(field->points_x) ||
+      field->z.upper_j() < std::size_t(field->points_y)) {
     return false;
   }
   if (wire.grid >= picture.point_grid_count()) return false;
-  if (picture.point_grid(wire.grid).size() != std::size_t(field->points_x) * std::size_t(field->points_y)) return false;
-  return wire.end_line == wire.first_line + wire.line_heights.size() && wire.end_line <= picture.lines().size();
+  if (picture.point_grid(wire.grid).size() != std::size_t(field->points_x) * std::size_t(field->points_y))
+    return false;
+  return wire.end_line == wire.first_line + wire.line_heights.size() &&
+         wire.end_line <= picture.lines().size();
 }
 
 }  // namespace

@@ -25,18 +25,19 @@ std::optional<std::string> chooseFolder(QWidget* parent, const std::string& titl
   return folder.toStdString();
 }
 
-std::optional<std::string> chooseSaveFile(QWidget* parent, const std::string& title, const std::string& proposed,
-                                          std::string_view filter) {
+std::optional<std::string> chooseSaveFile(QWidget* parent, const std::string& title,
+                                          const std::string& proposed, std::string_view filter) {
   QStringList filters;
   for (const auto& [description, pattern] : SplitFilter(filter)) {
     QString patterns = QString::fromStdString(pattern);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    filters << QString::fromStdString(description).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") +
-                   patterns + QStringLiteral(")");
+    filters << QString::fromStdString(description).section(QLatin1Char('('), 0, 0).trimmed() +
+                   QStringLiteral(" (") + patterns + QStringLiteral(")");
   }
   QString selected = filters.size() > 1 ? filters[1] : QString();
-  const QString path = QFileDialog::getSaveFileName(parent, QString::fromStdString(title), QString::fromStdString(proposed),
-                                                    filters.join(QStringLiteral(";;")), &selected);
+  const QString path =
+      QFileDialog::getSaveFileName(parent, QString::fromStdString(title), QString::fromStdString(proposed),
+                                   filters.join(QStringLiteral(";;")), &selected);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

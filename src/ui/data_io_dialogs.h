@@ -15,7 +15,7 @@ std::optional<std::string> chooseFolder(QWidget* parent, const std::string& titl
                                         const std::string& problem);
 
 // `filter` in the main window's form: "Parameter Files (*.plc)|*.plc|" pairs.
-std::optional<std::string> chooseSaveFile(QWidget* parent, const std::string& title, const std::string& proposed,
-                                          std::string_view filter);
+std::optional<std::string> chooseSaveFile(QWidget* parent, const std::string& title,
+                                          const std::string& proposed, std::string_view filter);
 
 }  // namespace qbem::ui

@@ -82,8 +82,8 @@ void EM::drawTurnedView() {
   if (running_ || exiting_ || view == nullptr || !view->isVisible()) return;
   FrameHooks hooks(WorkerThreads());
   try {
-    Overview(model_.session(), ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
-             &hooks);
+    Overview(model_.session(), ControlsFor(model_.controls(), turning_kind_), figures_,
+             OverviewMode::kDisplay, &hooks);
   } catch (const Error& e) {
     statusBar()->showMessage(QString::fromStdString(e.what()));
   }

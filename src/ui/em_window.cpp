@@ -1,4 +1,3 @@
-#include "ui/data_io_dialogs.h"
 #include "ui/em_window.h"
 
 #include <QAction>
@@ -27,6 +26,7 @@
 #include "ui/app_icon.h"
 #include "ui/caption_frame.h"
 #include "ui/common_dialog.h"
+#include "ui/data_io_dialogs.h"
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
@@ -107,7 +107,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   for (auto& view : figure_views_) connectFigureWindow(*view);
   view_settings_ = new ViewSettings(this);
   for (const auto& view : figure_views_) {
-    for (int n = 1; n <= view->model().picture_count(); ++n) view->pictureView(n)->setViewSettings(view_settings_);
+    for (int n = 1; n <= view->model().picture_count(); ++n)
+      view->pictureView(n)->setViewSettings(view_settings_);
   }
 
   // The client area keeps its designed size; the status bar comes below it.
@@ -169,19 +170,32 @@ void EM::createActions() {
 
 QAction* EM::actionFor(Command command) const {
   switch (command) {
-    case Command::kNew: return newAct;
-    case Command::kOpen: return openAct;
-    case Command::kSave: return saveAct;
-    case Command::kSaveAs: return saveAsAct;
-    case Command::kExportData: return exportDataAct;
-    case Command::kExit: return exitAct;
-    case Command::kFindFileName: return findAct;
-    case Command::kFindFileNameToolbar: return findToolbarAct;
-    case Command::kMakeFileNames: return makeAct;
-    case Command::kOverview: return overviewAct;
-    case Command::kHelpContents: return contentsAct;
-    case Command::kAbout: return aboutAct;
-    case Command::kExportingOverview: break;  // the button Overview only
+    case Command::kNew:
+      return newAct;
+    case Command::kOpen:
+      return openAct;
+    case Command::kSave:
+      return saveAct;
+    case Command::kSaveAs:
+      return saveAsAct;
+    case Command::kExportData:
+      return exportDataAct;
+    case Command::kExit:
+      return exitAct;
+    case Command::kFindFileName:
+      return findAct;
+    case Command::kFindFileNameToolbar:
+      return findToolbarAct;
+    case Command::kMakeFileNames:
+      return makeAct;
+    case Command::kOverview:
+      return overviewAct;
+    case Command::kHelpContents:
+      return contentsAct;
+    case Command::kAbout:
+      return aboutAct;
+    case Command::kExportingOverview:
+      break;  // the button Overview only
   }
   return nullptr;
 }
@@ -434,25 +448,52 @@ void EM::CheckBoxChanged(CheckBox box) {
 void EM::OptionButtonChanged(OptionButton button) {
   // Selecting one button of a frame may clear the others: show the whole frame.
   for (OptionButton other : kAllOptionButtons) {
-    if (FrameOf(other) == FrameOf(button)) options_[static_cast<int>(other)]->setChecked(model_.option(other));
+    if (FrameOf(other) == FrameOf(button))
+      options_[static_cast<int>(other)]->setChecked(model_.option(other));
   }
 }
 
 // --- commands -----------------------------------------------------------------------------------
 
-void EM::newFile() { run(Command::kNew); }
-void EM::open() { run(Command::kOpen); }
-void EM::save() { run(Command::kSave); }
-void EM::saveAs() { run(Command::kSaveAs); }
-void EM::exportData() { run(Command::kExportData); }
-void EM::quit() { run(Command::kExit); }
-void EM::findFileName() { run(Command::kFindFileName); }
-void EM::findFileNameFromToolbar() { run(Command::kFindFileNameToolbar); }
-void EM::makeFileNames() { run(Command::kMakeFileNames); }
-void EM::overview() { run(Command::kOverview); }
-void EM::exportingOverview() { run(Command::kExportingOverview); }
-void EM::helpContents() { run(Command::kHelpContents); }
-void EM::about() { run(Command::kAbout); }
+void EM::newFile() {
+  run(Command::kNew);
+}
+void EM::open() {
+  run(Command::kOpen);
+}
+void EM::save() {
+  run(Command::kSave);
+}
+void EM::saveAs() {
+  run(Command::kSaveAs);
+}
+void EM::exportData() {
+  run(Command::kExportData);
+}
+void EM::quit() {
+  run(Command::kExit);
+}
+void EM::findFileName() {
+  run(Command::kFindFileName);
+}
+void EM::findFileNameFromToolbar() {
+  run(Command::kFindFileNameToolbar);
+}
+void EM::makeFileNames() {
+  run(Command::kMakeFileNames);
+}
+void EM::overview() {
+  run(Command::kOverview);
+}
+void EM::exportingOverview() {
+  run(Command::kExportingOverview);
+}
+void EM::helpContents() {
+  run(Command::kHelpContents);
+}
+void EM::about() {
+  run(Command::kAbout);
+}
 
 void EM::run(Command command) {
   if (running_) return;
@@ -468,10 +509,18 @@ void EM::run(Command command) {
 void EM::beginRun() {
   const Controls& controls = model_.controls();
   switch (SelectedFigureMode(controls)) {
-    case FigureMode::kOne: raise_after_run_ = figure_views_[0].get(); break;
-    case FigureMode::kTwo: raise_after_run_ = figure_views_[1].get(); break;
-    case FigureMode::kSix: raise_after_run_ = figure_views_[2].get(); break;
-    case FigureMode::kNone: raise_after_run_ = nullptr; break;
+    case FigureMode::kOne:
+      raise_after_run_ = figure_views_[0].get();
+      break;
+    case FigureMode::kTwo:
+      raise_after_run_ = figure_views_[1].get();
+      break;
+    case FigureMode::kSix:
+      raise_after_run_ = figure_views_[2].get();
+      break;
+    case FigureMode::kNone:
+      raise_after_run_ = nullptr;
+      break;
   }
   running_ = true;
   run_clock_->start();
@@ -490,7 +539,8 @@ void EM::endRun() {
 
 void EM::syncFigureWindows() {
   // Save Picture As proposes names from the output stem: te11ex-double-1.png.
-  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName)
+                           .section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
   for (auto& view : figure_views_) {
     view->setPictureNames(stem);
     view->sync();

@@ -184,18 +184,21 @@ void PictureView::saveTo(const QString& path, QSize size, qreal dpr) const {
 }
 
 void PictureView::savePictureAs() {
-  const QString png = tr("PNG image, screen size (*.png)"), png2 = tr("PNG image, twice the screen size (*.png)"),
+  const QString png = tr("PNG image, screen size (*.png)"),
+                png2 = tr("PNG image, twice the screen size (*.png)"),
                 png_sized = tr("PNG image, chosen size (*.png)"), svg = tr("SVG drawing (*.svg)"),
                 pdf = tr("PDF document (*.pdf)");
   QSettings settings;
   const QString folder = settings.value(QLatin1String(kPictureFolderKey), QDir::currentPath()).toString();
   const QString name = (suggested_name_.isEmpty() ? objectName() : suggested_name_) + QStringLiteral(".png");
   QString filter = png;
-  QString path = QFileDialog::getSaveFileName(this, tr("Save Picture As"), QDir(folder).filePath(name),
-                                              QStringList{png, png2, png_sized, svg, pdf}.join(QStringLiteral(";;")),
-                                              &filter);
+  QString path = QFileDialog::getSaveFileName(
+      this, tr("Save Picture As"), QDir(folder).filePath(name),
+      QStringList{png, png2, png_sized, svg, pdf}.join(QStringLiteral(";;")), &filter);
   if (path.isEmpty()) return;
-  const QString suffix = filter == svg ? QStringLiteral(".svg") : filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
+  const QString suffix = filter == svg   ? QStringLiteral(".svg")
+                         : filter == pdf ? QStringLiteral(".pdf")
+                                         : QStringLiteral(".png");
   const QString lower = path.toLower();
   if (!lower.endsWith(QLatin1String(".png")) && !lower.endsWith(QLatin1String(".svg")) &&
       !lower.endsWith(QLatin1String(".pdf"))) {
@@ -207,16 +210,17 @@ void PictureView::savePictureAs() {
     dpr *= 2;
   } else if (filter == png_sized) {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, tr("Save Picture As"), tr("Width x height in pixels:"),
-                                               QLineEdit::Normal,
-                                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), &ok);
+    const QString text =
+        QInputDialog::getText(this, tr("Save Picture As"), tr("Width x height in pixels:"), QLineEdit::Normal,
+                              QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), &ok);
     if (!ok) return;
     const std::optional<PictureSize> chosen = ParsePictureSize(text.toStdString());
     if (!chosen) {
-      QMessageBox::warning(this, tr("Save Picture As"),
-                           tr("The size \"%1\" is not a width and a height like 800x600 (1 to %2 pixels each)")
-                               .arg(text)
-                               .arg(kMaxPictureSide));
+      QMessageBox::warning(
+          this, tr("Save Picture As"),
+          tr("The size \"%1\" is not a width and a height like 800x600 (1 to %2 pixels each)")
+              .arg(text)
+              .arg(kMaxPictureSide));
       return;
     }
     size = QSize(chosen->width, chosen->height);

@@ -96,7 +96,8 @@ void ProjectGrid(const SessionSettings& settings, const SampledField& field, Vie
 void CheckHeightFactor(const Session& session, double multiple, std::string_view box_text) {
   const SampledGrid grid = CheckSampledGrid(session, "CheckHeightFactor");
   // The largest of the runs' largest: fmax passes over NaN, so the order does not matter.
-  std::vector<double> run_largest(static_cast<std::size_t>(std::max(ParallelRuns(1, grid.points_x + 1, kMinColumnsPerRun), 1)), 0.0);
+  std::vector<double> run_largest(
+      static_cast<std::size_t>(std::max(ParallelRuns(1, grid.points_x + 1, kMinColumnsPerRun), 1)), 0.0);
   ParallelRanges(1, grid.points_x + 1, kMinColumnsPerRun, [&](int run, int first, int last) {
     double largest = 0;
     for (int i = first; i < last; ++i) {

@@ -23,7 +23,9 @@ inline double ScaleHeight(const Session& session, double z) {
 // the sampled points: it reads the settings (the angles, HeightFactor) and the sampled field, and
 // writes the view only. Throws Error when PointsX/PointsY exceed the grid arrays.
 void ProjectGrid(const SessionSettings& settings, const SampledField& field, ViewState& view);
-inline void ProjectGrid(Session& session) { ProjectGrid(session, session, session); }
+inline void ProjectGrid(Session& session) {
+  ProjectGrid(session, session, session);
+}
 
 // The largest coordinate a picture can hold: its display list keeps single precision.
 inline constexpr double kMaxPictureCoordinate = 3.4e38;

@@ -10,7 +10,9 @@ namespace qbem {
 
 namespace {
 
-std::string Text(double value) { return NumberToText(value); }
+std::string Text(double value) {
+  return NumberToText(value);
+}
 
 // A count or bound as an int, or -1 when it is not a whole number in int range.
 int WholeCount(double value) {
@@ -21,7 +23,8 @@ int WholeCount(double value) {
 
 }  // namespace
 
-SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field, std::string_view procedure) {
+SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field,
+                             std::string_view procedure) {
   SampledGrid g;
   const int px = WholeCount(field.PointsX);
   const int py = field.PointsY;
@@ -48,8 +51,8 @@ SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField
                     g.points_y <= static_cast<int>(field.ZData.upper_j()) && field.ZData.allocated();
   if (!fits) {
     throw Error(where + "the sampled grid of " + Text(g.points_x) + " x " + Text(g.points_y) +
-                " points does not fit the grid of " + Text(dx) + " x " + Text(dy) +
-                " points (GridX 0.." + Text(static_cast<double>(field.GridX.upper())) + ", GridY 0.." +
+                " points does not fit the grid of " + Text(dx) + " x " + Text(dy) + " points (GridX 0.." +
+                Text(static_cast<double>(field.GridX.upper())) + ", GridY 0.." +
                 Text(static_cast<double>(field.GridY.upper())) + ", ZData 0.." +
                 Text(static_cast<double>(field.ZData.upper_i())) + " by 0.." +
                 Text(static_cast<double>(field.ZData.upper_j())) +
@@ -71,8 +74,8 @@ void CheckGridCovers(const Grid2D<T>& grid, std::string_view grid_name, const Sa
   throw Error(std::string(procedure) + ": " + std::string(grid_name) + " holds 0.." +
               Text(static_cast<double>(grid.upper_i())) + " by 0.." +
               Text(static_cast<double>(grid.upper_j())) + " but the sampled grid has " +
-              Text(sampled.points_x) + " x " + Text(sampled.points_y) + " points; " +
-              std::string(producer) + " has not run for this grid.");
+              Text(sampled.points_x) + " x " + Text(sampled.points_y) + " points; " + std::string(producer) +
+              " has not run for this grid.");
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct SampledGrid {
 };
 
 // Throws Error when PointsX/PointsY do not fit DataX/DataY, GridX, GridY or ZData.
-SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field, std::string_view procedure);
+SampledGrid CheckSampledGrid(const SessionSettings& settings, const SampledField& field,
+                             std::string_view procedure);
 inline SampledGrid CheckSampledGrid(const Session& session, std::string_view procedure) {
   return CheckSampledGrid(session, session, procedure);
 }

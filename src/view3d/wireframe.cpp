@@ -58,8 +58,10 @@ namespace qbem {
 
 std::ostream& operator<<(std::ostream& os, SegmentDirection direction) {
   switch (direction) {
-    case SegmentDirection::kWriteI: return os << "writei";
-    case SegmentDirection::kWriteJ: return os << "writej";
+    case SegmentDirection::kWriteI:
+      return os << "writei";
+    case SegmentDirection::kWriteJ:
+      return os << "writej";
   }
   return os << "SegmentDirection(" << static_cast<int>(direction) << ")";
 }
@@ -74,8 +76,8 @@ struct Target {
   XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
   Session* session = nullptr;
   double half_plot_min = 0;
-  uint32_t grid = 0;       // the picture's point grid of this wireframe (DrawWireframe only)
-  uint32_t points_y = 0;   // its stride along i
+  uint32_t grid = 0;      // the picture's point grid of this wireframe (DrawWireframe only)
+  uint32_t points_y = 0;  // its stride along i
 
   // The layout's point for the XY data file of a projected point; the picture draws it at (x, -y).
   std::pair<double, double> Written(double sx, double sy) const {
@@ -248,11 +250,13 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
 struct ClippedPiece {
   double sx1, sy1, sx2, sy2;
-  double middle = 0;  // where the piece's middle lies along its segment: 0 at the segment's first end, 1 at its second
+  double middle =
+      0;  // where the piece's middle lies along its segment: 0 at the segment's first end, 1 at its second
 };
 
 ClippedPiece Project(const ViewTransform& v, const WireSegment& s) {
-  return {v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2), v.PictureY(s.x2, s.y2, s.z2), 0.5};
+  return {v.PictureX(s.x1, s.y1), v.PictureY(s.x1, s.y1, s.z1), v.PictureX(s.x2, s.y2),
+          v.PictureY(s.x2, s.y2, s.z2), 0.5};
 }
 
 // The visible piece of a segment one of whose ends is hidden: `visible1` is the first end's entry.
@@ -295,9 +299,14 @@ void ClipAndDraw(const ClipContext& context, const WireSegment& s, SegmentDirect
       direction == SegmentDirection::kWriteI ? context.table(i + 1, j) : context.table(i, j + 1);
   ClippedPiece piece{};
   switch (EndsOf(visible1, visible2)) {
-    case Ends::kBothHidden: return;
-    case Ends::kBothVisible: piece = Project(context.view, s); break;
-    case Ends::kOneHidden: piece = Bisect(context, s, visible1); break;
+    case Ends::kBothHidden:
+      return;
+    case Ends::kBothVisible:
+      piece = Project(context.view, s);
+      break;
+    case Ends::kOneHidden:
+      piece = Bisect(context, s, visible1);
+      break;
   }
   context.target.Emit(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
 }
@@ -495,8 +504,8 @@ void DrawClippedSegment(Session& session, const Controls& controls, PictureTarge
   const Target target = MakeTarget(layout, session, controls, figures, xy);
   const SightlineSearch search(session, grid, false);
   const ViewTransform view(session, session.HeightFactor);
-  ClipAndDraw({target, search, view, session.VisibilityTable, session.BisectionSteps}, segment,
-              direction, i, j);
+  ClipAndDraw({target, search, view, session.VisibilityTable, session.BisectionSteps}, segment, direction, i,
+              j);
 }
 
 }  // namespace qbem

@@ -93,7 +93,8 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BatchRun first = RunBatchIn(dir.path(), "f.ex " + controls + " " + c.options + " --save-plc " + c.plc);
+    const BatchRun first =
+        RunBatchIn(dir.path(), "f.ex " + controls + " " + c.options + " --save-plc " + c.plc);
     ASSERT_EQ(first.exit_code, 0) << first.err;
     std::vector<std::string> expected;
     for (const std::string& name : c.files) {
@@ -140,7 +141,8 @@ TEST(BatchCommandLineTest, AFolderThatTakesNoFilesIsNamedAndNothingChanges) {
     std::string message;
   } cases[] = {
       {"export files", "f.ex --output plain/out",
-       "The folder plain takes no new files (Not a directory), so the export files of plain/out cannot be written "
+       "The folder plain takes no new files (Not a directory), so the export files of plain/out cannot be "
+       "written "
        "there: give another output stem with --output STEM"},
       {"parameter file", "f.ex --save-plc plain/run.plc",
        "The folder plain takes no new files (Not a directory), so the parameter file plain/run.plc cannot be "
@@ -154,7 +156,8 @@ TEST(BatchCommandLineTest, AFolderThatTakesNoFilesIsNamedAndNothingChanges) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      files.insert(entry.path().filename());
     EXPECT_EQ(files, (std::set<std::string>{"f.ex", "plain"}));
   }
 }

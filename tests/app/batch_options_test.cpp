@@ -17,7 +17,8 @@ BatchOptions Parse(std::initializer_list<const char*> words) {
 }
 
 TEST(BatchOptionsTest, ValuesFollowAsTheNextWordOrAfterEquals) {
-  const BatchOptions o = Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3", "--pdf", "d", "--size=800x600"});
+  const BatchOptions o =
+      Parse({"--png", "p", "run.plc", "--svg=s", "--threads=3", "--pdf", "d", "--size=800x600"});
   EXPECT_EQ(o.input, "run.plc");
   EXPECT_EQ(o.png_dir, "p");
   EXPECT_EQ(o.svg_dir, "s");
@@ -42,9 +43,13 @@ TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
       {"unknown option", {"a.plc", "--bogus"}, "unexpected argument \"--bogus\""},
       {"value missing at the end", {"a.plc", "--png"}, "--png needs a value (DIR)"},
       {"value given to a switch", {"a.plc", "--help=yes"}, "--help takes no value"},
-      {"threads out of range", {"a.plc", "--threads", "2000"}, "--threads needs a whole number from 0 to 1024"},
+      {"threads out of range",
+       {"a.plc", "--threads", "2000"},
+       "--threads needs a whole number from 0 to 1024"},
       {"threads not whole", {"a.plc", "--threads=1.5"}, "not \"1.5\""},
-      {"unknown quantity", {"f.ex", "--quantity", "phase"}, "--quantity needs one of amplitude|real|imaginary|intensity"},
+      {"unknown quantity",
+       {"f.ex", "--quantity", "phase"},
+       "--quantity needs one of amplitude|real|imaginary|intensity"},
       {"figure count", {"f.ex", "--figures=3"}, "--figures needs one of 1|2|6, not \"3\""},
       {"angle not a number", {"f.ex", "--azimuth", "north"}, "--azimuth needs a number, not \"north\""},
       {"size without height", {"f.ex", "--size", "800"}, "--size needs a width and a height like 800x600"},

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/contour_support.h"
 #include "core/error.h"
-#include "overview/figures.h"
-#include "support/test_files.h"
 #include "core/view_transform.h"
+#include "overview/figures.h"
+#include "support/contour_support.h"
+#include "support/test_files.h"
 #include "view3d/projection.h"
 
 namespace qbem {
@@ -224,7 +224,12 @@ TEST(ContourTest, LevelsRunUpFromZeroThenDownFromMinusStep) {
   };
   const Case cases[] = {
       {"ZMax 3.5 s, ZMin -2.5 s", 3.5 * s_, -2.5 * s_, 3, -3, {0, s_, 2 * s_, 3 * s_, -s_, -2 * s_}},
-      {"ZMin exactly -3 s draws no line at ZMin", 1.75, -3 * s_, 3, -3, {0, s_, 2 * s_, 3 * s_, -s_, -2 * s_}},
+      {"ZMin exactly -3 s draws no line at ZMin",
+       1.75,
+       -3 * s_,
+       3,
+       -3,
+       {0, s_, 2 * s_, 3 * s_, -s_, -2 * s_}},
       {"ZMin at -s: no second pass", 1.75, -s_, 3, -1, {0, s_, 2 * s_, 3 * s_}},
       {"ZMax exactly 2 s: the level at ZMax draws nothing", 2 * s_, -0.25, 2, -1, {0, s_}},
   };
@@ -341,7 +346,8 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
   const Case cases[] = {
       {"1 Figure", OneFigure(), 1, true, FigureKind::kSingle, 1, 4, 1},
       {"2 Figures, 3D View", TwoFigures(), 1, true, FigureKind::kDouble, 2, 4, 2},
-      {"2 Figures, 2D Contour: frame drawn, not written", TwoFigures(true), 1, true, FigureKind::kDouble, 2, 0, 2},
+      {"2 Figures, 2D Contour: frame drawn, not written", TwoFigures(true), 1, true, FigureKind::kDouble, 2,
+       0, 2},
       {"6 Figures, figure 4", SixFigures(), 4, true, FigureKind::kSix, 4, 0, 0},
       {"6 Figures, figure 6", SixFigures(), 6, true, FigureKind::kSix, 6, 0, 0},
       {"6 Figures with 2D Contour frames the six-figure picture", six_2d, 5, true, FigureKind::kSix, 5, 0, 0},
@@ -402,9 +408,9 @@ TEST(ContourTest, FrameEndsAtTheLastSampledColumnAndRow) {
     DrawContours(s, TwoFigures(), figures, nullptr);
     const auto& frame = figures.DoubleFigs.PeekPicture(2).lines();
     ASSERT_GE(frame.size(), 4u);
-    EXPECT_EQ(frame[1].x1, c.end_x);   // C to D
+    EXPECT_EQ(frame[1].x1, c.end_x);  // C to D
     EXPECT_EQ(frame[1].y2, -c.end_y);
-    EXPECT_EQ(frame[3].x2, c.end_x);   // B to D
+    EXPECT_EQ(frame[3].x2, c.end_x);  // B to D
     EXPECT_EQ(frame[3].y1, -c.end_y);
   }
 }
@@ -498,7 +504,8 @@ TEST(ContourTest, RefusesUnusableStepsBeforeDrawingAnything) {
       DrawContours(s, OneFigure(), figures, xy.get());
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      for (const auto& part : c.message_parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+      for (const auto& part : c.message_parts)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
     }
     EXPECT_FALSE(figures.SingleFig.loaded());
     EXPECT_EQ(s.LineCount, 0);
@@ -542,9 +549,13 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
   const Pattern patterns[] = {
       {"zero outside the guide", {.data = 41, .step = 1, .interval = 0.1}, guide, false},
       {"Bessel bump, 225/45", {.data = 41, .step = 1, .interval = 0.1}, bump, false},
-      {"Bessel bump, fine interval", {.data = 41, .step = 1, .interval = 0.02, .azimuth = 30, .elevation = 60},
-       bump, false},
-      {"saddles, top view", {.data = 40, .step = 1, .interval = 0.1, .azimuth = 180, .elevation = 90}, saddles,
+      {"Bessel bump, fine interval",
+       {.data = 41, .step = 1, .interval = 0.02, .azimuth = 30, .elevation = 60},
+       bump,
+       false},
+      {"saddles, top view",
+       {.data = 40, .step = 1, .interval = 0.1, .azimuth = 180, .elevation = 90},
+       saddles,
        false},
       {"saddles, rows by 2.5", {.data = 60, .step = 2.5, .interval = 0.25}, saddles, false},
       {"stepped, corners on the levels", {.data = 37, .step = 1, .interval = 0.125}, stepped, false},
@@ -609,9 +620,11 @@ TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
     GridSetup setup;
     double (*f)(double, double);
   } cases[] = {
-      {"saddles, top view", {.data = 24, .step = 1, .interval = 0.1, .azimuth = 180, .elevation = 90},
+      {"saddles, top view",
+       {.data = 24, .step = 1, .interval = 0.1, .azimuth = 180, .elevation = 90},
        [](double x, double y) { return std::cos(x / 3) * std::cos(y / 2.5); }},
-      {"saddles shifted down, turned, rows by 1.5", {.data = 31, .step = 1.5, .interval = 0.25},
+      {"saddles shifted down, turned, rows by 1.5",
+       {.data = 31, .step = 1.5, .interval = 0.25},
        [](double x, double y) { return std::cos(x / 3) * std::cos(y / 2.5) - 0.5; }},
   };
   for (const Case& c : cases) {
@@ -631,16 +644,21 @@ TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
       const ContourPiece piece = pieces[k];
       const Segment& line = segments[k + 4];
       const double level = piece.level() * s.ContourStep;
-      EXPECT_EQ(line.colour, level == 0 ? kLevelZeroColour : level > 0 ? kLevelAboveColour : kLevelBelowColour);
+      EXPECT_EQ(line.colour, level == 0  ? kLevelZeroColour
+                             : level > 0 ? kLevelAboveColour
+                                         : kLevelBelowColour);
       const int i = static_cast<int>(piece.cell) / rows + 1, j = static_cast<int>(piece.cell) % rows + 1;
       ASSERT_LT(i, s.PointsX);
       // Corners 1 to 4 of the cell; edge e runs from corner e to corner e + 1.
       const int ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
-      saddle = saddle || (k > 0 && pieces[k - 1].cell == piece.cell && pieces[k - 1].level() == piece.level());
+      saddle =
+          saddle || (k > 0 && pieces[k - 1].cell == piece.cell && pieces[k - 1].level() == piece.level());
       for (int end = 0; end < 2; ++end) {
         const int a = piece.edge(end), b = (a + 1) % 4;
-        const double ax = view.PictureX(s.GridX(ci[a]), s.GridY(cj[a])), ay = -view.FlatY(s.GridX(ci[a]), s.GridY(cj[a]));
-        const double bx = view.PictureX(s.GridX(ci[b]), s.GridY(cj[b])), by = -view.FlatY(s.GridX(ci[b]), s.GridY(cj[b]));
+        const double ax = view.PictureX(s.GridX(ci[a]), s.GridY(cj[a])),
+                     ay = -view.FlatY(s.GridX(ci[a]), s.GridY(cj[a]));
+        const double bx = view.PictureX(s.GridX(ci[b]), s.GridY(cj[b])),
+                     by = -view.FlatY(s.GridX(ci[b]), s.GridY(cj[b]));
         const double px = end == 0 ? line.x1 : line.x2, py = end == 0 ? line.y1 : line.y2;
         // On the edge, where the field along it takes the level.
         const double t = std::hypot(px - ax, py - ay) / std::hypot(bx - ax, by - ay);

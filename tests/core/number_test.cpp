@@ -30,9 +30,15 @@ TEST(NumberTest, LabelTextShowsAtMostSevenSignificantDigits) {
   struct Case {
     double in;
     const char* out;
-  } cases[] = {{49.021836581942324, "49.02184"}, {0.1 + 0.2, "0.3"},       {61, "61"},
-               {-1234567.89, "-1234568"},       {9999999.5, "10000000"},  {4.7123456789e-14, "4.712346E-14"},
-               {1.25e20, "1.25E+20"},           {0, "0"},                 {1.7976931348623157e308, "1.797693E+308"}};
+  } cases[] = {{49.021836581942324, "49.02184"},
+               {0.1 + 0.2, "0.3"},
+               {61, "61"},
+               {-1234567.89, "-1234568"},
+               {9999999.5, "10000000"},
+               {4.7123456789e-14, "4.712346E-14"},
+               {1.25e20, "1.25E+20"},
+               {0, "0"},
+               {1.7976931348623157e308, "1.797693E+308"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
     EXPECT_EQ(NumberToLabelText(c.in), c.out);
@@ -44,8 +50,8 @@ TEST(NumberTest, Int16RoundsHalfToEvenAndDetectsOverflow) {
   struct Case {
     double in;
     int16_t out;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-50.5, -50}, {1.5, 2}, {-2.5, -2}, {0.5, 0}, {2.4999, 2},
-               {32767.4, 32767}, {-32768.5, -32768}};
+  } cases[] = {{2.5, 2}, {3.5, 4},    {-50.5, -50},     {1.5, 2},          {-2.5, -2},
+               {0.5, 0}, {2.4999, 2}, {32767.4, 32767}, {-32768.5, -32768}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(ToInt16(c.in), c.out);
@@ -62,13 +68,27 @@ TEST(NumberTest, TextToNumberReadsTheLeadingNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"plain", "61", 61},           {"leading blank", " 61", 61},   {"blank inside", "1 0", 10},
-      {"tab and line feed", "\t1\n2", 12}, {"letters", "abc", 0},    {"trailing letters", "12abc", 12},
-      {"empty", "", 0},              {"decimal", "0.1", 0.1},        {"point first", ".5", 0.5},
-      {"second point stops", "1.2.3", 1.2}, {"sign", "-2.5", -2.5},  {"plus", "+7", 7},
-      {"exponent", "1.5E3", 1500},   {"lower exponent", "2e-2", 0.02}, {"bare E", "3E", 3},
-      {"hex", "&H10", 16},           {"hex letters", "&hff", 255},   {"octal", "&O17", 15},
-      {"sign only", "-", 0},         {"comma is not a point", "1,5", 1}, {"underflow", "1e-999", 0},
+      {"plain", "61", 61},
+      {"leading blank", " 61", 61},
+      {"blank inside", "1 0", 10},
+      {"tab and line feed", "\t1\n2", 12},
+      {"letters", "abc", 0},
+      {"trailing letters", "12abc", 12},
+      {"empty", "", 0},
+      {"decimal", "0.1", 0.1},
+      {"point first", ".5", 0.5},
+      {"second point stops", "1.2.3", 1.2},
+      {"sign", "-2.5", -2.5},
+      {"plus", "+7", 7},
+      {"exponent", "1.5E3", 1500},
+      {"lower exponent", "2e-2", 0.02},
+      {"bare E", "3E", 3},
+      {"hex", "&H10", 16},
+      {"hex letters", "&hff", 255},
+      {"octal", "&O17", 15},
+      {"sign only", "-", 0},
+      {"comma is not a point", "1,5", 1},
+      {"underflow", "1e-999", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,10 +107,12 @@ TEST(NumberTest, DecimalBeyondTheDoubleRange) {
     bool too_large;
     double value;
   } cases[] = {
-      {"tiny", "1e-999", false, 0.0},           {"tiny negative", "-1e-999", false, -0.0},
+      {"tiny", "1e-999", false, 0.0},
+      {"tiny negative", "-1e-999", false, -0.0},
       {"digits lift the exponent", "123e-326", false, 0.0},
       {"leading fraction zeros", "0.001e-400", false, 0.0},
-      {"huge", "1e999", true, 0.0},             {"digits overflow", "100000e305", true, 0.0},
+      {"huge", "1e999", true, 0.0},
+      {"digits overflow", "100000e305", true, 0.0},
       {"fraction of a huge power", "0.1e400", true, 0.0},
       {"within range", "1000e305", false, 1e308},
   };
@@ -142,11 +164,19 @@ TEST(NumberTest, GeneralDecimalForm) {
     double value;
     const char* text;
     const char* signed_text;
-  } cases[] = {{61, "61", " 61"},          {-61, "-61", "-61"},       {0.1, "0.1", " 0.1"},
-               {0, "0", " 0"},             {-0.0, "0", " 0"},         {100000, "100000", " 100000"},
-               {-53, "-53", "-53"},        {0.0001, "0.0001", " 0.0001"}, {0.00001, "1E-05", " 1E-05"},
-               {1.5e20, "1.5E+20", " 1.5E+20"}, {-74.22969187675070, "-74.2296918767507", "-74.2296918767507"},
-               {1e-300, "1E-300", " 1E-300"}, {123456789012345.0, "123456789012345", " 123456789012345"},
+  } cases[] = {{61, "61", " 61"},
+               {-61, "-61", "-61"},
+               {0.1, "0.1", " 0.1"},
+               {0, "0", " 0"},
+               {-0.0, "0", " 0"},
+               {100000, "100000", " 100000"},
+               {-53, "-53", "-53"},
+               {0.0001, "0.0001", " 0.0001"},
+               {0.00001, "1E-05", " 1E-05"},
+               {1.5e20, "1.5E+20", " 1.5E+20"},
+               {-74.22969187675070, "-74.2296918767507", "-74.2296918767507"},
+               {1e-300, "1E-300", " 1E-300"},
+               {123456789012345.0, "123456789012345", " 123456789012345"},
                {1e15, "1E+15", " 1E+15"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,7 +1,6 @@
 #include "core/parallel_for.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +33,8 @@ TEST(ParallelForTest, RunsEveryItemOnceAcrossCallsNestingAndConcurrentCallers) {
 
   std::vector<std::atomic<int>> a(500), b(500);
   std::thread other([&] {
-    for (int call = 0; call < 20; ++call) ParallelFor(0, 25, 4, [&](int k) { b[call * 25 + k].fetch_add(1); });
+    for (int call = 0; call < 20; ++call)
+      ParallelFor(0, 25, 4, [&](int k) { b[call * 25 + k].fetch_add(1); });
   });
   for (int call = 0; call < 20; ++call) ParallelFor(0, 25, 4, [&](int k) { a[call * 25 + k].fetch_add(1); });
   other.join();

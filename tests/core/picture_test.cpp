@@ -40,10 +40,15 @@ TEST(PictureTest, LinesAndGridSegmentsKeepTheirDrawingOrder) {
   p.GridSegment(grid, 1, 3, kRed);              // (1, 2)-(2, 2): another stride again
   p.GridSegment(grid, 2, 3, kRed);              // (1, 3)-(2, 3): not where that run ends
 
-  const std::vector<Segment> want = {
-      {-1, -2, -3, -4, kFrameColour}, Between(g[0], g[1]), Between(g[1], g[2]), Between(g[0], g[3]),
-      {5, 6, 7, 8, kFrameColour},     Between(g[3], g[4]), Between(g[4], g[5], kRed),
-      Between(g[1], g[4], kRed),      Between(g[2], g[5], kRed)};
+  const std::vector<Segment> want = {{-1, -2, -3, -4, kFrameColour},
+                                     Between(g[0], g[1]),
+                                     Between(g[1], g[2]),
+                                     Between(g[0], g[3]),
+                                     {5, 6, 7, 8, kFrameColour},
+                                     Between(g[3], g[4]),
+                                     Between(g[4], g[5], kRed),
+                                     Between(g[1], g[4], kRed),
+                                     Between(g[2], g[5], kRed)};
   EXPECT_EQ(p.ExpandSegments(), want);
   EXPECT_EQ(p.segment_count(), want.size());
   EXPECT_EQ(p.lines().size(), 2u);
@@ -65,8 +70,11 @@ TEST(PictureTest, GridSegmentsAtOnceAreTheSegmentsOneByOne) {
   at_once.GridSegments(0, 0, 3, 0, kRed);              // nothing
   at_once.GridSegments(0, 3, 1, 2, kWireframeColour);
   at_once.GridSegments(0, 0, 3, 1, kRed);
-  for (const auto& [from, stride, colour] : {std::tuple{0u, 1u, kWireframeColour}, {1u, 1u, kWireframeColour},
-                                            {3u, 1u, kWireframeColour}, {4u, 1u, kWireframeColour}, {0u, 3u, kRed}}) {
+  for (const auto& [from, stride, colour] : {std::tuple{0u, 1u, kWireframeColour},
+                                             {1u, 1u, kWireframeColour},
+                                             {3u, 1u, kWireframeColour},
+                                             {4u, 1u, kWireframeColour},
+                                             {0u, 3u, kRed}}) {
     one_by_one.GridSegment(0, from, stride, colour);
   }
   EXPECT_EQ(at_once.runs(), one_by_one.runs());

@@ -11,17 +11,27 @@ TEST(PlainNumberTest, ReadsOnlyThePlainDecimalForm) {
     PlainNumberStatus status;
     double value;
   } cases[] = {
-      {"61", PlainNumberStatus::kOk, 61},           {"-1.25", PlainNumberStatus::kOk, -1.25},
-      {"+7", PlainNumberStatus::kOk, 7},            {".5", PlainNumberStatus::kOk, 0.5},
-      {"5.", PlainNumberStatus::kOk, 5},            {"1.5E3", PlainNumberStatus::kOk, 1500},
-      {"2e-2", PlainNumberStatus::kOk, 0.02},       {"1e-999", PlainNumberStatus::kOk, 0},
-      {"0.000e999", PlainNumberStatus::kOk, 0},     {"1e999", PlainNumberStatus::kOutOfRange, 0},
+      {"61", PlainNumberStatus::kOk, 61},
+      {"-1.25", PlainNumberStatus::kOk, -1.25},
+      {"+7", PlainNumberStatus::kOk, 7},
+      {".5", PlainNumberStatus::kOk, 0.5},
+      {"5.", PlainNumberStatus::kOk, 5},
+      {"1.5E3", PlainNumberStatus::kOk, 1500},
+      {"2e-2", PlainNumberStatus::kOk, 0.02},
+      {"1e-999", PlainNumberStatus::kOk, 0},
+      {"0.000e999", PlainNumberStatus::kOk, 0},
+      {"1e999", PlainNumberStatus::kOutOfRange, 0},
       {"-123.4e307", PlainNumberStatus::kOutOfRange, 0},
-      {"", PlainNumberStatus::kNotANumber, 0},      {".", PlainNumberStatus::kNotANumber, 0},
-      {"1 0", PlainNumberStatus::kNotANumber, 0},   {"&H10", PlainNumberStatus::kNotANumber, 0},
-      {"inf", PlainNumberStatus::kNotANumber, 0},   {"nan", PlainNumberStatus::kNotANumber, 0},
-      {"1e", PlainNumberStatus::kNotANumber, 0},    {"1.2.3", PlainNumberStatus::kNotANumber, 0},
-      {"0x10", PlainNumberStatus::kNotANumber, 0},  {"--1", PlainNumberStatus::kNotANumber, 0},
+      {"", PlainNumberStatus::kNotANumber, 0},
+      {".", PlainNumberStatus::kNotANumber, 0},
+      {"1 0", PlainNumberStatus::kNotANumber, 0},
+      {"&H10", PlainNumberStatus::kNotANumber, 0},
+      {"inf", PlainNumberStatus::kNotANumber, 0},
+      {"nan", PlainNumberStatus::kNotANumber, 0},
+      {"1e", PlainNumberStatus::kNotANumber, 0},
+      {"1.2.3", PlainNumberStatus::kNotANumber, 0},
+      {"0x10", PlainNumberStatus::kNotANumber, 0},
+      {"--1", PlainNumberStatus::kNotANumber, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);

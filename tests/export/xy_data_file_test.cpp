@@ -95,9 +95,7 @@ TEST(XYDataFileTest, WritesCrLfRecordsAndReplacesOnClose) {
   const ScratchFolder folder;
   const auto& dir = folder.path();
   const auto path = dir / "a.xy";
-  {
-    std::ofstream(path) << "old";
-  }
+  { std::ofstream(path) << "old"; }
   {
     XYDataFile xy(path.string());
     xy.WriteTextLine("xmin=-1,xmax=1,ymin=-1,ymax=1");

@@ -334,7 +334,8 @@ TEST(FieldFileTest, FaultsInBigTextsAreReportedAsByOneWalk) {
   std::size_t at = good.size() / 2 - 200;
   for (int k = 0; k < 8; ++k) {
     at = line_end_after(at);
-    faulty.emplace_back("two commas across line end " + std::to_string(k), good.substr(0, at) + "," + good.substr(at));
+    faulty.emplace_back("two commas across line end " + std::to_string(k),
+                        good.substr(0, at) + "," + good.substr(at));
   }
   faulty.emplace_back("too few pairs", good.substr(0, good.size() / 2));
   for (const auto& [name, text] : faulty) {

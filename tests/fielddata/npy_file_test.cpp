@@ -54,8 +54,10 @@ TEST(NpyFileTest, ElementIMinus1JMinus1IsGridPointIJ) {
     std::string bytes;
   } cases[] = {
       {"float64", NpyHeader("<f8", 2, 2) + Doubles({3, 1, 0, 6})},
-      {"big-endian", RawNpy("{'descr': '>f8', 'fortran_order': False, 'shape': (2, 2), }\n", Doubles({3, 1, 0, 6}, true))},
-      {"Fortran order", RawNpy("{'descr': '<f8', 'fortran_order': True, 'shape': (2, 2), }\n", Doubles({3, 0, 1, 6}))},
+      {"big-endian",
+       RawNpy("{'descr': '>f8', 'fortran_order': False, 'shape': (2, 2), }\n", Doubles({3, 1, 0, 6}, true))},
+      {"Fortran order",
+       RawNpy("{'descr': '<f8', 'fortran_order': True, 'shape': (2, 2), }\n", Doubles({3, 0, 1, 6}))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,14 +82,17 @@ TEST(NpyFileTest, ArraysThatAreNoFieldAreNamed) {
   } cases[] = {
       {"integer dtype", RawNpy("{'descr': '<i8', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2,
        "holds an array of dtype '<i8': a field is read from complex128 ('<c16') or float64 ('<f8') values"},
-      {"float32", RawNpy("{'descr': '<f4', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2, "dtype '<f4'"},
+      {"float32", RawNpy("{'descr': '<f4', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2,
+       "dtype '<f4'"},
       {"1-D", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (4,), }\n", four), 2,
        "holds a 1-D array of shape (4,): a field is a square 2-D array"},
-      {"3-D", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (1, 2, 2), }\n", four), 2, "a 3-D array"},
+      {"3-D", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (1, 2, 2), }\n", four), 2,
+       "a 3-D array"},
       {"not square", NpyHeader("<f8", 1, 4) + four, 1, "holds a 1 x 4 array: a field is a square grid"},
       {"too large", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (40000, 40000), }\n", four), 2,
        "holds a 40000 x 40000 array: a grid has at most 32767 points per side"},
-      {"values missing", NpyHeader("<c16", 2, 2) + four, 2, "ends after 2 of the 4 values of its 2 x 2 array"},
+      {"values missing", NpyHeader("<c16", 2, 2) + four, 2,
+       "ends after 2 of the 4 values of its 2 x 2 array"},
       {"grid larger than the array", NpyHeader("<f8", 2, 2) + four, 3,
        "holds a 2 x 2 array, but a grid of 3 x 3 points (\"Data X,Y\") was asked for"},
       {"not a number", NpyHeader("<f8", 2, 2) + Doubles({1, 2, 0.0 / 0.0, 4}), 2,

@@ -72,7 +72,7 @@ TEST_P(AtomicFileTest, ReadOnlyFilesAreRefusedAndKept) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   const auto before = folder.Contents();
   EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(path, "new\r\n"); }),
-                          "Could not replace " + path + ": the file is read-only"));
+                       "Could not replace " + path + ": the file is read-only"));
   EXPECT_EQ(folder.Contents(), before);
 }
 
@@ -114,9 +114,9 @@ TEST_P(AtomicFileTest, LinksAreFollowedLiveOrDangling) {
   WriteWhole(folder.PathOf("live.xyb"), "new\r\n");
   WriteWhole(folder.PathOf("dangling.xyb"), "created\r\n");
   EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(folder.PathOf("nowhere.xyb"), "-"); }),
-                          "nowhere.xyb: No such file or directory"));
+                       "nowhere.xyb: No such file or directory"));
   EXPECT_TRUE(Contains(FailureOf([&] { WriteWhole(folder.PathOf("loop.xyb"), "-"); }),
-                          "loop.xyb: Too many levels of symbolic links"));
+                       "loop.xyb: Too many levels of symbolic links"));
   const auto after = folder.Contents();
   EXPECT_EQ(after.at("live.xyb"), "<link real/live.xyb>");
   EXPECT_EQ(after.at("dangling.xyb"), "<link real/dangling.xyb>");
@@ -175,7 +175,8 @@ TEST_P(AtomicFileTest, BigFilesKeepTheirBytesAndNoSpaceBeyond) {
     {
       AtomicFile file(path);
       for (int k = 0; expected.size() < (std::size_t{21} << 20) - round * 777; ++k) {
-        const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k, static_cast<char>('a' + (k + round) % 26));
+        const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k,
+                                static_cast<char>('a' + (k + round) % 26));
         file.Write(piece);
         expected += piece;
       }

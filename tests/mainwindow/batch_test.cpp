@@ -21,7 +21,9 @@ using testing::RunBatchIn;
 using testing::ScratchFolder;
 
 // Runs qbem-batch in `folder` with `args`; stderr is captured.
-BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) { return RunBatchIn(dir.path(), args); }
+BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) {
+  return RunBatchIn(dir.path(), args);
+}
 
 std::string FieldFile(int n) {
   std::string text = "1, " + std::to_string(n) + "\r\n";
@@ -111,7 +113,8 @@ TEST(BatchTest, SampleRunsMatchTheGoldenFiles) {
                              hidden + "\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
     const BatchRun run = RunBatch(dir, "run.plc");
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const std::string golden = std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
+    const std::string golden =
+        std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
     EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(golden + ".xyb"));
     EXPECT_TRUE(ReadAll(dir / "te11ex.gpb") == ReadAll(golden + ".gpb"));
   }
@@ -127,14 +130,15 @@ TEST(BatchTest, ViewOptionsLeaveTheExportFilesAsTheyAre) {
     dir.Write("run.plc", std::string("0,0,1,0,0,0,\"te11.ex\",\"te11ex\",\"run.plc\",\"\",61,61,4,4,1,0,0,10,"
                                      "225,45,0.1,\"") +
                              hidden + "\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
-    const std::string golden = std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
+    const std::string golden =
+        std::string(QBEM_TEST_DATA_DIR "/golden/te11_1fig") + (hidden[0] == '1' ? "_hidden" : "");
     std::string pictures[3];
     const char* views[3] = {"", "all", "colour-by-level"};
     for (int v = 0; v < 3; ++v) {
       SCOPED_TRACE(views[v]);
       const std::string folder = "view" + std::to_string(v);
-      const BatchRun run =
-          RunBatch(dir, "run.plc --png " + folder + (v > 0 ? std::string(" --view ") + views[v] : std::string()));
+      const BatchRun run = RunBatch(
+          dir, "run.plc --png " + folder + (v > 0 ? std::string(" --view ") + views[v] : std::string()));
       ASSERT_EQ(run.exit_code, 0) << run.err;
       if (run.err.find("no picture renderer") != std::string::npos) GTEST_SKIP() << run.err;
       EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(golden + ".xyb"));

@@ -44,7 +44,8 @@ class DataIoTest : public ::testing::Test, protected testing::CommandsHarness {
   }
   std::set<std::string> Files(const std::filesystem::path& folder) const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename());
     return names;
   }
 };
@@ -68,8 +69,10 @@ TEST_F(DataIoTest, AFolderThatTakesNoFilesIsNamedAndAnotherOffered) {
     const Controls before = model.controls();
     commands.Run(c.command);  // no answer: the user cancels
     ASSERT_EQ(platform.problems.size(), 1u);
-    EXPECT_NE(platform.problems[0].find("The folder " + std::string(dir / "blocked") + " takes no new files (Not a directory)"),
-              std::string::npos) << platform.problems[0];
+    EXPECT_NE(platform.problems[0].find("The folder " + std::string(dir / "blocked") +
+                                        " takes no new files (Not a directory)"),
+              std::string::npos)
+        << platform.problems[0];
     EXPECT_TRUE(model.controls() == before);
     EXPECT_EQ(Files(dir.path()), (std::set<std::string>{"f.ex", "blocked", "good"}));
 
@@ -113,15 +116,18 @@ TEST_F(DataIoTest, ExportDataWritesTheLastRunsData) {
 
   platform.places.push_back(dir / "blocked");  // a failure replaces nothing
   EXPECT_FALSE(commands.ExportData());
-  EXPECT_NE(platform.boxes.back().find("Could not create " + std::string(dir / "blocked/out_grid.csv")), std::string::npos)
+  EXPECT_NE(platform.boxes.back().find("Could not create " + std::string(dir / "blocked/out_grid.csv")),
+            std::string::npos)
       << platform.boxes.back();
 }
 
 TEST_F(DataIoTest, AGivenFileOpensAsItsKindIsOpened) {
   EXPECT_EQ(model.text(TextBox::txtDataXY), " 7");  // f.ex, as by Find File Name (SetUp)
   dir.Write("good/run.plc",
-            "0,0,1,0,0,0,\"g.ex\",\"g\",\"run.plc\",\"\",5,5,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
-  EXPECT_TRUE(commands.OpenGivenFile(dir / "good/RUN.PLC") == false);  // the name's case matters to the file system
+            "0,0,1,0,0,0,\"g.ex\",\"g\",\"run.plc\",\"\",5,5,1,1,1,0,0,10,225,45,0.1,\"0\",\"\",\"\",1,1,0,0,"
+            "1,0,1,1\r\n");
+  EXPECT_TRUE(commands.OpenGivenFile(dir / "good/RUN.PLC") ==
+              false);  // the name's case matters to the file system
   EXPECT_TRUE(commands.OpenGivenFile(dir / "good/run.plc"));
   EXPECT_EQ(model.text(TextBox::txtInputFileName), "g.ex");
   EXPECT_EQ(session.BaseFolder, dir / "good");

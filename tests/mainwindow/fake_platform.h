@@ -27,11 +27,13 @@ class FakePlatform : public Platform {
   void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
   // Folder and save dialogs answer from `places`; the problems stated before a folder is asked
   // for are kept in `problems`.
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&, const std::string& problem) override {
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&,
+                                          const std::string& problem) override {
     if (!problem.empty()) problems.push_back(problem);
     return NextPlace();
   }
-  std::optional<std::string> ShowSaveDialog(const std::string&, const std::string&, std::string_view) override {
+  std::optional<std::string> ShowSaveDialog(const std::string&, const std::string&,
+                                            std::string_view) override {
     return NextPlace();
   }
   std::optional<std::string> NextPlace() {

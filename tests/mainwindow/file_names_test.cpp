@@ -43,10 +43,16 @@ TEST(FindExtensionDotTest, OnlyTheLastComponentHasTheExtension) {
     const char* path;
     std::size_t dot;
   } cases[] = {
-      {"c:\\fields\\te11.ex", 14},      {"te11.ex", 4},          {"/data/run.2/te11.hz", 16},
-      {"c:\\data.old\\field", std::string::npos},                {"/data.old/field", std::string::npos},
-      {"field.", std::string::npos},    {"a.b.ex", 3},           {"", std::string::npos},
-      {".", std::string::npos},         {"dir/.ex", 4},
+      {"c:\\fields\\te11.ex", 14},
+      {"te11.ex", 4},
+      {"/data/run.2/te11.hz", 16},
+      {"c:\\data.old\\field", std::string::npos},
+      {"/data.old/field", std::string::npos},
+      {"field.", std::string::npos},
+      {"a.b.ex", 3},
+      {"", std::string::npos},
+      {".", std::string::npos},
+      {"dir/.ex", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -114,7 +120,8 @@ TEST_F(FileNamesTest, FailuresKeepTheStepsBeforeThemAndSayWhy) {
       {"folder with a dot, file without", "c:\\data.old\\field", "has no extension", false},
       {"missing file", dir / "gone.ex", "No such file", true},
       {"one value only", dir.Write("one.ex", "1\r\n"), "does not start with two header items", true},
-      {"second value not a number", dir.Write("text.ex", "1,abc\r\n"), "item 2: \"abc\" is not a number", true},
+      {"second value not a number", dir.Write("text.ex", "1,abc\r\n"), "item 2: \"abc\" is not a number",
+       true},
       {"empty file", dir.Write("empty.ex", ""), "does not start with two header items", true},
       {"a folder", dir.path().string() + "/sub.ex", "is a folder", true},
   };
@@ -164,7 +171,9 @@ TEST_F(FileNamesTest, MakeAppendsTheSubNameToTheLastBaseName) {
   struct Case {
     const char* sub;
     const char* stem;
-  } cases[] = {{"_A", "C:\\Fields\\TE11ex_a"}, {"", "C:\\Fields\\TE11ex"}, {"_a", "C:\\Fields\\TE11ex_a"},
+  } cases[] = {{"_A", "C:\\Fields\\TE11ex_a"},
+               {"", "C:\\Fields\\TE11ex"},
+               {"_a", "C:\\Fields\\TE11ex_a"},
                {"_b", "C:\\Fields\\TE11ex_b"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sub);

@@ -121,13 +121,13 @@ TEST_F(MainWindowModelTest, StepOutsideSixteenBitsKeepsTheLastValidStepQuietly) 
     model.SetText(TextBox::txtStepXY, text);
     EXPECT_EQ(model.text(TextBox::txtStepXY), text);  // the box keeps what was typed
     EXPECT_EQ(session.StepX, 3);
-    }
+  }
   model.SetText(TextBox::txtStepXY, "32767.4");
   EXPECT_EQ(session.StepX, 32767);
 }
 
 TEST_F(MainWindowModelTest, HandlingRunsOnlyWhenTheValueReallyChanges) {
-  session.HeightFactor = 99;  // as the Overview command may leave it between its passes
+  session.HeightFactor = 99;                      // as the Overview command may leave it between its passes
   model.SetText(TextBox::txtHeightFactor, "10");  // the text it already holds
   EXPECT_EQ(session.HeightFactor, 99.0);
   EXPECT_TRUE(listener.changes.empty());
@@ -180,8 +180,8 @@ TEST_F(MainWindowModelTest, SelectingAnOptionClearsTheOthersOfItsFrameOnly) {
   EXPECT_TRUE(c.Option6 && !c.Option3 && !c.Option4 && !c.Option5);
   EXPECT_TRUE(c.Option2 && !c.Option1 && !c.Option9);
   EXPECT_TRUE(c.Option7);  // another frame
-  EXPECT_EQ(listener.changes, (std::vector<std::string>{"Option6:option", "Option3:option",
-                                                        "Option2:option", "Option1:option"}));
+  EXPECT_EQ(listener.changes, (std::vector<std::string>{"Option6:option", "Option3:option", "Option2:option",
+                                                        "Option1:option"}));
   model.SetOption(OptionButton::Option2, false);  // clearing selects nothing else
   EXPECT_FALSE(c.Option1 || c.Option2 || c.Option9);
 }
@@ -231,11 +231,11 @@ TEST(TextFormsTest, NarrowingMapsFullWidthFormsAndKatakanaOnly) {
       {"full-width digits", "\uFF10\uFF11\uFF19", "019"},
       {"full-width punctuation ends", "\uFF01\uFF5E", "!~"},
       {"ideographic space", "a\u3000b", "a b"},
-      {"katakana", "\u30AB\u30CA", "\uFF76\uFF85"},                  // カナ -> ｶﾅ
-      {"voiced katakana", "\u30AC", "\uFF76\uFF9E"},                 // ガ -> ｶﾞ
-      {"semi-voiced katakana", "\u30D1", "\uFF8A\uFF9F"},            // パ -> ﾊﾟ
-      {"vu", "\u30F4", "\uFF73\uFF9E"},                              // ヴ -> ｳﾞ
-      {"long vowel and dot", "\u30FC\u30FB", "\uFF70\uFF65"},        // ー・
+      {"katakana", "\u30AB\u30CA", "\uFF76\uFF85"},            // カナ -> ｶﾅ
+      {"voiced katakana", "\u30AC", "\uFF76\uFF9E"},           // ガ -> ｶﾞ
+      {"semi-voiced katakana", "\u30D1", "\uFF8A\uFF9F"},      // パ -> ﾊﾟ
+      {"vu", "\u30F4", "\uFF73\uFF9E"},                        // ヴ -> ｳﾞ
+      {"long vowel and dot", "\u30FC\u30FB", "\uFF70\uFF65"},  // ー・
       {"punctuation", "\u3002\u300C\u300D\u3001", "\uFF61\uFF62\uFF63\uFF64"},
       {"no half-width form", "\u30F5\u30F6\u30EE", "\u30F5\u30F6\u30EE"},  // ヵヶヮ
       {"kanji and hiragana stay", "\u96FB\u754C\u304C", "\u96FB\u754C\u304C"},

@@ -15,20 +15,22 @@
 namespace qbem {
 namespace {
 
-using testing::FakePlatform;
 using testing::Contains;
+using testing::FakePlatform;
 using testing::ReadAll;
 using testing::ScratchFolder;
 
 constexpr char kExampleLine[] =
-    "1,0,1,0,0,0,\"c:\\fields\\te11.ex\",\"c:\\fields\\te11ex\",\"c:\\fields\\te11ex.plc\",\"\",61,61,1,1,1,0,"
+    "1,0,1,0,0,0,\"c:\\fields\\te11.ex\",\"c:\\fields\\te11ex\",\"c:\\fields\\te11ex.plc\",\"\",61,61,1,1,1,"
+    "0,"
     "40,10,225,45,2,\"0\",\"\",\"\",1,1,0,0,1,0,0,0\r\n";
 
 // A valid line with field `field` (1-based) replaced by `value`.
 std::string LineWith(int field, const std::string& value) {
   std::string fields[kParameterFieldCount] = {
-      "0", "1", "0", "1", "0", "0", "\"in.ex\"", "\"out\"", "\"run.plc\"", "\"_s\"", "41", "41", "2", "2", "0",
-      "1", "30", "5", "200", "30", "3", "\"1\"", "\"ly\"", "\"lx\"", "2", "3", "4", "5", "0", "1", "0", "1"};
+      "0",      "1",      "0", "1", "0", "0",  "\"in.ex\"", "\"out\"", "\"run.plc\"", "\"_s\"", "41",
+      "41",     "2",      "2", "0", "1", "30", "5",         "200",     "30",          "3",      "\"1\"",
+      "\"ly\"", "\"lx\"", "2", "3", "4", "5",  "0",         "1",       "0",           "1"};
   if (field > 0) fields[field - 1] = value;
   std::string line;
   for (int k = 0; k < kParameterFieldCount; ++k) line += (k ? "," : "") + fields[k];
@@ -88,7 +90,8 @@ TEST(ParameterFieldsTest, TheUserGuideListsTheFieldsOfTheTable) {
     SCOPED_TRACE("fields " + std::to_string(first) + " to " + std::to_string(last));
     ASSERT_EQ(first, next);
     std::string expected;
-    for (int f = first; f <= last; ++f) expected += (f > first ? ", " : "") + std::string(kParameterFields[f - 1].guide);
+    for (int f = first; f <= last; ++f)
+      expected += (f > first ? ", " : "") + std::string(kParameterFields[f - 1].guide);
     EXPECT_EQ((*it)[3].str(), expected);
     next = last + 1;
   }
@@ -140,7 +143,8 @@ TEST_F(ParameterFileFoldTest, SaveThenOpenRestoresTheWindow) {
   model.SelectOption(OptionButton::Option8);
   ASSERT_TRUE(SaveParameterFile(model, platform)) << platform.boxes.front();
   const std::string written = ReadAll(plc);
-  EXPECT_NE(written.find(",61,61,2.5,2,1,0,0,10,225,45,0.1,\"1\",\"field y\",\"\uFF52adius\",1,1,0,-1.25,0,1,1,1\r\n"),
+  EXPECT_NE(written.find(
+                ",61,61,2.5,2,1,0,0,10,225,45,0.1,\"1\",\"field y\",\"\uFF52adius\",1,1,0,-1.25,0,1,1,1\r\n"),
             std::string::npos)
       << written;
   EXPECT_EQ(session.StepX, 2);
@@ -187,13 +191,15 @@ TEST_F(ParameterFileTest, OpenTakesFieldsAsTheyStand) {
   } cases[] = {
       {"33 fields", LineWith(0, "").substr(0, LineWith(0, "").size() - 2) + ",\"extra\"\r\n"},
       {"further lines", LineWith(0, "") + "garbage \"unclosed\r\n\x01\x02"},
-      {"blanks before fields", [] {
+      {"blanks before fields",
+       [] {
          std::string line = LineWith(0, "");
          std::string spaced;
          for (char ch : line) spaced += ch == ',' ? std::string(",  \t") : std::string(1, ch);
          return spaced;
        }()},
-      {"one field per line", [] {
+      {"one field per line",
+       [] {
          std::string line = LineWith(0, "");
          for (char& ch : line) ch = ch == ',' ? '\n' : ch;
          return line;
@@ -258,7 +264,8 @@ TEST_F(ParameterFileTest, OpenThatFailsBeforeRestoringChangesNothing) {
       {"31 fields over lines", "0\r\n1\r\n" + LineWith(0, "").substr(4, LineWith(0, "").rfind(',') - 4),
        "the file ends after 31 fields (on line 3), 32 are needed"},
       {"empty file", "", "the file holds no fields"},
-      {"unterminated quote", "0,1,0,1,0,0,\"in.ex,out,run.plc\r\n", "line 1, field 7: the text opened by a double quote is never closed"},
+      {"unterminated quote", "0,1,0,1,0,0,\"in.ex,out,run.plc\r\n",
+       "line 1, field 7: the text opened by a double quote is never closed"},
       {"text for an integer", LineWith(14, "abc"), "field 14: \"abc\" is not a number"},
       {"quoted number", LineWith(11, "\"61\""), "field 11: the text \"61\" stands where a number"},
       {"integer overflow", LineWith(32, "40000"), "field 32: \"40000\" does not fit a 16-bit integer"},
@@ -335,8 +342,10 @@ TEST_F(ParameterFileTest, FailedSaveKeepsThePreviousFileAndSession) {
     const char* text;
     const char* reason;
   } cases[] = {
-      {"step beyond 16 bits", TextBox::txtStepXY, "40000", "Step X,Y \"40000\" does not fit a 16-bit integer"},
-      {"double quote in a legend", TextBox::txtLegendY, "say \"hi\"", "Legend Y \"say \"hi\"\" holds a double quote"},
+      {"step beyond 16 bits", TextBox::txtStepXY, "40000",
+       "Step X,Y \"40000\" does not fit a 16-bit integer"},
+      {"double quote in a legend", TextBox::txtLegendY, "say \"hi\"",
+       "Legend Y \"say \"hi\"\" holds a double quote"},
       {"double quote in a path", TextBox::txtOutputFileName, "a\"b", "holds a double quote"},
       {"infinite number", TextBox::txtHeightFactor, "1e999", "Height Factor \"1e999\" is too large"},
   };
@@ -387,10 +396,10 @@ TEST_F(ParameterFileTest, NewClearsTheWindowButNotDimensionWriteOrTheBaseName) {
 
   NewParameterFile(model);
   const Controls& c = model.controls();
-  for (const std::string* text : {&c.txtInputFileName, &c.txtOutputFileName, &c.txtParameterFileName,
-                                  &c.txtSubName, &c.txtDataXY, &c.txtStepXY, &c.txtLowerCutoff,
-                                  &c.txtHeightFactor, &c.txtContour, &c.txtLegendY, &c.txtLegendX,
-                                  &c.txtReducedRateY, &c.txtReducedRateX, &c.txtRealValueY, &c.txtRealValueX}) {
+  for (const std::string* text :
+       {&c.txtInputFileName, &c.txtOutputFileName, &c.txtParameterFileName, &c.txtSubName, &c.txtDataXY,
+        &c.txtStepXY, &c.txtLowerCutoff, &c.txtHeightFactor, &c.txtContour, &c.txtLegendY, &c.txtLegendX,
+        &c.txtReducedRateY, &c.txtReducedRateX, &c.txtRealValueY, &c.txtRealValueX}) {
     EXPECT_EQ(*text, "");
   }
   EXPECT_EQ(c.txtAzimuthal, "225");

@@ -339,7 +339,8 @@ TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   // The wireframes' heights scale with the factor: x1, x5, x10.
   auto height = [&](int n) {
     float top = 0;
-    for (const auto& seg : f_.SixFigs.PeekPicture(n).ExpandSegments()) top = std::max({top, -seg.y1, -seg.y2});
+    for (const auto& seg : f_.SixFigs.PeekPicture(n).ExpandSegments())
+      top = std::max({top, -seg.y1, -seg.y2});
     return top;
   };
   EXPECT_NEAR(height(2), 5 * height(1), 1e-4);
@@ -551,7 +552,8 @@ TEST_F(OverviewTest, AParameterFileThatCannotBeWrittenIsNamed) {
     Run(OverviewMode::kExporting);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("Could not create " + Out(".gpb") + ": it is a folder"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("Could not create " + Out(".gpb") + ": it is a folder"),
+              std::string::npos)
         << e.what();
   }
   EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
@@ -625,7 +627,8 @@ TEST_F(OverviewTest, ACommitLeftForLaterPutsTheSameFiles) {
     WroteRecorder later;
     later.session = &s_;
     later.dir = out_;
-    ExportsInFlight exports = OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &later);
+    ExportsInFlight exports =
+        OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &later);
     exports.Wait();
     EXPECT_EQ(later.wrote, now.wrote);
     std::map<std::string, std::string> got;
@@ -654,7 +657,8 @@ TEST_F(OverviewTest, AWriteFailureOfACommitLeftForLaterIsThrownByWait) {
   std::string message;
   bool returned = false;
   try {
-    ExportsInFlight exports = OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
+    ExportsInFlight exports =
+        OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
     returned = true;
     exports.Wait();
   } catch (const Error& e) {

@@ -91,11 +91,11 @@ TEST(ExportFaultsTest, FullDeviceIsReportedAndStaysADevice) {
   EXPECT_TRUE(Contains(message, "Could not write " + full + ": No space left on device"));
   // A short file fails only when it is flushed at the close.
   EXPECT_TRUE(Contains(FailureOf([&] {
-                            XYDataFile xy(full);
-                            xy.WriteTextLine("xmin=-5");
-                            xy.Close();
-                          }),
-                          "No space left on device"));
+                         XYDataFile xy(full);
+                         xy.WriteTextLine("xmin=-5");
+                         xy.Close();
+                       }),
+                       "No space left on device"));
   EXPECT_TRUE(IsCharacterDevice(full));
 
   // The null device takes everything: the export succeeds and the device stays.
@@ -139,8 +139,8 @@ TEST(ExportFaultsTest, FilesMovedDuringTheWrite) {
     xy.WriteSegmentRecord(1, 2, 3, 4);
     xy.Close();
   }
-  EXPECT_EQ(testing::ReadAll(path),
-            "xmin=-9,xmax=9,ymin=-9,ymax=9\r\n" + PointLineText(1, 2) + "\r\n" + PointLineText(3, 4) + "\r\n\r\n");
+  EXPECT_EQ(testing::ReadAll(path), "xmin=-9,xmax=9,ymin=-9,ymax=9\r\n" + PointLineText(1, 2) + "\r\n" +
+                                        PointLineText(3, 4) + "\r\n\r\n");
 
   // A named temporary is removed under the run: the rename fails, the file there stays.
   testing::NamedTemporaries named;
@@ -217,7 +217,8 @@ TEST(ExportFaultsTest, RunAndSaveOntoAFullDeviceKeepTheDevice) {
   if (full.empty()) GTEST_SKIP() << "cannot make device nodes here";
   // The output stem "full" puts the XY data file on the device.
   run.model.SetText(TextBox::txtOutputFileName, run.folder.PathOf("full"));
-  EXPECT_TRUE(Contains(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
+  EXPECT_TRUE(
+      Contains(FailureOf([&] { run.Run(); }), "Could not write " + full + ": No space left on device"));
   run.model.SetText(TextBox::txtParameterFileName, full);
   EXPECT_TRUE(Contains(FailureOf([&] { WriteParameterFile(run.model); }), "No space left on device"));
   EXPECT_TRUE(IsCharacterDevice(full));

@@ -82,7 +82,9 @@ TEST(ExportPairsTest, ARunOnAStemThatAnotherRunWritesWaitsThenNamesTheStem) {
     ASSERT_TRUE(other_run.held());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Contains(
-        FailureOf([&] { Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks); }),
+        FailureOf([&] {
+          Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks);
+        }),
         "Could not write the files of the output file name " + stem + ": another run is writing them"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(run.folder.Contents(), before);
@@ -105,7 +107,8 @@ TEST(ExportPairsTest, TwoConcurrentBatchRunsLeaveMatchingPairs) {
                  std::string("0,0,1,0,0,0,\"bump.ex\",\"out\",\"x.plc\",\"\",61,61,") + step + "," + step +
                      ",1,0,0,10,225,45,0.1,\"0\",\"\",\"\",1,1,0,0,1,0,1,1\r\n");
   }
-  const std::string command = "cd " + folder.path().string() + " && { " QBEM_BATCH_EXE " step1.plc >/dev/null & a=$!; " +
+  const std::string command = "cd " + folder.path().string() +
+                              " && { " QBEM_BATCH_EXE " step1.plc >/dev/null & a=$!; " +
                               QBEM_BATCH_EXE " step3.plc >/dev/null & b=$!; wait $a && wait $b; }";
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
@@ -157,7 +160,8 @@ TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
   EXPECT_EQ(run.out, "");
   // Compared whole, not printed: the XY data file holds megabytes.
   const auto after = folder.Contents();
-  EXPECT_TRUE(after.at("pics/SingleFig.png") == before.at("pics/SingleFig.png")) << "the picture was replaced";
+  EXPECT_TRUE(after.at("pics/SingleFig.png") == before.at("pics/SingleFig.png"))
+      << "the picture was replaced";
   EXPECT_TRUE(after == before);
 }
 #endif  // QBEM_BATCH_WITH_RENDER

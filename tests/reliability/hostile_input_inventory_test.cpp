@@ -20,8 +20,8 @@
 namespace qbem {
 namespace {
 
-using testing::ControlsAndSettings;
 using testing::Contains;
+using testing::ControlsAndSettings;
 using testing::InventoryRun;
 using testing::RunState;
 
@@ -77,7 +77,8 @@ std::string ReplaceItem(int line, int item, const std::string& replacement, std:
   return text.replace(p, end - p, replacement);
 }
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+  for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+    text.replace(p, from.size(), to);
   return text;
 }
 std::string WithoutLastLine(std::string text) {
@@ -106,8 +107,10 @@ std::string ChangedFiles(const std::map<std::string, std::string>& before,
   std::string changed;
   for (const auto& [name, bytes] : after) {
     const auto was = before.find(name);
-    if (was == before.end()) changed += name + " (new) ";
-    else if (was->second != bytes) changed += name + " (changed) ";
+    if (was == before.end())
+      changed += name + " (new) ";
+    else if (was->second != bytes)
+      changed += name + " (changed) ";
   }
   for (const auto& [name, bytes] : before) {
     if (after.find(name) == after.end()) changed += name + " (gone) ";
@@ -130,7 +133,8 @@ void RunCases(const std::vector<Case>& cases) {
       message = e.what();
     }
     const RunState after = run.Take();
-    EXPECT_EQ(static_cast<double>(run.session.HeightFactor), height_factor) << "the height factor was not restored";
+    EXPECT_EQ(static_cast<double>(run.session.HeightFactor), height_factor)
+        << "the height factor was not restored";
     switch (c.outcome) {
       case Outcome::kRefusedBeforeReading:
         EXPECT_EQ(ChangedGroups(good.results, after.results), "");
@@ -159,12 +163,15 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
   const auto before = Outcome::kRefusedBeforeReading;
   const std::string huge_item(10 << 20, '7');
   RunCases({
-      {"0-byte file", File(""), before, "holds no number: it must start with two header items, then 81 value pairs"},
+      {"0-byte file", File(""), before,
+       "holds no number: it must start with two header items, then 81 value pairs"},
       {"empty: blank lines only", File("\r\n  \r\n\t\r\n"), before, "holds no number"},
       {"header only", File("9,9\r\n"), before, "holds no value pairs after its two header items"},
       {"one pair short", File(WithoutLastLine(kGood)), before,
-       "holds only 80 value pairs after its two header items, but a grid of 9 x 9 points (\"Data X,Y\") needs 81"},
-      {"a lone real part at the end", File(WithoutLastLine(kGood) + "0.5\r\n"), before, "and a lone real part"},
+       "holds only 80 value pairs after its two header items, but a grid of 9 x 9 points (\"Data X,Y\") "
+       "needs 81"},
+      {"a lone real part at the end", File(WithoutLastLine(kGood) + "0.5\r\n"), before,
+       "and a lone real part"},
       {"grid size above the file's", File(kGood, 10), before, "needs 100"},
       {"extra data after the pairs", File(kGood + "1,2\r\n3,4\r\n\"junk\"\x1a"), Outcome::kSameAsGood, ""},
       {"nan", File(ReplaceItem(5, 1, "nan")), before, "line 5, item 1: \"nan\" is not a finite number"},
@@ -174,8 +181,10 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
        "line 4, item 2: \"1e999\" is too large for a number (beyond 1.7E+308)"},
       {"-1e999", File(ReplaceItem(4, 1, "-1e999")), before, "\"-1e999\" is too large for a number"},
       {"1e-999 reads as 0", File(ReplaceItem(2, 1, "1e-999")), Outcome::kAccepted, ""},
-      {"quoted text", File(ReplaceItem(6, 1, "\"0.5\"")), before, "line 6, item 1: \"\"0.5\"\" is not a number"},
-      {"hexadecimal &H10", File(ReplaceItem(6, 2, "&H10")), before, "line 6, item 2: \"&H10\" is not a number"},
+      {"quoted text", File(ReplaceItem(6, 1, "\"0.5\"")), before,
+       "line 6, item 1: \"\"0.5\"\" is not a number"},
+      {"hexadecimal &H10", File(ReplaceItem(6, 2, "&H10")), before,
+       "line 6, item 2: \"&H10\" is not a number"},
       {"decimal comma 0,5 shifts the pairs", File(ReplaceItem(82, 2, "0,5")), Outcome::kAccepted, ""},
       {"blank inside a number splits it", File(ReplaceItem(82, 2, "0. 5")), Outcome::kAccepted, ""},
       {"empty item between commas", File(ReplaceItem(3, 2, ",")), before,
@@ -184,15 +193,21 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
       {"CR-only line ends", File(Replace(kGood, "\r\n", "\r")), Outcome::kSameAsGood, ""},
       {"LF-only line ends", File(Replace(kGood, "\r\n", "\n")), Outcome::kSameAsGood, ""},
       {"UTF-8 byte-order mark", File("\xEF\xBB\xBF" + kGood), Outcome::kSameAsGood, ""},
-      {"byte-order mark inside", File(ReplaceItem(2, 1, "\xEF\xBB\xBF" "0")), before, "line 2, item 1"},
+      {"byte-order mark inside",
+       File(ReplaceItem(2, 1,
+                        "\xEF\xBB\xBF"
+                        "0")),
+       before, "line 2, item 1"},
       {"binary garbage", File(std::string("9,9\r\n\x00\x01\x02\xff\xfe,1\r\n", 13) + kGood), before,
        "line 2, item 1: \"\\x00\\x01\\x02\xff\xfe\" is not a number"},
       {"a 10 MB item", File("9,9\r\n" + huge_item + ",0\r\n" + kGood), before,
        "line 2, item 1: \"7777777777777777777777777777777777777777...\" is too large for a number"},
       {"intensity beyond the range", With({File(ReplaceItem(10, 1, "1e200")), Select(OptionButton::Option6)}),
-       before, "line 10, item 1: \"1e200\" and its imaginary part give an Intensity beyond the range of numbers"},
+       before,
+       "line 10, item 1: \"1e200\" and its imaginary part give an Intensity beyond the range of numbers"},
       {"imaginary part beyond single precision", File(ReplaceItem(10, 2, "1e39")), before,
-       "line 10, item 2: \"1e39\" is too large for the single precision in which Amplitude takes the imaginary part"},
+       "line 10, item 2: \"1e39\" is too large for the single precision in which Amplitude takes the "
+       "imaginary part"},
       {"normalisation beyond the range",
        With({File(SmallField([](int i, int j) { return i == 1 && j == 1 ? "1e-310,0" : "-1e10,0"; }), 3),
              Select(OptionButton::Option4), Check(CheckBox::chkNormalization, 1)}),
@@ -202,17 +217,17 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
              Check(CheckBox::chkNormalization, 0), Box(TextBox::txtContour, "1e-320")}),
        before, "the number of contour levels is beyond the range of numbers"},
       {"normalising a field of zeros",
-       With({File(SmallField([](int, int) { return "0,0"; }), 3), Check(CheckBox::chkNormalization, 1)}), before,
-       "its largest value is 0"},
+       With({File(SmallField([](int, int) { return "0,0"; }), 3), Check(CheckBox::chkNormalization, 1)}),
+       before, "its largest value is 0"},
       {"dB of a field of zeros",
        With({File(SmallField([](int, int) { return "0,0"; }), 3), Check(CheckBox::chkNormalization, 0),
              Check(CheckBox::chkDBTransformation, 1)}),
        before, "to dB: its largest value is 0, and dB needs a value above 0"},
       {"missing file", Path([](InventoryRun& r) { return r.folder.PathOf("missing.ex"); }), before,
        "missing.ex\": No such file or directory"},
-      {"a folder", Path([](InventoryRun& r) { return r.folder.path().string(); }), before, "is a folder, not a file"},
-      {"a named pipe (would wait for a writer)",
-       Path([](InventoryRun& r) {
+      {"a folder", Path([](InventoryRun& r) { return r.folder.path().string(); }), before,
+       "is a folder, not a file"},
+      {"a named pipe (would wait for a writer)", Path([](InventoryRun& r) {
          const std::string path = r.folder.PathOf("pipe.ex");
          mkfifo(path.c_str(), 0644);
          return path;
@@ -227,8 +242,7 @@ TEST(HostileInputInventoryTest, FieldDataFiles) {
 
 TEST(HostileInputInventoryTest, FieldDataFileWithoutReadPermission) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: every file is readable";
-  RunCases({{"no read permission",
-             Path([](InventoryRun& r) {
+  RunCases({{"no read permission", Path([](InventoryRun& r) {
                const std::string path = r.folder.Write("locked.ex", kGood);
                chmod(path.c_str(), 0);
                return path;
@@ -250,7 +264,8 @@ TEST(HostileInputInventoryTest, Settings) {
       {"grid size 1E999", Box(TextBox::txtDataXY, "1E999"), before, "(Data X,Y) \"1E999\" reads as Infinity"},
       {"grid size 32767, far beyond the file", Box(TextBox::txtDataXY, "32767"), before, "needs 1073676289"},
       {"step 0", Box(TextBox::txtStepXY, "0"), before, "The step (Step X,Y) is \"0\": it must be at least 1"},
-      {"step abc", Box(TextBox::txtStepXY, "abc"), before, "The step (Step X,Y) \"abc\" reads as 0: it must be"},
+      {"step abc", Box(TextBox::txtStepXY, "abc"), before,
+       "The step (Step X,Y) \"abc\" reads as 0: it must be"},
       {"step 0.4 rounds to 0", Box(TextBox::txtStepXY, "0.4"), before, "\"0.4\", which rounds to 0"},
       {"step -1", Box(TextBox::txtStepXY, "-1"), before, "(Step X,Y) is \"-1\""},
       {"step 40000", Box(TextBox::txtStepXY, "40000"), before, "(Step X,Y) is \"40000\""},
@@ -274,8 +289,10 @@ TEST(HostileInputInventoryTest, Settings) {
        "\"Lower Cutoff (-db)\" is \"1E999\": the value is beyond the range of numbers"},
       {"normalised dB contour step for millions of levels",
        With({normalised_db, Box(TextBox::txtContour, "1e-6")}), after, "at most 100000"},
-      {"height factor 1e308", Box(TextBox::txtHeightFactor, "1e308"), after, "\"Height Factor\" is \"1e308\""},
-      {"height factor -1e308", Box(TextBox::txtHeightFactor, "-1e308"), after, "\"Height Factor\" is \"-1e308\""},
+      {"height factor 1e308", Box(TextBox::txtHeightFactor, "1e308"), after,
+       "\"Height Factor\" is \"1e308\""},
+      {"height factor -1e308", Box(TextBox::txtHeightFactor, "-1e308"), after,
+       "\"Height Factor\" is \"-1e308\""},
       {"height factor x10 beyond the range in six figures",
        With({Select(OptionButton::Option2), Box(TextBox::txtHeightFactor, "5e307")}), after,
        "\"Height Factor\" is \"5e307\""},
@@ -285,7 +302,8 @@ TEST(HostileInputInventoryTest, Settings) {
        "the 3D view's heights would reach 1E+300, more than a picture can draw (3.4E+38)"},
       {"height factor 1e30 still draws", Box(TextBox::txtHeightFactor, "1e30"), Outcome::kAccepted, ""},
       {"height factor 1e308 with \"2D Contour\" draws no wireframe",
-       With({Select(OptionButton::Option1), Select(OptionButton::Option8), Box(TextBox::txtHeightFactor, "1e308")}),
+       With({Select(OptionButton::Option1), Select(OptionButton::Option8),
+             Box(TextBox::txtHeightFactor, "1e308")}),
        Outcome::kAccepted, ""},
       {"azimuth 1e308", Box(TextBox::txtAzimuthal, "1e308"), Outcome::kAccepted, ""},
       {"elevation -1e308", Box(TextBox::txtElevation, "-1e308"), Outcome::kAccepted, ""},
@@ -293,14 +311,15 @@ TEST(HostileInputInventoryTest, Settings) {
       {"elevation 1E999", Box(TextBox::txtElevation, "1E999"), before, "\"Elevation (deg)\" is \"1E999\""},
       {"dB state grayed", Check(CheckBox::chkDBTransformation, 2), Outcome::kAccepted, ""},
       {"hidden line state grayed", Check(CheckBox::chkHiddenLine, 2), Outcome::kAccepted, ""},
-      {"no quantity selected",
-       [](InventoryRun& r) { r.model.SetOption(OptionButton::Option3, false); }, before,
-       "No quantity is selected in the frame \"View\""},
+      {"no quantity selected", [](InventoryRun& r) { r.model.SetOption(OptionButton::Option3, false); },
+       before, "No quantity is selected in the frame \"View\""},
       {"Write without an output name", Box(TextBox::txtOutputFileName, ""), before, "No output file name"},
       {"legend with a line break, for the \".xy\" header",
-       With({Select(OptionButton::Option1), Select(OptionButton::Option8), Box(TextBox::txtLegendX, "r\r\n(mm)")}),
+       With({Select(OptionButton::Option1), Select(OptionButton::Option8),
+             Box(TextBox::txtLegendX, "r\r\n(mm)")}),
        before, "The legend X holds a line break, which the header of the XY data file cannot hold"},
-      {"legend with a line break, not written", Box(TextBox::txtLegendX, "r\r\n(mm)"), Outcome::kAccepted, ""},
+      {"legend with a line break, not written", Box(TextBox::txtLegendX, "r\r\n(mm)"), Outcome::kAccepted,
+       ""},
       {"output name with a line break",
        [](InventoryRun& r) { r.model.SetText(TextBox::txtOutputFileName, r.folder.PathOf("a\nb")); }, before,
        "holds a line break"},
@@ -309,12 +328,40 @@ TEST(HostileInputInventoryTest, Settings) {
 
 // ---- parameter files ---------------------------------------------------------------------------
 
-
 // The fields of a good parameter file, 1 to 32.
 std::vector<std::string> GoodFields() {
-  return {"1", "0", "1", "0", "0", "0", "\"c:\\fields\\te11.ex\"", "\"c:\\fields\\te11ex\"",
-          "\"c:\\fields\\te11ex.plc\"", "\"\"", "61", "61", "1", "1", "1", "0", "40", "10", "225", "45", "2",
-          "\"0\"", "\"\"", "\"\"", "1", "1", "0", "0", "1", "0", "0", "0"};
+  return {"1",
+          "0",
+          "1",
+          "0",
+          "0",
+          "0",
+          "\"c:\\fields\\te11.ex\"",
+          "\"c:\\fields\\te11ex\"",
+          "\"c:\\fields\\te11ex.plc\"",
+          "\"\"",
+          "61",
+          "61",
+          "1",
+          "1",
+          "1",
+          "0",
+          "40",
+          "10",
+          "225",
+          "45",
+          "2",
+          "\"0\"",
+          "\"\"",
+          "\"\"",
+          "1",
+          "1",
+          "0",
+          "0",
+          "1",
+          "0",
+          "0",
+          "0"};
 }
 std::string Line(const std::vector<std::string>& fields) {
   std::string line;
@@ -347,14 +394,17 @@ TEST(HostileInputInventoryTest, ParameterFiles) {
       {"empty file", "", "the file holds no fields, 32 are needed"},
       {"a text where an integer is expected", WithField(14, "\"one\""), "field 14"},
       {"a word where a number is expected", WithField(11, "sixty-one"), "field 11"},
-      {"an unterminated quote", Line(GoodFields()).substr(0, 20), "the text opened by a double quote is never closed"},
-      {"a check state of 3", WithField(15, "3"), "line 1, field 15: \"3\" is not a check box state (0, 1 or 2)" + kPartly},
-      {"a hidden-line state of 3", WithField(22, "\"3\""), "field 22: \"3\" is not a check box state (0, 1 or 2)" + kPartly},
+      {"an unterminated quote", Line(GoodFields()).substr(0, 20),
+       "the text opened by a double quote is never closed"},
+      {"a check state of 3", WithField(15, "3"),
+       "line 1, field 15: \"3\" is not a check box state (0, 1 or 2)" + kPartly},
+      {"a hidden-line state of 3", WithField(22, "\"3\""),
+       "field 22: \"3\" is not a check box state (0, 1 or 2)" + kPartly},
       {"a step beyond 16 bits", WithField(14, "40000"), "field 14"},
       {"a number typed as 1E999", WithField(18, "1E999"), "field 18"},
       {"a 10 MB line", "\"" + ten_mb + "\"," + Line(GoodFields()), "do not end within the first 1 MB"},
-      {"a 10 MB line after the 32 fields", Line(GoodFields()).substr(0, Line(GoodFields()).size() - 2) + "," + ten_mb,
-       ""},
+      {"a 10 MB line after the 32 fields",
+       Line(GoodFields()).substr(0, Line(GoodFields()).size() - 2) + "," + ten_mb, ""},
       {"binary garbage", std::string("\x00\x01\xff\xfe\x7f,,,\x00", 9) + Line(GoodFields()), "zero byte"},
   };
   for (const auto& c : cases) {

@@ -66,7 +66,7 @@ inline std::string ChangedGroups(const SessionResults& before, const SessionResu
 struct RunState {
   SessionResults results;  // the Session's groups but its settings
   std::string pictures;    // every picture's scale and display list, and the windows' states
-  std::string labels;    // the windows' labels
+  std::string labels;      // the windows' labels
   std::map<std::string, std::string> files;
 };
 
@@ -111,7 +111,8 @@ class InventoryRun {
           const float v[4] = {seg.x1, seg.y1, seg.x2, seg.y2};
           const auto* bytes = reinterpret_cast<const unsigned char*>(v);
           for (std::size_t k = 0; k < sizeof v; ++k) hash = (hash ^ bytes[k]) * 1099511628211u;
-          for (unsigned char c : {seg.colour.r, seg.colour.g, seg.colour.b}) hash = (hash ^ c) * 1099511628211u;
+          for (unsigned char c : {seg.colour.r, seg.colour.g, seg.colour.b})
+            hash = (hash ^ c) * 1099511628211u;
         }
         out += std::to_string(hash) + "\n";
       }

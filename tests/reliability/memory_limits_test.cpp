@@ -49,7 +49,8 @@ std::string MessageUnderLimit(testing::InventoryRun& run, rlim_t limit) {
   ::close(pipe_fds[1]);
   std::string message;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -75,9 +76,15 @@ TEST(MemoryLimitsTest, LargeGridsAreRefusedBeforeTheirMemoryIsSpent) {
     std::vector<std::string> fragments;
   } cases[] = {
       // The file alone would not fit under the limit, and its grid needs 2 GB.
-      {"a 1 GB file whose first item is junk", 15811, "1, 15811\r\njunk,0\r\n" + GoodLines(100000), off_t{1} << 30,
+      {"a 1 GB file whose first item is junk",
+       15811,
+       "1, 15811\r\njunk,0\r\n" + GoodLines(100000),
+       off_t{1} << 30,
        {"big.ex", "line 2", "junk"}},
-      {"a grid that needs more than the limit", 12000, "1, 12000\r\n" + GoodLines(100000), off_t{600} << 20,
+      {"a grid that needs more than the limit",
+       12000,
+       "1, 12000\r\n" + GoodLines(100000),
+       off_t{600} << 20,
        {"Not enough memory to read field data file", "12000 x 12000 points", "needs about", "available"}},
   };
   for (const auto& c : cases) {

@@ -31,10 +31,13 @@ TEST(NamesAndMessagesTest, ParameterFilesWithAByteOrderMarkOrInCodePage932) {
   } cases[] = {
       {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + PlcLine("f.ex", "y", "x"), "f.ex", "x", "y"},
       // "ｘ（ｍｍ）" and "ア　１" in code page 932 narrow as the same legends typed in would.
-      {"code page 932 legends", PlcLine("f.ex", "\x83\x41\x81\x40\x82\x50", "\x82\x98\x81\x69\x82\x8D\x82\x8D\x81\x6A"),
-       "f.ex", "x(mm)", "\xEF\xBD\xB1 1"},
-      {"UTF-8 legends narrow the same", PlcLine("f.ex", "ア　１", "ｘ（ｍｍ）"), "f.ex", "x(mm)", "\xEF\xBD\xB1 1"},
-      {"a field file named in code page 932", PlcLine("\x83\x66\x81\x5B\x83\x5E.ex", "", ""), "データ.ex", "", ""},
+      {"code page 932 legends",
+       PlcLine("f.ex", "\x83\x41\x81\x40\x82\x50", "\x82\x98\x81\x69\x82\x8D\x82\x8D\x81\x6A"), "f.ex",
+       "x(mm)", "\xEF\xBD\xB1 1"},
+      {"UTF-8 legends narrow the same", PlcLine("f.ex", "ア　１", "ｘ（ｍｍ）"), "f.ex", "x(mm)",
+       "\xEF\xBD\xB1 1"},
+      {"a field file named in code page 932", PlcLine("\x83\x66\x81\x5B\x83\x5E.ex", "", ""), "データ.ex", "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,8 +69,8 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
        "two.xyc\ntwo.gpc\ntwo.xyc.gp\ntwo.xya\ntwo.gpa\ntwo.xya.gp\n"},
       {"Write not checked", "f.ex --figures 1 --no-write", ""},
       {"six figures write nothing", "f.ex --figures 6", ""},
-      {"pictures in a folder whose name is not UTF-8", "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"",
-       "pics\xff/SingleFig.png\n"},
+      {"pictures in a folder whose name is not UTF-8",
+       "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"", "pics\xff/SingleFig.png\n"},
   };
 #ifdef QBEM_BATCH_WITH_RENDER
   constexpr bool kPictures = true;

@@ -47,9 +47,13 @@ void Replay(const std::filesystem::path& root) {
   }
 }
 
-TEST(RegressionTest, SavedFuzzInputsPassTheirTargets) { Replay(QBEM_TEST_DATA_DIR "/regressions"); }
+TEST(RegressionTest, SavedFuzzInputsPassTheirTargets) {
+  Replay(QBEM_TEST_DATA_DIR "/regressions");
+}
 
-TEST(RegressionTest, FuzzSeedsPassTheirTargets) { Replay(QBEM_FUZZ_DIR "/corpus"); }
+TEST(RegressionTest, FuzzSeedsPassTheirTargets) {
+  Replay(QBEM_FUZZ_DIR "/corpus");
+}
 
 // Opening a named pipe for reading waited for a writer, so the run hung before it could say
 // that the field data file is not a regular file.
@@ -92,8 +96,9 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
     DrawContours(session, controls, figures, nullptr);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_TRUE(testing::Contains(e.what(), "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
-                                               "would draw about 359996400 contour lines"));
+    EXPECT_TRUE(testing::Contains(e.what(),
+                                  "The contour step 2E-05 (from the box \"Contour Interval (Lin/db)\") "
+                                  "would draw about 359996400 contour lines"));
   }
   EXPECT_FALSE(figures.DoubleFigs.loaded());
   // A step that draws every cell's crossing, well within the bound, still draws.

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/error.h"
-
 #include "io/atomic_file.h"
 #include "support/messages.h"
 

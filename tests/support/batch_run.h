@@ -22,9 +22,9 @@ struct BatchRun {
 
 // `args` go to the shell as they stand (quote paths with blanks yourself).
 inline BatchRun RunBatchIn(const std::filesystem::path& folder, const std::string& args) {
-  const std::filesystem::path capture = std::filesystem::temp_directory_path() /
-                                        ("qbem_batch_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(std::rand()));
+  const std::filesystem::path capture =
+      std::filesystem::temp_directory_path() /
+      ("qbem_batch_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
   const std::string err_file = capture.string() + ".err", out_file = capture.string() + ".out";
   const std::string command = "cd '" + folder.string() + "' && '" QBEM_BATCH_EXE "' " + args + " 2> '" +
                               err_file + "' > '" + out_file + "'";

@@ -18,10 +18,10 @@
 namespace qbem::contour_support {
 
 struct GridSetup {
-  int data = 41;             // grid points per side of the field file (DataX = DataY)
-  double step = 1;           // the step box: StepX rounds it half to even, StepY keeps it
-  double interval = 0.1;     // ContourInterval, also the ContourStep handed over
-  double azimuth = 225;      // view angles in degrees; 180 with 90 is the exact top view
+  int data = 41;          // grid points per side of the field file (DataX = DataY)
+  double step = 1;        // the step box: StepX rounds it half to even, StepY keeps it
+  double interval = 0.1;  // ContourInterval, also the ContourStep handed over
+  double azimuth = 225;   // view angles in degrees; 180 with 90 is the exact top view
   double elevation = 45;
 };
 
@@ -78,9 +78,12 @@ void FillSession(Session& s, const GridSetup& setup, F f) {
 inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figures, XYDataFile* xy) {
   const FigureMode mode = SelectedFigureMode(c);
   int layout = 0;
-  if (mode == FigureMode::kOne) layout = 1;
-  else if (mode == FigureMode::kTwo) layout = 2;
-  else if (mode == FigureMode::kSix && s.FigureNumber >= 4 && s.FigureNumber <= 6) layout = 6;
+  if (mode == FigureMode::kOne)
+    layout = 1;
+  else if (mode == FigureMode::kTwo)
+    layout = 2;
+  else if (mode == FigureMode::kSix && s.FigureNumber >= 4 && s.FigureNumber <= 6)
+    layout = 6;
   if (layout == 0) return;
   Picture& picture = figures.ContourPicture(mode, s.FigureNumber);
   const bool write = c.Check10 == 1 && xy != nullptr;
@@ -153,8 +156,8 @@ inline void DrawContoursAllLevels(Session& s, const Controls& c, Figures& figure
             py[crossings++] = cy[3] + s.StepY * d[3] / (d[0] - d[3]);
           }
           if (crossings < 2) continue;
-          Rgb colour = level == 0 ? kLevelZeroColour
-                       : level > 0 ? kLevelAboveColour
+          Rgb colour = level == 0    ? kLevelZeroColour
+                       : level > 0   ? kLevelAboveColour
                        : layout == 6 ? kLevelBelowSixColour
                                      : kLevelBelowColour;
           auto segment = [&](int e, int f) {

@@ -25,12 +25,12 @@
 #include "core/session.h"
 #include "overview/figures.h"
 #include "ui/common_dialog.h"
+#include "ui/em_fixture.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
-#include "ui/em_fixture.h"
 #include "ui/help_viewer.h"
-#include "ui/picture_view.h"
 #include "ui/hill_field.h"
+#include "ui/picture_view.h"
 #include "ui/qt_print.h"
 
 namespace qbem::ui {

@@ -17,7 +17,8 @@ TEST_F(EMDataIoTest, TheFileMenuOffersSaveAsAndExportDataAfterSave) {
   auto* file_menu = em_->findChild<QMenu*>(QStringLiteral("menFile"));
   ASSERT_NE(file_menu, nullptr);
   QStringList entries;
-  for (QAction* action : file_menu->actions()) entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  for (QAction* action : file_menu->actions())
+    entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(entries.join(QStringLiteral(" | ")).toStdString(),
             "New... (&N) | Open... (&O) | Save (&S) | Save As... | Export Data... | - | Exit (&X)");
 }

@@ -99,7 +99,9 @@ TEST_F(EMTest, OpensWithItsCaptionAndTheStartValues) {
 // Every control of the model's list has its widget, named after it, with its caption, showing the
 // model's value: a control added to the list but not to the window is caught here.
 TEST_F(EMTest, EveryListedControlHasItsWidgetCaptionAndValue) {
-  auto qs = [](std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); };
+  auto qs = [](std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  };
   const MainWindowModel& model = em_->model();
   for (TextBox b : kAllTextBoxes) {
     SCOPED_TRACE(ControlName(b));
@@ -293,8 +295,8 @@ TEST_F(EMTest, TheToolbarHasNineItemsWithKeysTooltipsAndPictures) {
     EXPECT_FALSE(actions[n]->icon().isNull());
   }
   // A command on both the menu and the toolbar is one action: the same shortcut, the same state.
-  for (const auto& [index, item] : {std::pair{0, "miNewFile"}, {1, "miOpenFile"}, {3, "miSave"},
-                                    {6, "miOverview"}, {8, "miContents"}}) {
+  for (const auto& [index, item] :
+       {std::pair{0, "miNewFile"}, {1, "miOpenFile"}, {3, "miSave"}, {6, "miOverview"}, {8, "miContents"}}) {
     EXPECT_EQ(actions[index], child<QAction>(item)) << item;
   }
 }

@@ -58,7 +58,8 @@ class FigureInteractionTest : public EMFixture {
   }
   // The pointer moving over a picture with no button down.
   static void hover(QWidget* widget, QPointF at) {
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
   }
   // Waits until the turned view has been drawn (frames are drawn when the event loop is free).
@@ -166,7 +167,8 @@ TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
                     s.ViewM23 * (top - s.BaseZ);
   PictureView* wire = doubles()->pictureView(1);
   hover(wire, wire->widgetAt(QPointF(tx, -ty)));
-  EXPECT_TRUE(em_->statusBar()->currentMessage().startsWith(QStringLiteral("i 11, j 11   x 10, y 10   value 1")))
+  EXPECT_TRUE(
+      em_->statusBar()->currentMessage().startsWith(QStringLiteral("i 11, j 11   x 10, y 10   value 1")))
       << em_->statusBar()->currentMessage().toStdString();
 }
 

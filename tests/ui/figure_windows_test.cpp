@@ -57,7 +57,8 @@ TEST(FigureRenderTest, LaterSegmentsDrawOverEarlierOnesWhateverTheirColour) {
 TEST(FigureRenderTest, TheDrawingExtentLeavesOutEverySegmentWithACoordinateNotFinite) {
   // A segment with any coordinate NaN or infinite counts not at all, not even its finite ends.
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  const Segment kinds[] = {{nan, 90, 1, 1, kRed}, {-90, inf, 1, 1, kRed}, {1, 1, -inf, 1, kRed}, {1, -80, 1, nan, kRed}};
+  const Segment kinds[] = {
+      {nan, 90, 1, 1, kRed}, {-90, inf, 1, 1, kRed}, {1, 1, -inf, 1, kRed}, {1, -80, 1, nan, kRed}};
   for (const Segment& odd : kinds) {
     Picture picture;
     picture.Line(2, -3, -4, 5, kRed);
@@ -114,9 +115,9 @@ TEST(FigureRenderTest, SegmentsOutsideTheSurfaceChangeNoPixel) {
   // picture is zoomed in twice about its centre, so the drawing reaches beyond the surface.
   Picture picture;
   picture.Scale(-10, -10, 10, 10);
-  const double lines[][4] = {{-9, -9, 9, 9},     {-30, 0.5, 30, 0.5},    {-30, -12.5, 30, -12.5},
-                             {12.2, -5, 12.2, 5}, {-50, -50, -20, 40},    {-50, 50, 50, -50},
-                             {-12.6, -5, -13, 5}, {0, 30, 0, 10.6},       {-30, -10.4, 30, -10.4},
+  const double lines[][4] = {{-9, -9, 9, 9},      {-30, 0.5, 30, 0.5},     {-30, -12.5, 30, -12.5},
+                             {12.2, -5, 12.2, 5}, {-50, -50, -20, 40},     {-50, 50, 50, -50},
+                             {-12.6, -5, -13, 5}, {0, 30, 0, 10.6},        {-30, -10.4, 30, -10.4},
                              {10.3, -8, 10.9, 8}, {-9.5, 10.2, 9.5, 10.2}, {0, 0, 0, 0}};
   for (const auto& l : lines) picture.Line(l[0], l[1], l[2], l[3], kWireframeColour);
   const PictureZoom kZoomIn{2, -0.5, -0.5};

@@ -1,11 +1,13 @@
 // The view options of the figure windows: what they add to a contour map, and that with every
 // option off a picture is painted exactly as the system draws it.
 
+#include "render/map_decorations.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
@@ -18,7 +20,6 @@
 #include "overview/overview.h"
 #include "render/colour_map.h"
 #include "render/figure_render.h"
-#include "render/map_decorations.h"
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
 #include "render/wireframe_colours.h"
@@ -86,7 +87,9 @@ class MapDecorationsTest : public ::testing::Test {
   int runs_ = 0;
 };
 
-std::pair<double, double> Ramp(double x, double) { return {x, 0}; }
+std::pair<double, double> Ramp(double x, double) {
+  return {x, 0};
+}
 std::pair<double, double> Bumps(double x, double y) {
   return {std::sin(3 * x) * std::cos(4 * y) + 0.3 * std::cos(7 * x * y), 0.2};
 }
@@ -112,8 +115,8 @@ TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
   EXPECT_EQ(Render(wireframe, parseViewOptions("colour-bar,labels,filled,axes")), Render(plain_wireframe));
   EXPECT_NE(Render(wireframe, kAll), Render(plain_wireframe));
   // And each option does change the map's picture.
-  for (bool ViewOptions::*flag : {&ViewOptions::colour_by_level, &ViewOptions::colour_bar, &ViewOptions::labels,
-                                  &ViewOptions::filled, &ViewOptions::axes}) {
+  for (bool ViewOptions::*flag : {&ViewOptions::colour_by_level, &ViewOptions::colour_bar,
+                                  &ViewOptions::labels, &ViewOptions::filled, &ViewOptions::axes}) {
     ViewOptions one;
     one.*flag = true;
     EXPECT_NE(Render(map(), one), Render(plain)) << viewOptionsText(one);
@@ -163,7 +166,7 @@ TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
   std::set<uint32_t> seen;
   for (const auto& [level, set] : colours_by_level) {
     SCOPED_TRACE(level);
-    ASSERT_EQ(set.size(), 1u);  // one colour per level
+    ASSERT_EQ(set.size(), 1u);                      // one colour per level
     EXPECT_TRUE(seen.insert(*set.begin()).second);  // and none shared with another level
     const Rgb expected = colourAt(ColourMapKind::kViridis, colours.position(level));
     EXPECT_EQ(*set.begin(), uint32_t(expected.r << 16 | expected.g << 8 | expected.b));
@@ -270,10 +273,12 @@ TEST_F(WireframeColoursTest, ColoursFollowTheHeightInTheMapsOrder) {
   for (const GridRun& run : wireframe().runs()) (run.stride == 1 ? along_j : along_i) = &run;
   ASSERT_TRUE(along_i && along_j);
   std::vector<Rgb> stretches;
-  colours.forEachStretch(*along_i, 0, along_i->count, [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
+  colours.forEachStretch(*along_i, 0, along_i->count,
+                         [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
   EXPECT_EQ(stretches.size(), 10u);
   stretches.clear();
-  colours.forEachStretch(*along_j, 0, along_j->count, [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
+  colours.forEachStretch(*along_j, 0, along_j->count,
+                         [&](uint32_t, uint32_t, Rgb c) { stretches.push_back(c); });
   EXPECT_EQ(stretches.size(), 1u);
 }
 
@@ -402,7 +407,11 @@ TEST(AxisTicksTest, TicksFallOnTheGridPointsOfTheirValues) {
     std::vector<double> grid, values;
   } cases[] = {
       {"grid points", MapAxis{}, 100, {0, 20, 40, 60, 80, 100}, {0, 20, 40, 60, 80, 100}},
-      {"scale and real value", MapAxis{true, 0.5, -25, "x"}, 100, {10, 30, 50, 70, 90}, {-20, -10, 0, 10, 20}},
+      {"scale and real value",
+       MapAxis{true, 0.5, -25, "x"},
+       100,
+       {10, 30, 50, 70, 90},
+       {-20, -10, 0, 10, 20}},
       {"falling scale", MapAxis{true, -2, 10, ""}, 10, {0, 2.5, 5, 7.5, 10}, {10, 5, 0, -5, -10}},
   };
   for (const Case& c : cases) {
@@ -538,8 +547,8 @@ TEST_F(MapDecorationsTest, DecoratedLinesKeepTheirPlacesInTheirColours) {
       }
       const double ink = 1 - qGray(line) / 255.0, full = 1 - qGray(qRgb(want.r, want.g, want.b)) / 255.0;
       EXPECT_GT(ink, 0.4 * full);
-      for (const auto& [got, wanted] : {std::pair{qRed(line), want.r}, std::pair{qGreen(line), want.g},
-                                       std::pair{qBlue(line), want.b}}) {
+      for (const auto& [got, wanted] :
+           {std::pair{qRed(line), want.r}, std::pair{qGreen(line), want.g}, std::pair{qBlue(line), want.b}}) {
         // got = wanted a + 255 (1 - a) for the line's coverage a.
         const double a = ink / full;
         EXPECT_NEAR(got, wanted * a + 255 * (1 - a), 40);
@@ -557,7 +566,8 @@ TEST_F(MapDecorationsTest, PaintersOfTwoNewMapsAtOnceEachGetTheirLabels) {
   const Picture second = map();
   const ViewOptions labels{false, false, true};
   const QRectF target(0, 0, 267, 251);
-  const std::optional<PictureMapping> m1 = viewMapping(first, target, {}), m2 = viewMapping(second, target, {});
+  const std::optional<PictureMapping> m1 = viewMapping(first, target, {}),
+                                      m2 = viewMapping(second, target, {});
   ASSERT_TRUE(m1 && m2);
   const auto over = [&](const MapPainter& painter) {
     QImage image(target.size().toSize(), QImage::Format_RGB32);
@@ -578,7 +588,8 @@ TEST_F(MapDecorationsTest, PaintersOfTwoNewMapsAtOnceEachGetTheirLabels) {
   const Picture first_again = first, second_again = second;
   const MapPainter alone_first(first_again, labels, QTransform(m1->kx, 0, 0, m1->ky, m1->ox, m1->oy), target);
   EXPECT_EQ(over(alone_first), together_first);
-  const MapPainter alone_second(second_again, labels, QTransform(m2->kx, 0, 0, m2->ky, m2->ox, m2->oy), target);
+  const MapPainter alone_second(second_again, labels, QTransform(m2->kx, 0, 0, m2->ky, m2->ox, m2->oy),
+                                target);
   EXPECT_EQ(over(alone_second), together_second);
   EXPECT_NE(together_first, together_second);
 }
@@ -592,14 +603,15 @@ TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
   const std::optional<PictureMapping> m = viewMapping(map(), bounds, {});
   ASSERT_TRUE(m);
   const QTransform to_surface(m->kx, 0, 0, m->ky, m->ox, m->oy);
-  const std::vector<LevelLabel> labels = levelLabels(map(), description, to_surface, bounds, decorationFont(), true);
+  const std::vector<LevelLabel> labels =
+      levelLabels(map(), description, to_surface, bounds, decorationFont(), true);
   ASSERT_GT(labels.size(), 5u);
   bool invertible = false;
-  const QTransform to_grid = (QTransform(description.to_picture[0], description.to_picture[3],
-                                         description.to_picture[1], description.to_picture[4],
-                                         description.to_picture[2], description.to_picture[5]) *
-                              to_surface)
-                                 .inverted(&invertible);
+  const QTransform to_grid =
+      (QTransform(description.to_picture[0], description.to_picture[3], description.to_picture[1],
+                  description.to_picture[4], description.to_picture[2], description.to_picture[5]) *
+       to_surface)
+          .inverted(&invertible);
   ASSERT_TRUE(invertible);
   for (std::size_t a = 0; a < labels.size(); ++a) {
     SCOPED_TRACE(labels[a].text.toStdString());

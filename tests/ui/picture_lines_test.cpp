@@ -2,6 +2,8 @@
 // gives, to the last bit: dense pictures of lines at every angle and length, crossing the band
 // edges, the surface's edges and the image's, at several pixel ratios, zooms and places.
 
+#include "render/picture_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -17,7 +19,6 @@
 #include "core/map_description.h"
 #include "core/picture.h"
 #include "render/map_decorations.h"
-#include "render/picture_lines.h"
 #include "render/picture_mapping.h"
 
 namespace qbem::ui {
@@ -49,7 +50,8 @@ Picture densePicture(int count, unsigned seed) {
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
       const double u = i - kSide / 2.0, v = j - kSide / 2.0;
-      points.push_back({static_cast<float>(0.45 * u + 0.3 * v), static_cast<float>(0.2 * u - 0.35 * v + 4 * std::sin(u / 9))});
+      points.push_back({static_cast<float>(0.45 * u + 0.3 * v),
+                        static_cast<float>(0.2 * u - 0.35 * v + 4 * std::sin(u / 9))});
     }
   }
   const uint32_t grid = picture.AddPointGrid(std::move(points));
@@ -58,7 +60,8 @@ Picture densePicture(int count, unsigned seed) {
     picture.Line(-50, i - 60.5, 50, i - 59.5, kPalette[i % 4]);
   }
   for (int j = 0; j < kSide; ++j) {
-    for (int i = 0; i + 1 < kSide; ++i) picture.GridSegment(grid, i * kSide + j, kSide, kPalette[(j / 7) % 4]);
+    for (int i = 0; i + 1 < kSide; ++i)
+      picture.GridSegment(grid, i * kSide + j, kSide, kPalette[(j / 7) % 4]);
   }
   // Runs with what a polyline must not join: repeated points (segments of no length), points not
   // finite, and jumps far beyond the surface and back.
@@ -197,15 +200,19 @@ TEST(PictureLinesTest, TheExtentOfABigDrawingTakenInPiecesIsTheExtentOfItsFinite
   const auto expected = [](const Picture& picture) {
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (const Segment& s : picture.ExpandSegments()) {
-      if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2))) continue;
-      left = std::min({left, double(s.x1), double(s.x2)}), right = std::max({right, double(s.x1), double(s.x2)});
-      top = std::min({top, double(s.y1), double(s.y2)}), bottom = std::max({bottom, double(s.y1), double(s.y2)});
+      if (!(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2)))
+        continue;
+      left = std::min({left, double(s.x1), double(s.x2)}),
+      right = std::max({right, double(s.x1), double(s.x2)});
+      top = std::min({top, double(s.y1), double(s.y2)}),
+      bottom = std::max({bottom, double(s.y1), double(s.y2)});
     }
     return QRectF(QPointF(left, top), QPointF(right, bottom));
   };
   Picture finite_only;
   std::vector<PicturePoint> points(1000 * 500);
-  for (std::size_t n = 0; n < points.size(); ++n) points[n] = {float(n % 1000) * 0.01f, float(n / 1000) * 0.02f};
+  for (std::size_t n = 0; n < points.size(); ++n)
+    points[n] = {float(n % 1000) * 0.01f, float(n / 1000) * 0.02f};
   points.back() = {77, -3};  // the far corner in the last run
   const uint32_t grid = finite_only.AddPointGrid(std::move(points));
   for (uint32_t i = 0; i < 500; ++i) {

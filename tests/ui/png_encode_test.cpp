@@ -32,8 +32,8 @@ TEST(PngEncodeTest, ReadsBackAsThePicture) {
   const struct Case {
     const char* name;
     int width, height;
-  } cases[] = {{"one pixel", 1, 1},     {"one row", 517, 1},        {"one column", 1, 999},
-               {"a few rows", 40, 31},  {"uneven strips", 803, 797}, {"the batch's size", 800, 800}};
+  } cases[] = {{"one pixel", 1, 1},    {"one row", 517, 1},         {"one column", 1, 999},
+               {"a few rows", 40, 31}, {"uneven strips", 803, 797}, {"the batch's size", 800, 800}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QImage image = LineDrawing(c.width, c.height);

@@ -15,8 +15,9 @@ using test::FillGrid;
 
 // 3 x 3 points 0, 1, 2 per side, centre (1, 1); grid point (3, 1) has value 0.5.
 void FillThreeByThree(Session& s, double azimuth, double elevation, double height_factor = 10) {
-  FillGrid(s, 3, 1, [](double x, double y) { return x == 2 && y == 0 ? 0.5 : 0.1 * x + 0.01 * y; },
-           azimuth, elevation, height_factor);
+  FillGrid(
+      s, 3, 1, [](double x, double y) { return x == 2 && y == 0 ? 0.5 : 0.1 * x + 0.01 * y; }, azimuth,
+      elevation, height_factor);
 }
 
 TEST(ProjectionTest, DegreeFactorIsTheRoundedOne) {
@@ -111,8 +112,10 @@ TEST(ProjectionTest, OnlyExactly180And90TakeTheExactBranch) {
 
 TEST(ProjectionTest, ZeroHeightFactorFlattensAndUnfilledEntriesStayZero) {
   Session a, b;
-  FillGrid(a, 7, 2, [](double x, double y) { return x * y; }, 225, 45, 0);
-  FillGrid(b, 7, 2, [](double, double) { return 0.0; }, 225, 45, 0);
+  FillGrid(
+      a, 7, 2, [](double x, double y) { return x * y; }, 225, 45, 0);
+  FillGrid(
+      b, 7, 2, [](double, double) { return 0.0; }, 225, 45, 0);
   ProjectGrid(a);
   ProjectGrid(b);
   ASSERT_EQ(a.ProjectedX.upper_i(), 7u);
@@ -130,7 +133,8 @@ TEST(ProjectionTest, ZeroHeightFactorFlattensAndUnfilledEntriesStayZero) {
 
 TEST(ProjectionTest, SingleColumnCentresOnIt) {
   Session s;
-  FillGrid(s, 1, 1, [](double, double) { return 2.0; }, 0, 0);
+  FillGrid(
+      s, 1, 1, [](double, double) { return 2.0; }, 0, 0);
   ProjectGrid(s);
   EXPECT_EQ(double(s.CenterX), 0);
   EXPECT_EQ(s.ProjectedX(1, 1), 0);

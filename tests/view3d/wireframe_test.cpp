@@ -1,4 +1,3 @@
-#include "overview/figures.h"
 #include "view3d/wireframe.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +10,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "overview/figures.h"
 #include "support/test_files.h"
+#include "support/view3d_support.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
-#include "support/view3d_support.h"
 
 namespace qbem {
 namespace {
@@ -209,7 +209,8 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     SCOPED_TRACE(c.name);
     Session session;
     Figures figs;
-    FillGrid(session, 3, 1, [](double x, double y) { return x + y; }, 180, 90);
+    FillGrid(
+        session, 3, 1, [](double x, double y) { return x + y; }, 180, 90);
     ProjectGrid(session);
     ComputeVisibility(session);
     session.VisibilityTable(1, 1) = c.visible1;
@@ -233,7 +234,8 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
 // The peak of 2 at (3, 3) hides (4, 4) and (5, 5) at 225/20; the segment from (4, 4) to (4, 5)
 // has its first end hidden and a hidden midpoint: a piece of length zero at (4, 5).
 TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
-  FillGrid(s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
+  FillGrid(
+      s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
   ProjectGrid(s);
   ComputeVisibility(s);
   ASSERT_EQ(s.VisibilityTable(4, 4), -1);
@@ -250,7 +252,8 @@ TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
 // With hidden-line removal on the peak every segment keeps at least one visible end; both
 // visible ends draw the whole segment, with the same points as the plain drawing.
 TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
-  FillGrid(s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
+  FillGrid(
+      s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
   ProjectGrid(s);
   DrawWireframe(s, Layout("2", 1, 0), figures, nullptr);
   const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
@@ -287,7 +290,8 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
       s.LineCount = 0;
       DrawWireframe(s, Layout(layout, 1, 1), figs, &OpenFile(), run == 0 ? 1 : 5);
       written[run] = CloseFile();
-      const Picture& picture = *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
+      const Picture& picture =
+          *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
       drawn[run] = picture.ExpandSegments();
     }
     ASSERT_GT(drawn[0].size(), 1000u);
@@ -322,13 +326,15 @@ TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
     EXPECT_TRUE(picture.ExpandSegments() == DrawnFromRecords(written));
     Figures unwritten;
     DrawWireframe(s, Layout(layout, 1, 0), unwritten, nullptr);
-    const Picture& drawn = *layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1);
+    const Picture& drawn =
+        *layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1);
     EXPECT_EQ(drawn.runs(), picture.runs());
   }
 }
 
 TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
-  FillGrid(s, 5, 1, [](double, double) { return 0.0; }, 180, 90);
+  FillGrid(
+      s, 5, 1, [](double, double) { return 0.0; }, 180, 90);
   ProjectGrid(s);
   ComputeVisibility(s);
   for (int i = 1; i <= 5; ++i) {
