@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev libicu-dev zlib1g-dev libfmt-dev fonts-ipafont-gothic xvfb xauth
-  gnuplot-nox python3-numpy)  # the last two: the tests render the gnuplot scripts and load the .npy exports
+  gnuplot-nox python3-numpy clang-format)  # gnuplot and numpy: the tests render the gnuplot scripts and load
+  # the .npy exports; clang-format: CI checks the formatting
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
