@@ -5,97 +5,35 @@
 // as the system draws it. With colours by level a wireframe in the picture is coloured by height
 // from the same map and levels (render/wireframe_colours.h).
 //
-// Levels of the lines. The display list holds only segments and colours; the contour stage keeps
-// beside it the level of each contour segment and the cell edges of its ends (ContourPiece), from
-// which the painter takes the colours and joins the segments into lines. With colours by level
-// or labels the map's lines are painted from those joined lines, thinned to what a tenth of a
-// pixel shows, rather than segment by segment: a big map has several segments to a pixel.
+// Each decoration has a file of its own: the joined contour lines (render/map_lines.h), the filled
+// map (render/map_fill.h), the level labels (render/map_labels.h), the axes (render/map_axes.h),
+// the colour bar (render/map_colour_bar.h) and their texts (render/map_text.h). MapPainter puts
+// them together for one paint and keeps what a repaint of the same picture can reuse.
 //
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.
 
-#include <QFont>
-#include <QPolygonF>
 #include <QRectF>
-#include <QString>
 #include <QTransform>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/map_description.h"
 #include "core/picture.h"
+#include "render/map_axes.h"
+#include "render/map_colour_bar.h"
+#include "render/map_fill.h"
+#include "render/map_labels.h"
+#include "render/map_lines.h"
+#include "render/map_text.h"
 #include "render/view_options.h"
 #include "render/wireframe_colours.h"
 
 class QPainter;
 
 namespace qbem::ui {
-
-// The bilinear value of the field at grid coordinates (x, y); NaN outside the sampled grid.
-double fieldValue(const MapField& field, double x, double y);
-
-// The contour lines of `map` on a surface: its contour segments joined, one level at a time,
-// through the ends they share, each line a run of points in the order they follow each other. A
-// closed line ends on its first point.
-struct ContourLines {
-  struct Run {
-    int32_t level;         // in contour steps
-    uint32_t first, size;  // points[first .. first + size)
-    uint32_t segment;      // one of its contour segments, counted from the map's first
-  };
-  std::vector<QPointF> points;  // on the surface
-  std::vector<double> along;    // the arc length from the first point of the run
-  std::vector<Run> runs;
-  std::vector<uint32_t> loose;  // contour segments on no line: an end millions of pixels away
-};
-// Leaves out level 0 unless `with_level_zero`, and segments with an end that is not a number or
-// lies millions of pixels away. With a `tolerance` (surface units) a line keeps only the points it
-// needs to stay that close to every end it joins: the points between are passed over while the
-// chord from the last point kept runs within the tolerance of all of them.
-ContourLines contourLines(const Picture& picture, const MapDescription& map, const QTransform& to_surface,
-                          bool with_level_zero, double tolerance = 0);
-
-// The level as text in the shown unit: six significant digits, "." as the decimal point.
-QString levelText(const MapDescription& map, double level);
-
-// A tick of the colour bar: a level in the data unit and its text in the shown unit.
-struct BarTick {
-  double level;
-  QString text;
-};
-// Every level of the map from lowest to highest, or every second, fifth, tenth ... level (the
-// multiples of that many steps) when all of them would not fit `room` lines.
-std::vector<BarTick> colourBarTicks(const MapDescription& map, int room);
-
-// A tick of an axis: its grid coordinate along the frame side, its value and text.
-struct AxisTick {
-  double grid;
-  double value;
-  QString text;
-};
-// Ticks at round values (1, 2 or 5 times a power of ten) over the grid coordinates 0..end, at most
-// `most` of them: grid points, or origin + rate * grid in physical units.
-std::vector<AxisTick> axisTicks(const MapAxis& axis, double end, int most);
-
-// A level label: its text centred at `centre`, turned by `angle` degrees along the line (never
-// upside down), covering `box`, all in surface coordinates.
-struct LevelLabel {
-  QPointF centre;
-  double angle;
-  QString text;
-  QPolygonF box;
-};
-// Labels along the contour lines of the map: up to three per line, each where the line is nearly
-// straight over the label's length, none overlapping another or leaving `bounds`.
-std::vector<LevelLabel> levelLabels(const Picture& picture, const MapDescription& map,
-                                    const QTransform& to_surface, const QRectF& bounds, const QFont& font,
-                                    bool with_level_zero);
-
-// The font of the numbers and labels.
-QFont decorationFont();
 
 // The colours of a map's levels, the same for every paint of one drawing: one for each level in
 // contour steps from the lowest of its lines to the highest.
@@ -143,8 +81,6 @@ class MapPainter {
   QRectF colourBarRect() const { return bar_; }
 
  private:
-  void paintAxes(QPainter& painter) const;
-  void paintColourBar(QPainter& painter) const;
   const ContourLines& lines() const;
   std::vector<LevelLabel> labels() const;
 

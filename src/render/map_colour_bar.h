@@ -1,0 +1,32 @@
+#pragma once
+// The colour bar beside a map: the colours of its value range from the lowest to the highest,
+// with the levels marked and the unit above.
+
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+#include "core/map_description.h"
+
+class QPainter;
+
+namespace qbem::ui {
+
+// A tick of the colour bar: a level in the data unit and its text in the shown unit.
+struct BarTick {
+  double level;
+  QString text;
+};
+// Every level of the map from lowest to highest, or every second, fifth, tenth ... level (the
+// multiples of that many steps) when all of them would not fit `room` lines.
+std::vector<BarTick> colourBarTicks(const MapDescription& map, int room);
+
+// Where the colour bar of `map` goes on a surface whose map covers `map_box` within `target`:
+// beside the map on the right, as tall as the map where there is room; empty when the map has no
+// value range or the target no room.
+QRectF colourBarRect(const MapDescription& map, const QRectF& map_box, const QRectF& target);
+
+// Paints the colour bar of `map` into `bar` (from colourBarRect), its ticks and the unit.
+void paintColourBar(QPainter& painter, const MapDescription& map, const QRectF& bar);
+
+}  // namespace qbem::ui
