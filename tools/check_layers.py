@@ -2,8 +2,10 @@
 """Checks the layering rule of src/: a folder includes only folders of a lower layer (and itself).
 
 Layers, lowest first:
-  core <- io <- export <- fielddata, view3d, contour <- overview <- mainwindow <- render <- ui <- app
-The drawing stages (fielddata, view3d, contour) share one layer and include none of each other;
+  core <- io, modes <- export <- fielddata, view3d, contour, analysis <- overview <- mainwindow <- render <- ui <- app
+The drawing stages (fielddata, view3d, contour) and the analyses of a mode's fields (analysis)
+share one layer and include none of each other; modes (the analytic guide modes) needs nothing
+but the standard library and sits low, so that the analyses and qbem-genfield share it;
 export sits below them because the wireframe and the contour map write their records into its XY
 data file. Exits 1 and names every include that breaks the rule.
 """
@@ -12,8 +14,8 @@ import re
 import sys
 
 LAYERS = {
-    "core": 0, "io": 1, "export": 2,
-    "fielddata": 3, "view3d": 3, "contour": 3,
+    "core": 0, "io": 1, "modes": 1, "export": 2,
+    "fielddata": 3, "view3d": 3, "contour": 3, "analysis": 3,
     "overview": 4, "mainwindow": 5, "render": 6, "ui": 7, "app": 8,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
