@@ -102,17 +102,17 @@ bool ColoursWireframes(const std::string& list) {
 // written, so the painting overlaps the export files' last step and no picture is written for a
 // run that failed.
 void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions& options,
-                   const std::function<void()>& ready) {
+                   const std::string& stem, const std::function<void()>& ready) {
 #ifdef QBEM_WITH_RENDER
   qbem::ui::quietToolkitMessages();
   const std::vector<std::string> written = qbem::ui::writeShownFigures(
       figures,
       qbem::ui::PictureFolders{options.png_dir, options.svg_dir, options.pdf_dir, options.picture_width,
-                               options.picture_height, ViewOptionsOf(options.view)},
+                               options.picture_height, ViewOptionsOf(options.view), stem},
       ready);
   for (const std::string& path : written) ReportWritten(path);
 #else
-  (void)figures, (void)options;
+  (void)figures, (void)options, (void)stem;
   ready();
   std::cerr << "qbem-batch: no pictures written: this build has no picture renderer (Qt was not found)\n";
 #endif
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     };
     if (!png_dir.empty() || !svg_dir.empty() || !options.pdf_dir.empty()) {
       try {
-        WritePictures(figures, options, after_export);
+        WritePictures(figures, options, qbem::DataExportName(model.controls()), after_export);
       } catch (...) {
         if (!exported) after_export();  // a failed export is the first thing to report
         throw;

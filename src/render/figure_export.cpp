@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "core/error.h"
+#include "mainwindow/picture_names.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
 #include "render/png_encode.h"
@@ -24,12 +24,6 @@
 
 namespace qbem::ui {
 namespace {
-
-QString windowName(const FigureWindow& window) {
-  std::ostringstream name;
-  name << window.kind();
-  return QString::fromStdString(name.str());
-}
 
 // The folder as Qt names it. A name that is not UTF-8 (a folder "pics\xff") has no QString that
 // names it, so it is reached through an open descriptor of its own instead; `keep` holds that
@@ -127,15 +121,31 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
     std::size_t shown = 0;
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
-      const QString path = QDir(folder).filePath(windowName(*window) + QLatin1String(suffix));
+      // A stem that is not UTF-8 ("f\xffex") has no QString that names the picture: it is written
+      // under a name that has one and then renamed to its own bytes, so that it still starts with
+      // the stem byte for byte, as the run's other files do.
+      const std::string name = PictureName(folders.stem, window->kind()) + suffix;
+      const QString own = QFile::decodeName(QByteArray::fromStdString(name));
+      const bool nameable = QFile::encodeName(own).toStdString() == name;
+      const QString path = QDir(folder).filePath(
+          nameable ? own : QStringLiteral(".qbem-picture-%1").arg(::getpid()) + QLatin1String(suffix));
       if (dir == &folders.png) {
         writePictureBytes(path, pngs[shown++]);
       } else {
         saveFigureWindowFile(*window, path, size, folders.view);
       }
-      const std::string name = (windowName(*window) + QLatin1String(suffix)).toStdString();
-      written.push_back(open_folders.fds.size() > through_fd ? *dir + "/" + name
-                                                             : QFile::encodeName(path).toStdString());
+      const std::string folder_bytes = QFile::encodeName(folder).toStdString();
+      if (!nameable) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(path).toStdString(), folder_bytes + "/" + name, error);
+        if (error) {
+          std::filesystem::remove(QFile::encodeName(path).toStdString(), error);
+          throw Error("Cannot write the picture file \"" + *dir + "/" + name + "\": " + error.message());
+        }
+      }
+      written.push_back(open_folders.fds.size() > through_fd || !nameable
+                            ? *dir + "/" + name
+                            : QFile::encodeName(path).toStdString());
     }
   }
   return written;

@@ -15,8 +15,8 @@
 namespace qbem::ui {
 
 // Writes every shown figure window, as the window paints it, into `png_dir` as <name>.png and into
-// `svg_dir` as <name>.svg, <name> being SingleFig, DoubleFigs or SixFigs. An empty folder name
-// skips that format; a missing folder is created. Each file is written under a temporary name and
+// `svg_dir` as <name>.svg, <name> being single, double or six (mainwindow/picture_names.h). An empty folder
+// name skips that format; a missing folder is created. Each file is written under a temporary name and
 // renamed into place when complete, so a failure never leaves a truncated picture where a good one
 // stood. Returns the paths written, in window order; throws Error naming the file and the reason.
 // Starts a headless Qt Gui application for the call when none runs yet.
@@ -24,11 +24,13 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const std::st
                                            const std::string& svg_dir);
 
 // The same with PDF beside PNG and SVG (<name>.pdf in `pdf`), every window painted at `width` x
-// `height` logical pixels (or points) when both are above 0, else at its designed size.
+// `height` logical pixels (or points) when both are above 0, else at its designed size, <name>
+// starting with the run's output stem: <stem>-single, <stem>-double, <stem>-six.
 struct PictureFolders {
   std::string png, svg, pdf;
   int width = 0, height = 0;
   ViewOptions view;  // the view options of the pictures (render/view_options.h)
+  std::string stem;  // the run's output stem (DataExportName); empty: the window's word alone
 };
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders);
 // The same, with every PNG painted and encoded before `ready` is called and the files written

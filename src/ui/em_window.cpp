@@ -13,11 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "mainwindow/data_exports.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/twips.h"
@@ -538,9 +538,9 @@ void EM::endRun() {
 }
 
 void EM::syncFigureWindows() {
-  // Save Picture As proposes names from the output stem: te11ex-double-1.png.
-  const QString stem = QString::fromStdString(model_.controls().txtOutputFileName)
-                           .section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  // Save Picture As proposes names from the output stem, as the batch's pictures and the data
+  // exports are named: te11ex-double-1.png.
+  const QString stem = QString::fromStdString(DataExportName(model_.controls()));
   for (auto& view : figure_views_) {
     view->setPictureNames(stem);
     view->sync();

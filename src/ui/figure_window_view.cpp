@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "mainwindow/picture_names.h"
 #include "overview/figures.h"
 #include "render/figure_render.h"
 #include "render/twips.h"
@@ -31,18 +32,6 @@ bool turnable(FigureKind kind, int picture) {
       return picture <= 3;
   }
   return false;
-}
-
-const char* windowWord(FigureKind kind) {
-  switch (kind) {
-    case FigureKind::kSingle:
-      return "single";
-    case FigureKind::kDouble:
-      return "double";
-    case FigureKind::kSix:
-      return "six";
-  }
-  return "figure";
 }
 
 }  // namespace
@@ -80,8 +69,8 @@ QString FigureWindowView::labelText(const QString& name) const {
 
 void FigureWindowView::setPictureNames(const QString& stem) {
   for (int n = 1; n <= pictureCount(); ++n) {
-    const QString base = QStringLiteral("%1-%2").arg(QLatin1String(windowWord(model_->kind()))).arg(n);
-    pictures_[n - 1]->setSuggestedName(stem.isEmpty() ? base : stem + QLatin1Char('-') + base);
+    pictures_[n - 1]->setSuggestedName(
+        QString::fromStdString(PictureName(stem.toStdString(), model_->kind(), n)));
   }
 }
 

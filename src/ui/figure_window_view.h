@@ -43,7 +43,8 @@ class FigureWindowView : public QWidget {
   // Forgets the place the user left the window at; the next showing after a close uses the
   // designed place.
   void forgetPlace();
-  // The names Save Picture As proposes: <stem>-<window>-<n> ("te11ex-double-1").
+  // The names Save Picture As proposes: <stem>-<window>-<n> ("te11ex-double-1"), by
+  // PictureName (mainwindow/picture_names.h).
   void setPictureNames(const QString& stem);
 
  signals:

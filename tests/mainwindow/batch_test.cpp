@@ -46,6 +46,35 @@ TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out.gpb"));
 }
 
+// A loop over several fields into one picture folder keeps a picture of each: the pictures are
+// named after the run's output stem and window, and listed with the other files written.
+TEST(BatchTest, PicturesOfRunsIntoOneFolderKeepTheirStems) {
+  ScratchFolder dir;
+  dir.Write("te11.ex", FieldFile(11));
+  dir.Write("tm01.ez", FieldFile(13));
+  const struct Case {
+    const char* name;
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"one figure", "te11.ex --figures 1 --no-write --png pics", "pics/te11ex-single.png\n"},
+      {"two figures, another field", "tm01.ez --figures 2 --no-write --png pics --svg pics",
+       "pics/tm01ez-double.png\npics/tm01ez-double.svg\n"},
+      {"six figures, a stem of its own", "te11.ex --figures 6 --output runs/a --png pics",
+       "pics/a-six.png\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = RunBatch(dir, c.args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    if (run.err.find("no picture renderer") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+  for (const char* name : {"te11ex-single.png", "tm01ez-double.png", "tm01ez-double.svg", "a-six.png"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics" / name)) << name;
+  }
+}
+
 TEST(BatchTest, ARunThatDrawsNothingSaysSo) {
   ScratchFolder dir;
   dir.Write("f.ex", FieldFile(11));
@@ -143,7 +172,7 @@ TEST(BatchTest, ViewOptionsLeaveTheExportFilesAsTheyAre) {
       if (run.err.find("no picture renderer") != std::string::npos) GTEST_SKIP() << run.err;
       EXPECT_TRUE(ReadAll(dir / "te11ex.xyb") == ReadAll(golden + ".xyb"));
       EXPECT_TRUE(ReadAll(dir / "te11ex.gpb") == ReadAll(golden + ".gpb"));
-      pictures[v] = ReadAll(dir.path() / folder / "SingleFig.png");
+      pictures[v] = ReadAll(dir.path() / folder / "te11ex-single.png");
     }
     EXPECT_FALSE(pictures[0].empty());
     EXPECT_NE(pictures[0], pictures[1]);

@@ -146,7 +146,7 @@ TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
   ASSERT_EQ(testing::RunBatchIn(folder.path(), args).exit_code, 0);
   const auto before = folder.Contents();
   std::size_t limit = 0;
-  for (const char* small_file : {"out.gpb", "out.xyb.gp", "pics/SingleFig.png"}) {
+  for (const char* small_file : {"out.gpb", "out.xyb.gp", "pics/out-single.png"}) {
     limit = std::max(limit, before.at(small_file).size());
   }
   ASSERT_LT(limit, before.at("out.xyb").size());
@@ -160,7 +160,7 @@ TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
   EXPECT_EQ(run.out, "");
   // Compared whole, not printed: the XY data file holds megabytes.
   const auto after = folder.Contents();
-  EXPECT_TRUE(after.at("pics/SingleFig.png") == before.at("pics/SingleFig.png"))
+  EXPECT_TRUE(after.at("pics/out-single.png") == before.at("pics/out-single.png"))
       << "the picture was replaced";
   EXPECT_TRUE(after == before);
 }

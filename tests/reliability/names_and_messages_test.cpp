@@ -59,6 +59,7 @@ TEST(NamesAndMessagesTest, ParameterFilesWithAByteOrderMarkOrInCodePage932) {
 TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
   ScratchFolder dir;
   dir.Write("f.ex", testing::BumpFieldText(9));
+  dir.Write("g\xff.ex", testing::BumpFieldText(9));
   const struct Case {
     const char* name;
     const char* args;
@@ -70,7 +71,12 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
       {"Write not checked", "f.ex --figures 1 --no-write", ""},
       {"six figures write nothing", "f.ex --figures 6", ""},
       {"pictures in a folder whose name is not UTF-8",
-       "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"", "pics\xff/SingleFig.png\n"},
+       "f.ex --figures 1 --no-write --png \"$(printf 'pics\\377')\"", "pics\xff/fex-single.png\n"},
+      {"pictures of a stem that is not UTF-8",
+       "\"$(printf 'g\\377.ex')\" --figures 1 --no-write --png pics --svg pics",
+       "pics/g\xff"
+       "ex-single.png\npics/g\xff"
+       "ex-single.svg\n"},
   };
 #ifdef QBEM_BATCH_WITH_RENDER
   constexpr bool kPictures = true;
@@ -85,7 +91,13 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
     EXPECT_EQ(run.out, c.out);
   }
   if (kPictures) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics\xff" / "SingleFig.png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics\xff" / "fex-single.png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "pics" /
+                                                 "g\xff"
+                                                 "ex-single.png"));
+    // No picture is left under the name it was written with before it took its own.
+    const auto pictures = std::filesystem::directory_iterator(dir.path() / "pics");
+    EXPECT_EQ(std::distance(begin(pictures), end(pictures)), 2);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "pics\xEF\xBF\xBD"));
 }

@@ -265,8 +265,8 @@ TEST(FigureExportTest, WritesEveryShownWindowAndOnlyThose) {
   const std::string png_dir = dir.filePath("png").toStdString(), svg_dir = dir.filePath("svg").toStdString();
   const std::vector<std::string> written = writeShownFigures(figures, png_dir, svg_dir);
   ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(written[0], png_dir + "/DoubleFigs.png");
-  EXPECT_EQ(written[1], svg_dir + "/DoubleFigs.svg");
+  EXPECT_EQ(written[0], png_dir + "/double.png");
+  EXPECT_EQ(written[1], svg_dir + "/double.svg");
   const QImage image(QString::fromStdString(written[0]));
   EXPECT_EQ(image.size(), QSize(632, 347));  // 9480 x 5205 twips
   // The wireframe line crosses the left picture: 600 twips in, 300 + 3765 / 2 down.

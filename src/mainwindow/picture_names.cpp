@@ -1,0 +1,28 @@
+#include "mainwindow/picture_names.h"
+
+namespace qbem {
+
+std::string_view FigureWindowWord(FigureKind kind) {
+  switch (kind) {
+    case FigureKind::kSingle:
+      return "single";
+    case FigureKind::kDouble:
+      return "double";
+    case FigureKind::kSix:
+      return "six";
+  }
+  return "figure";
+}
+
+std::string PictureName(std::string_view stem, FigureKind kind) {
+  std::string name(stem);
+  if (!name.empty()) name += '-';
+  name += FigureWindowWord(kind);
+  return name;
+}
+
+std::string PictureName(std::string_view stem, FigureKind kind, int picture) {
+  return PictureName(stem, kind) + '-' + std::to_string(picture);
+}
+
+}  // namespace qbem
