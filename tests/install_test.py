@@ -54,7 +54,7 @@ with tempfile.TemporaryDirectory(prefix="qbem-install-") as work:
     p = subprocess.run([batch, sample, "--figures", "1", "--output", "te11", "--data", "data", "--save-plc", "te11.plc"],
                        cwd=runs, capture_output=True, text=True)
     check(p.returncode == 0, f"qbem-batch on the installed sample: {p.stderr.strip()}")
-    for name in ("te11.xyb", "te11.gpb", "te11.xyb.gp", "te11.plc", "data/te11_grid.npy"):
+    for name in ("te11.xyb", "te11.gpb", "te11.plc", "data/te11_grid.npy"):
         check(os.path.exists(os.path.join(runs, name)), f"{name} written in the working folder")
     p = subprocess.run([batch, "te11.plc"], cwd=runs, capture_output=True, text=True)
     check(p.returncode == 0, f"qbem-batch te11.plc: {p.stderr.strip()}")

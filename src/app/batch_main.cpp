@@ -120,11 +120,14 @@ void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions
 
 class BatchHooks : public qbem::OverviewHooks {
  public:
-  BatchHooks(int threads, bool view_options, bool colour_by_level)
-      : threads_(threads), view_options_(view_options), colour_by_level_(colour_by_level) {}
+  BatchHooks(int threads, bool gnuplot, bool view_options, bool colour_by_level)
+      : threads_(threads),
+        gnuplot_(gnuplot),
+        view_options_(view_options),
+        colour_by_level_(colour_by_level) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
-  bool WritesGnuplotScripts() const override { return true; }
+  bool WritesGnuplotScripts() const override { return gnuplot_; }
   // Only pictures painted with view options read the maps' descriptions.
   bool DescribesMaps() const override { return view_options_; }
   // Only a wireframe coloured by height reads its description.
@@ -132,6 +135,7 @@ class BatchHooks : public qbem::OverviewHooks {
 
  private:
   int threads_;
+  bool gnuplot_;
   bool view_options_;
   bool colour_by_level_;
 };
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     // The run returns with its export files still being finished on a thread of their own; the
     // pictures are painted meanwhile, and everything else waits for them.
-    BatchHooks hooks(threads, !options.view.empty(), ColoursWireframes(options.view));
+    BatchHooks hooks(threads, options.gnuplot, !options.view.empty(), ColoursWireframes(options.view));
     qbem::ExportsInFlight exports;
     const auto overview_failed = [&](const qbem::Error& e) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());

@@ -132,6 +132,8 @@ const std::array kOptions = {
     Option{"--data", "DIR",
            "write the sampled grid and the full complex grid as CSV and .npy into DIR (made if missing)",
            [](BatchOptions& o, std::string_view v) { o.data_dir = v; }},
+    Option{"--gnuplot", "", "write a gnuplot script beside each XY data file (X.xyb gets X.xyb.gp)",
+           [](BatchOptions& o, std::string_view) { o.gnuplot = true; }},
     Option{"--png", "DIR", "write the shown figure windows as PNG pictures into DIR (STEM-single.png ...)",
            [](BatchOptions& o, std::string_view v) { o.png_dir = v; }},
     Option{"--svg", "DIR", "write the shown figure windows as SVG pictures into DIR",

@@ -36,6 +36,7 @@ struct BatchOptions {
   std::optional<bool> write;       // "Write" (--write / --no-write); a field data file checks it unless told
   std::string save_plc;            // write the run's settings as a parameter file, when not empty
   std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
+  bool gnuplot = false;            // a gnuplot script beside each XY data file
   bool help = false;               // print the options and stop
   bool version = false;            // print the version and stop
 };

@@ -8,14 +8,55 @@
 namespace qbem {
 namespace {
 
-// A gnuplot string literal: double quotes, with backslashes and quotes escaped.
-std::string Literal(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
+// A name as gnuplot reads it as data, whatever bytes it holds. Single-quoted strings are the one
+// form gnuplot never looks into: no backquote command, no macro, no escape but '' for a quote. A
+// line break would end the command, so each control byte is spliced in as a double-quoted octal
+// escape of our own ('a'."\012".'b'); no byte of the name ever stands inside double quotes. The
+// "./" in front keeps a name from reading as one of gnuplot's special files: "<cmd" (a command
+// whose output is plotted), "|cmd" (an output piped to a command), "-" and "" (standard input, the
+// last file).
+std::string Literal(const std::string& name) {
+  std::string out = "'./";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kOctal[] = "01234567";
+      out += "'.\"\\";
+      out += kOctal[byte >> 6];
+      out += kOctal[(byte >> 3) & 7];
+      out += kOctal[byte & 7];
+      out += "\".'";
+    } else {
+      if (c == '\'') out.push_back('\'');
+      out.push_back(c);
+    }
   }
-  return out + "\"";
+  return out + "'";
+}
+
+// A name inside a comment line: a control byte shown as '?', so no line break ends the comment
+// and lets the rest of the name be read as a command.
+std::string CommentText(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return out;
+}
+
+// The command a comment proposes, quoted for a POSIX shell, so a user who pastes it runs gnuplot
+// and nothing the name holds.
+std::string ShellWord(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
 }
 
 }  // namespace
@@ -31,8 +72,9 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
                y_high = std::max(-view.scale.top, -view.scale.bottom);
 
   std::string s;
-  s += "# Draws " + xy_name + " as its figure window shows it, into " + xy_name + ".png:\n";
-  s += "#   gnuplot " + xy_name + ".gp\n";
+  s += "# Draws " + CommentText(xy_name) + " as its figure window shows it, into " + CommentText(xy_name) +
+       ".png:\n";
+  s += "#   gnuplot " + ShellWord(CommentText(xy_name) + ".gp") + "\n";
   s += "# Records: " + std::to_string(parts.frame) + " of the contour map's frame, " +
        std::to_string(parts.map) + " of its levels, " + std::to_string(parts.wireframe) +
        " of the wireframe.\n";

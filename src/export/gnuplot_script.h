@@ -1,7 +1,9 @@
 #pragma once
 // A gnuplot script beside each XY data file ("te11ex.xyb" gets "te11ex.xyb.gp"), for users who
-// plot with gnuplot rather than the system's plotting program: `gnuplot te11ex.xyb.gp` draws the
-// file as its figure window shows it and writes "te11ex.xyb.png" beside it.
+// plot with gnuplot rather than the system's plotting program and ask for it: `gnuplot
+// te11ex.xyb.gp` draws the file as its figure window shows it and writes "te11ex.xyb.png" beside
+// it. The script is data for gnuplot, never code: the file's name, whatever it holds, stands in
+// single-quoted strings only.
 //
 // The same ranges and aspect ratio: the x and y ranges are the picture's user scale (y negated,
 // as every drawing call negates it), and the PNG has the picture's proportions, so a unit is as

@@ -84,7 +84,7 @@ bool SaveParameterFileAs(MainWindowModel& model, Platform& platform) {
 
 bool ExportData(MainWindowModel& model, Platform& platform) {
   const std::optional<std::string> folder =
-      platform.ChooseFolder("Export Data", FolderOf(model, TextBox::txtOutputFileName));
+      platform.ChooseExportFolder(FolderOf(model, TextBox::txtOutputFileName));
   if (!folder) return false;
   try {
     const std::vector<std::string> paths = WriteDataExports(model.session(), model.controls(), *folder);

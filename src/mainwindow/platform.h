@@ -59,8 +59,12 @@ class Platform : public OverviewHooks {
                                                     std::string_view /*filter*/) {
     return std::nullopt;
   }
-  // The viewer's exporting runs leave a gnuplot script beside each XY data file.
-  bool WritesGnuplotScripts() const override { return true; }
+  // File > "Export Data...": the folder of the data exports. The viewer's dialog also holds the
+  // check box that decides whether exporting runs leave a gnuplot script beside each XY data file
+  // (WritesGnuplotScripts, off unless the user checked it).
+  virtual std::optional<std::string> ChooseExportFolder(const std::string& start) {
+    return ChooseFolder("Export Data", start);
+  }
 };
 
 }  // namespace qbem

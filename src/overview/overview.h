@@ -33,8 +33,9 @@ class OverviewHooks {
   // and modification time) and every setting the reading depends on are unchanged: only the view
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
-  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h). The
-  // viewer and qbem-batch write them; a bare run writes the system's own files alone.
+  // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h): only
+  // when the user asked for them (qbem-batch --gnuplot, the viewer's check box in Export Data);
+  // otherwise a run writes the system's own files alone.
   virtual bool WritesGnuplotScripts() const { return false; }
   // Whether each contour map gets the description the figure windows' view options paint from
   // (core/map_description.h): a copy of the sampled field per run, so a caller that never paints

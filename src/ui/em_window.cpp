@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,6 +44,8 @@ constexpr int kToolbarHeight = 390;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
 constexpr int kOptionHeight = 17;
 constexpr const char* kDrawingText = "Drawing...";  // the status line while a long run draws
+// Whether exporting runs leave gnuplot scripts (the Export Data dialog's check box).
+constexpr const char* kGnuplotScriptsKey = "export/gnuplotScripts";
 
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -106,6 +109,7 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
   for (auto& view : figure_views_) connectFigureWindow(*view);
   view_settings_ = new ViewSettings(this);
+  gnuplot_scripts_ = QSettings().value(QString::fromLatin1(kGnuplotScriptsKey), false).toBool();
   for (const auto& view : figure_views_) {
     for (int n = 1; n <= view->model().picture_count(); ++n)
       view->pictureView(n)->setViewSettings(view_settings_);
@@ -592,6 +596,16 @@ std::optional<std::string> EM::ShowOpenDialog(const FileDialogState& dialog) {
 std::optional<std::string> EM::ChooseFolder(const std::string& title, const std::string& start,
                                             const std::string& problem) {
   return chooseFolder(this, title, start, problem);
+}
+
+std::optional<std::string> EM::ChooseExportFolder(const std::string& start) {
+  bool scripts = gnuplot_scripts_;
+  std::optional<std::string> folder = chooseExportFolder(this, start, scripts);
+  if (folder && scripts != gnuplot_scripts_) {
+    gnuplot_scripts_ = scripts;
+    QSettings().setValue(QString::fromLatin1(kGnuplotScriptsKey), scripts);
+  }
+  return folder;
 }
 
 std::optional<std::string> EM::ShowSaveDialog(const std::string& title, const std::string& proposed,

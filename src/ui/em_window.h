@@ -126,6 +126,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
                                           const std::string& problem) override;
   std::optional<std::string> ShowSaveDialog(const std::string& title, const std::string& proposed,
                                             std::string_view filter) override;
+  std::optional<std::string> ChooseExportFolder(const std::string& start) override;
+  bool WritesGnuplotScripts() const override { return gnuplot_scripts_; }
   void ShowHelpContents(const std::string& help_file) override;
   void ShowAbout() override;
   void Exit() override;
@@ -173,6 +175,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   qint64 progress_delay_ms_ = 500;
   bool running_ = false;
   bool exiting_ = false;
+  bool gnuplot_scripts_ = false;  // the Export Data dialog's check box, kept in the viewer's settings
 };
 
 }  // namespace qbem::ui

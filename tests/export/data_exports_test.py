@@ -63,6 +63,7 @@ try:
     # Normalised amplitude, step 4, one figure: ZData is the amplitude (imaginary part in single
     # precision, as the reader takes it) at every fourth point, divided by its largest value.
     batch(work, "te11.ex", "--figures", "1", "--step", "4", "--data", "data")
+    check(not os.path.exists(os.path.join(work, "te11ex.xyb.gp")), "a run without --gnuplot writes no script")
     grid = np.load(os.path.join(work, "data", "te11ex_grid.npy"))
     field = np.load(os.path.join(work, "data", "te11ex_field.npy"))
     amplitude = np.sqrt(re_ * re_ + im.astype(np.float32).astype(np.float64) ** 2)[::4, ::4]
@@ -85,15 +86,15 @@ try:
             else:
                 shutil.copy(os.path.join(work, "te11.ex"), os.path.join(work, folder))
             batch(os.path.join(work, folder), source, "--figures", "1", "--quantity", quantity,
-                  "--hidden", "--output", "same")
+                  "--hidden", "--output", "same", "--gnuplot")
         for suffix in (".xyb", ".gpb", ".xyb.gp"):
             with open(os.path.join(work, "from-ex", "same" + suffix), "rb") as a, \
                     open(os.path.join(work, "from-npy", "same" + suffix), "rb") as b:
                 check(a.read() == b.read(), f"{name} ({quantity}) gives the same {suffix} as te11.ex")
 
     # Every kind of XY data file's script renders, from another working folder, covering every record.
-    batch(work, "te11.ex", "--figures", "2", "--output", "two")
-    batch(work, "te11.ex", "--contour-only", "--output", "flat")
+    batch(work, "te11.ex", "--figures", "2", "--output", "two", "--gnuplot")
+    batch(work, "te11.ex", "--contour-only", "--output", "flat", "--gnuplot")
     elsewhere = os.path.join(work, "elsewhere")
     os.makedirs(elsewhere)
     for xy in ("same.xyb", "two.xyc", "two.xya", "flat.xy"):

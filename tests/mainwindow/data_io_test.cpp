@@ -58,7 +58,7 @@ TEST_F(DataIoTest, AFolderThatTakesNoFilesIsNamedAndAnotherOffered) {
     Command command;
     std::set<std::string> written;
   } cases[] = {
-      {"exporting Overview", Command::kExportingOverview, {"out.xyb", "out.gpb", "out.xyb.gp"}},
+      {"exporting Overview", Command::kExportingOverview, {"out.xyb", "out.gpb"}},
       {"Save", Command::kSave, {"out.plc"}},
   };
   for (const Case& c : cases) {

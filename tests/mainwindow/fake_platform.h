@@ -36,6 +36,7 @@ class FakePlatform : public Platform {
                                             std::string_view) override {
     return NextPlace();
   }
+  bool WritesGnuplotScripts() const override { return gnuplot_scripts; }
   std::optional<std::string> NextPlace() {
     if (places.empty()) return std::nullopt;
     std::optional<std::string> answer = places.front();
@@ -50,6 +51,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> help, status, boxes, problems;
   std::vector<bool> pointer;
   int about = 0, exits = 0;
+  bool gnuplot_scripts = false;  // the Export Data dialog's check box
 };
 
 }  // namespace qbem::testing

@@ -142,7 +142,7 @@ TEST(ExportPairsTest, ABatchRunOnAStemAnotherProcessWritesFailsNamingIt) {
 TEST(ExportPairsTest, ABatchRunWhoseExportFailsWritesNoPicture) {
   testing::ScratchFolder folder;
   folder.Write("bump.ex", testing::BumpFieldText(101));
-  const std::string args = "bump.ex --figures 1 --output out --png pics --size 400x400";
+  const std::string args = "bump.ex --figures 1 --output out --gnuplot --png pics --size 400x400";
   ASSERT_EQ(testing::RunBatchIn(folder.path(), args).exit_code, 0);
   const auto before = folder.Contents();
   std::size_t limit = 0;

@@ -65,8 +65,8 @@ TEST(NamesAndMessagesTest, BatchListsTheFilesItWroteOnStdout) {
     const char* args;
     std::string out;
   } cases[] = {
-      {"one figure", "f.ex --figures 1 --output out", "out.xyb\nout.gpb\nout.xyb.gp\n"},
-      {"two figures", "f.ex --figures 2 --output two",
+      {"one figure", "f.ex --figures 1 --output out", "out.xyb\nout.gpb\n"},
+      {"two figures with gnuplot scripts", "f.ex --figures 2 --output two --gnuplot",
        "two.xyc\ntwo.gpc\ntwo.xyc.gp\ntwo.xya\ntwo.gpa\ntwo.xya.gp\n"},
       {"Write not checked", "f.ex --figures 1 --no-write", ""},
       {"six figures write nothing", "f.ex --figures 6", ""},

@@ -2,9 +2,16 @@
 // the command line.
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStringList>
+#include <QTimer>
 
 #include "em_fixture.h"
 
@@ -28,6 +35,50 @@ TEST_F(EMDataIoTest, AGivenFieldFileIsTakenAsFindFileNameTakesIt) {
   EXPECT_EQ(box("txtInputFileName")->text(), QStringLiteral(QBEM_SAMPLES_DIR "/te11.ex"));
   EXPECT_EQ(box("txtOutputFileName")->text(), QStringLiteral(QBEM_SAMPLES_DIR "/te11ex"));
   EXPECT_EQ(box("txtDataXY")->text(), QStringLiteral(" 61"));
+}
+
+// Exporting runs write the system's own files; the Export Data dialog's check box adds a gnuplot
+// script beside each XY data file, for this and every later session.
+TEST_F(EMDataIoTest, GnuplotScriptsAreWrittenOnlyOnceTheExportDialogAsksForThem) {
+  const QString field = dir_.filePath(QStringLiteral("te11.ex"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QBEM_SAMPLES_DIR "/te11.ex"), field));
+  const auto exporting_run = [&] {
+    em_->openGivenFile(field);
+    em_->model().SelectOption(OptionButton::Option9);  // one figure
+    em_->model().SetCheck(CheckBox::Check10, 1);       // Write
+    em_->commands().Run(Command::kExportingOverview);
+  };
+  const QString script = dir_.filePath(QStringLiteral("te11ex.xyb.gp"));
+  exporting_run();
+  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("te11ex.gpb"))));
+  EXPECT_FALSE(QFile::exists(script));
+
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("data")));
+  bool answered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || answered) return;
+    answered = true;
+    auto* scripts = dialog->findChild<QCheckBox*>(QStringLiteral("gnuplotScriptsBox"));
+    if (scripts != nullptr) scripts->setChecked(true);
+    dialog->setDirectory(dir_.filePath(QStringLiteral("data")));
+    dialog->selectFile(dir_.filePath(QStringLiteral("data")));
+    static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as its Choose button
+  });
+  poll.start(10);
+  em_->commands().Run(Command::kExportData);
+  poll.stop();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/te11ex_grid.npy"))));
+  exporting_run();
+  EXPECT_TRUE(QFile::exists(script));
+
+  ASSERT_TRUE(QFile::remove(script));
+  em_ = std::make_unique<EM>(session_, figures_);  // the next session keeps the choice
+  exporting_run();
+  EXPECT_TRUE(QFile::exists(script));
+  QSettings().remove(QStringLiteral("export/gnuplotScripts"));
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// The gnuplot script with the real gnuplot: whatever a name holds, running the script plots the
+// file under that name and does nothing else.
+
+#include "export/gnuplot_script.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace qbem {
+namespace {
+
+using testing::ReadAll;
+using testing::ScratchFolder;
+
+bool HaveGnuplot() {
+  return std::system("command -v gnuplot > /dev/null 2>&1") == 0;
+}
+
+struct GnuplotRun {
+  int exit_code = -1;
+  std::string err;
+};
+
+// `gnuplot SCRIPT` in `cwd`, with no shell between, as a user runs it.
+GnuplotRun RunGnuplot(const std::string& script, const std::string& cwd, const std::string& err_file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (err < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(err, 2);
+    ::execlp("gnuplot", "gnuplot", script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(err_file)};
+}
+
+std::set<std::string> Names(const ScratchFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : folder.Contents()) names.insert(name);
+  return names;
+}
+
+// A frame of four records and one record of the wireframe, after the three header lines.
+constexpr const char* kXYText =
+    "xmin=-2,xmax=2,ymin=-2,ymax=2\r\n\r\n\r\n"
+    "-1 -1\r\n1 -1\r\n\r\n1 -1\r\n1 1\r\n\r\n1 1\r\n-1 1\r\n\r\n-1 1\r\n-1 -1\r\n\r\n"
+    "-1 0\r\n1 0.5\r\n\r\n";
+
+TEST(GnuplotScriptTest, HostileNamesArePlottedNeverRun) {
+  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (tools/setup-deps.sh installs gnuplot-nox)";
+  const struct Case {
+    const char* name;
+    std::string stem;
+  } cases[] = {
+      {"backquotes", "a`touch PWNED`b"},
+      {"command substitution", "a$(touch PWNED)b"},
+      {"single quotes", "a';system('touch PWNED');'b"},
+      {"double quotes", "a\";system(\"touch PWNED\");\"b"},
+      {"semicolons", "a;system('touch PWNED');b"},
+      {"line feed", "a\nsystem('touch PWNED')\nb"},
+      {"carriage return and tab", "a\rsystem('touch PWNED')\tb"},
+      {"a trailing backslash", "a\\"},
+      {"a macro", "a@ARG0;b"},
+      {"a piped input", "<touch PWNED;"},
+      {"a piped output", "|touch PWNED;"},
+      {"not UTF-8", "a\xff\xfe"},
+  };
+  const GnuplotView view{UserScale{-2, -2, 2, 2}, 1500, 1500};
+  const XYFileParts parts{4, 0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder, elsewhere, logs;
+    const std::string xy = c.stem + ".xyb";
+    folder.Write(xy, kXYText);
+    const std::string script = folder.Write(xy + ".gp", GnuplotScript(xy, view, parts));
+    const GnuplotRun run = RunGnuplot(script, elsewhere.path(), logs / "err");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The plot, under the name as it stands, and nothing else: no file the name's text would make.
+    EXPECT_EQ(Names(folder), (std::set<std::string>{xy, xy + ".gp", xy + ".png"}));
+    EXPECT_EQ(ReadAll(folder / (xy + ".png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(Names(elsewhere), std::set<std::string>{});
+  }
+}
+
+// The comments name the file and the command that draws it; no name breaks out of them.
+TEST(GnuplotScriptTest, CommentsKeepEveryNameOnItsLine) {
+  const std::string script =
+      GnuplotScript("a\nb'c.xyb", GnuplotView{UserScale{-2, -2, 2, 2}, 1500, 1500}, XYFileParts{0, 2, 0});
+  const std::vector<std::string> lines = testing::CrLfLines(script);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "# Draws a?b'c.xyb as its figure window shows it, into a?b'c.xyb.png:");
+  EXPECT_EQ(lines[1], "#   gnuplot 'a?b'\\''c.xyb.gp'");
+}
+
+}  // namespace
+}  // namespace qbem
