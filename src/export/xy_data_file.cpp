@@ -1,7 +1,5 @@
 #include "export/xy_data_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -12,12 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/kept_threads.h"
 #include "core/number.h"
-#include "core/parallel_for.h"
 
 #ifdef QBEM_WITH_DRAGONBOX
 #include <fmt/format.h>
@@ -242,26 +239,21 @@ void XYDataFile::Format(const Block& block, Text& out) {
 // the thread owns at that moment. Each file starts at slot 0, so
 // a small file uses, and keeps warm, only the first few slots.
 //
-// A pipeline outlives the files it serves: when a file is done with it, its threads go to sleep
-// and it waits, ring and text buffers and all, in a small process-wide list for the next big
-// file. Starting threads for every file cost time, and each new thread took a memory pool of its
-// own from the C library that stayed behind when the thread ended, so a long session grew by
-// megabytes. A file holds its pipeline alone from its first full block to Finish, so two files
-// open at once (a second thread, a second export) each have one. A child process made by fork()
-// has none of the kept threads (and maybe a lock one of them held): it leaves the list alone and
-// starts threads of its own that end with the file.
+// A pipeline outlives the files it serves: when a file is done with it, its loops end, their
+// kept threads go back to core/kept_threads.h, and the ring with its text buffers waits in a
+// small process-wide list for the next big file, so a long session neither faults in new
+// buffers for every file nor grows from run to run. A file holds its pipeline alone from its
+// first full block to Finish, so two files open at once (a second thread, a second export) each
+// have one. A child made by fork() leaves the list, which its parent filled, alone.
 class XYDataFile::Pipeline {
  public:
-  // A pipeline for `file`: a kept one when there is one, else a new one. Throws
-  // std::system_error when no thread can be started (the caller then writes inline).
+  // A pipeline for `file`: a kept one when there is one, else a new one, with its loops started.
+  // Throws std::system_error when no thread can be had (the caller then writes inline).
   static std::unique_ptr<Pipeline> Acquire(AtomicFile& file) {
     std::unique_ptr<Pipeline> pipeline;
     Kept& kept = Kept::Shared();
-    const long process = CurrentProcess();
-    const bool in_owner = kept.owner.load() == 0 || kept.owner.load() == process;
-    if (in_owner) {
+    if (KeptThreads::Shared().OwnedHere()) {
       std::lock_guard lock(kept.mutex);
-      kept.owner.store(process);
       if (!kept.idle.empty()) {
         pipeline = std::move(kept.idle.back());
         kept.idle.pop_back();
@@ -271,49 +263,30 @@ class XYDataFile::Pipeline {
       // The drawing thread and the writer take two cores; the rest format.
       const int cores = HardwareThreads();
       const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, kMaxWorkers);
-      pipeline = std::make_unique<Pipeline>(workers, in_owner);
+      pipeline = std::make_unique<Pipeline>(workers);
     }
     pipeline->Attach(file);
     return pipeline;
   }
 
   // Hands a pipeline back when its file is done with it (finished, failed or dropped): blocks
-  // not yet written are dropped, and the pipeline is kept for the next file or ended.
+  // not yet written are dropped, its loops end, and the ring is kept for the next file.
   static void Release(std::unique_ptr<Pipeline> pipeline) noexcept {
-    pipeline->Drain();
-    Kept& kept = Kept::Shared();
-    if (pipeline->process_ != CurrentProcess()) {
-      (void)pipeline.release();  // its threads are not in this process: nothing to join
+    if (pipeline->kept_threads_ && !KeptThreads::Shared().OwnedHere()) {
+      (void)pipeline.release();  // a child made by fork(): the loops' threads are not here
       return;
     }
-    if (pipeline->keep_) {
+    pipeline->Drain();
+    pipeline->EndLoops();
+    if (pipeline->kept_threads_) {
+      Kept& kept = Kept::Shared();
       std::lock_guard lock(kept.mutex);
-      if (kept.idle.size() < kMaxKeptPipelines) {
-        kept.idle.push_back(std::move(pipeline));
-        return;
-      }
+      if (kept.idle.size() < kMaxKeptPipelines) kept.idle.push_back(std::move(pipeline));
     }
-    pipeline.reset();  // ends its threads
   }
 
-  // Starts the writer and `workers` formatting threads, once for all the files it will serve
-  // (fewer when the system refuses some; none started is std::system_error).
-  Pipeline(std::size_t workers, bool keep)
-      : slots_(workers + kSpareBlocks), keep_(keep), process_(CurrentProcess()) {
-    try {
-      writer_ = std::thread([this] { WriterLoop(); });
-      workers_.emplace_back([this] { WorkerLoop(); });
-    } catch (...) {
-      Stop();
-      throw;
-    }
-    try {
-      while (workers_.size() < workers) workers_.emplace_back([this] { WorkerLoop(); });
-    } catch (const std::system_error&) {
-      // The ones running do the work.
-    }
-  }
-  ~Pipeline() { Stop(); }
+  explicit Pipeline(std::size_t workers) : slots_(workers + kSpareBlocks), workers_(workers) {}
+  ~Pipeline() { EndLoops(); }
 
   // Takes the gathered block (leaving `block` empty, with the capacity of a written one) into
   // the ring, waiting while the ring is full. Throws what the writer failed with.
@@ -345,27 +318,42 @@ class XYDataFile::Pipeline {
   };
   static constexpr std::size_t kMaxKeptPipelines = 4;
 
-  // The pipelines waiting for a file, in the process that started their threads. Never
-  // destroyed: threads asleep in it at exit need nothing joined, and a child made by fork()
-  // that exits runs no destructor over threads it does not have.
+  // The pipelines waiting for a file. Never destroyed, so that ending the process frees no
+  // buffers it is about to give back anyway.
   struct Kept {
     static Kept& Shared() {
       static Kept* kept = new Kept;
       return *kept;
     }
     std::mutex mutex;
-    std::atomic<long> owner{0};
     std::vector<std::unique_ptr<Pipeline>> idle;
   };
 
-  static long CurrentProcess() { return static_cast<long>(::getpid()); }
-
+  // Starts the writer and the formatting loops for `file` (fewer formatting loops when the
+  // system refuses threads; with no writer or no formatter, std::system_error).
   void Attach(AtomicFile& file) {
-    std::lock_guard lock(mutex_);
-    file_ = &file;  // every slot is free: Release drained the last file
-    gathered_ = formatting_ = written_ = 0;
-    failure_ = nullptr;
-    dropping_ = false;
+    {
+      std::lock_guard lock(mutex_);
+      file_ = &file;  // every slot is free: Release drained the last file
+      gathered_ = formatting_ = written_ = 0;
+      failure_ = nullptr;
+      dropping_ = false;
+      stopping_ = false;
+    }
+    KeptThreads& threads = KeptThreads::Shared();
+    kept_threads_ = threads.OwnedHere();
+    try {
+      loops_.push_back(threads.Start([this] { WriterLoop(); }));
+      loops_.push_back(threads.Start([this] { WorkerLoop(); }));
+    } catch (...) {
+      EndLoops();
+      throw;
+    }
+    try {
+      while (loops_.size() < workers_ + 1) loops_.push_back(threads.Start([this] { WorkerLoop(); }));
+    } catch (const std::system_error&) {
+      // The ones running do the work.
+    }
   }
 
   // Lets the threads run through what was handed in without formatting or writing it, and
@@ -452,16 +440,22 @@ class XYDataFile::Pipeline {
     }
   }
 
-  void Stop() {
+  // Ends the loops and waits until their threads have left them.
+  void EndLoops() noexcept {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     work_.notify_all();
     formatted_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
-    if (writer_.joinable()) writer_.join();
+    for (KeptThreads::Task& loop : loops_) {
+      try {
+        loop.Wait();
+      } catch (...) {
+        // The loops catch what a write throws; nothing else can come out of them.
+      }
+    }
+    loops_.clear();
   }
 
   AtomicFile* file_ = nullptr;  // the file served now
@@ -477,10 +471,9 @@ class XYDataFile::Pipeline {
   int kicking_ = 0;                  // workers doing so
   std::size_t since_kick_ = 0;       // bytes the writer wrote since it last asked (its own)
   std::exception_ptr failure_;
-  std::vector<std::thread> workers_;
-  const bool keep_;     // goes back to the kept list when its file is done
-  const long process_;  // the process its threads run in
-  std::thread writer_;
+  const std::size_t workers_;             // formatting loops a file gets
+  std::vector<KeptThreads::Task> loops_;  // the writer's, then the formatters'
+  bool kept_threads_ = false;             // the loops run on kept threads (not in a forked child)
 };
 
 XYDataFile::XYDataFile(std::string path) : file_(std::move(path)) {}
@@ -493,7 +486,7 @@ XYDataFile::~XYDataFile() {
 }
 
 void XYDataFile::WriteTextLine(std::string_view text) {
-  if (later_.joinable()) AwaitLater();
+  if (later_.valid()) AwaitLater();
   if (lines_ + 1 > kBlockLines) Dispatch();
   block_.kinds.push_back(kText);
   block_.texts.emplace_back(text);
@@ -512,7 +505,7 @@ void XYDataFile::WriteLater(std::function<void(LaterLines&)> lines) {
     }
   };
   try {
-    later_ = std::thread(write);
+    later_ = KeptThreads::Shared().Start(write);
   } catch (const std::system_error&) {
     write();  // no thread to be had: here and now
     AwaitLater();
@@ -520,7 +513,7 @@ void XYDataFile::WriteLater(std::function<void(LaterLines&)> lines) {
 }
 
 void XYDataFile::AwaitLater() noexcept {
-  if (later_.joinable()) later_.join();
+  if (later_.valid()) later_.Wait();  // the writing catches what it throws
   if (later_failure_ && !deferred_failure_) deferred_failure_ = later_failure_;
   later_failure_ = nullptr;
 }

@@ -40,9 +40,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "core/kept_threads.h"
 #include "io/atomic_file.h"
 
 namespace qbem {
@@ -68,7 +68,7 @@ class XYDataFile {
 
   void WriteTextLine(std::string_view text);
   void WritePointLine(double x, double y) {
-    if (later_.joinable()) AwaitLater();
+    if (later_.valid()) AwaitLater();
     if (lines_ + 1 > kBlockLines) Dispatch();
     block_.kinds.push_back(kPoint);
     double* v = block_.values.grow(2);
@@ -77,14 +77,14 @@ class XYDataFile {
     lines_ += 1;
   }
   void WriteEmptyLine() {
-    if (later_.joinable()) AwaitLater();
+    if (later_.valid()) AwaitLater();
     if (lines_ + 1 > kBlockLines) Dispatch();
     block_.kinds.push_back(kEmpty);
     lines_ += 1;
   }
   // The three lines of one segment record.
   void WriteSegmentRecord(double x1, double y1, double x2, double y2) {
-    if (later_.joinable()) AwaitLater();
+    if (later_.valid()) AwaitLater();
     PutSegmentRecord(x1, y1, x2, y2);
   }
   // What a later writing writes its records through, on the file's own thread.
@@ -196,7 +196,7 @@ class XYDataFile {
   std::exception_ptr deferred_failure_;           // what the later writing could not throw
   std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
   std::exception_ptr later_failure_;
-  std::thread later_;
+  KeptThreads::Task later_;
   std::unique_ptr<Pipeline> pipeline_;
   bool inline_ = false;  // no thread to be had: blocks are formatted and written right here
 };

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/error.h"
+#include "core/kept_threads.h"
 
 namespace qbem {
 
@@ -410,13 +410,13 @@ void AtomicFile::PutIntoPlace() {
   temp_.clear();
 }
 
-// The replaced file's last reference: its blocks are freed on a thread of its own (tens of
+// The replaced file's last reference: its blocks are freed on a kept thread (tens of
 // milliseconds for a file of some hundred megabytes), or here when no thread can be had.
 void AtomicFile::ReleaseOldFile() {
   if (old_fd_ < 0) return;
   const int fd = std::exchange(old_fd_, -1);
   try {
-    std::thread([fd] { ::close(fd); }).detach();
+    KeptThreads::Shared().Start([fd] { ::close(fd); }).Detach();
   } catch (const std::system_error&) {
     ::close(fd);
   }

@@ -42,7 +42,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,6 +49,7 @@
 #include "contour/contour.h"
 #include "core/box_path.h"
 #include "core/error.h"
+#include "core/kept_threads.h"
 #include "core/number.h"
 #include "export/code_page.h"
 #include "export/gnuplot_script.h"
@@ -540,7 +540,7 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
 
 struct ExportsInFlight::State {
   std::unique_ptr<ExportFile> files;
-  std::thread commit;
+  KeptThreads::Task commit;
   std::exception_ptr failure;
   bool waited = false;
 };
@@ -549,14 +549,12 @@ ExportsInFlight::ExportsInFlight() = default;
 ExportsInFlight::ExportsInFlight(ExportsInFlight&&) noexcept = default;
 ExportsInFlight& ExportsInFlight::operator=(ExportsInFlight&&) noexcept = default;
 
-ExportsInFlight::~ExportsInFlight() {
-  if (state_ && state_->commit.joinable()) state_->commit.join();
-}
+ExportsInFlight::~ExportsInFlight() = default;  // the commit's Task waits for it
 
 void ExportsInFlight::Wait() {
   if (!state_ || state_->waited) return;
   state_->waited = true;
-  if (state_->commit.joinable()) state_->commit.join();
+  if (state_->commit.valid()) state_->commit.Wait();
   state_->files.reset();  // the lock on the output stem ends here
   if (state_->failure) std::rethrow_exception(state_->failure);
 }
@@ -607,7 +605,7 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
       ExportFile* files = later->files.get();
       std::exception_ptr* failure = &later->failure;
       try {
-        later->commit = std::thread([files, failure] {
+        later->commit = KeptThreads::Shared().Start([files, failure] {
           try {
             files->Commit();
           } catch (...) {

@@ -8,13 +8,15 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
+#include "core/kept_threads.h"
 #include "render/colour_map.h"
 #include "render/figure_render.h"
-#include "render/side_thread.h"
 
 namespace qbem::ui {
 namespace {
@@ -168,7 +170,7 @@ std::shared_ptr<const ContourLines> paintedLines(const Picture& picture, const M
 
 // ---- the painter ------------------------------------------------------------------------------
 
-// What a painter of a new map hands to the side thread and waits for: the joined lines, while the
+// What a painter of a new map hands to a side job and waits for: the joined lines, while the
 // filled map is painted, then the labels along them, while the lines are painted.
 struct SideWork {
   std::array<double, 6> to_surface{};
@@ -177,20 +179,25 @@ struct SideWork {
   std::shared_ptr<const ContourLines> lines;  // null until the painter has them
   std::vector<LevelLabel> labels;
   bool labels_done = false;
-  uint64_t job = 0;  // the side thread's job under way, 0 for none
-  // Written by the side thread's job, read after it: its lines, or what went wrong.
-  std::shared_ptr<const ContourLines> made_lines;
-  std::exception_ptr failure;
+  KeptThreads::Task job;                           // the side job under way, if any
+  std::shared_ptr<const ContourLines> made_lines;  // written by the side job, read after it
 };
 
 namespace {
 
-// Waits for the side thread's job of `work`, if one is under way; throws what it threw.
+// Waits for the side job of `work`, if one is under way; throws what it threw.
 void finishSideJob(SideWork& work) {
-  if (work.job == 0) return;
-  SideThread::shared().finish(work.job);
-  work.job = 0;
-  if (std::exception_ptr failure = std::exchange(work.failure, nullptr)) std::rethrow_exception(failure);
+  if (work.job.valid()) work.job.Wait();
+}
+
+// Starts job() beside the painting; with no thread to be had, nothing is started and the painter
+// does the work itself when it needs it.
+KeptThreads::Task startSideJob(std::function<void()> job) {
+  try {
+    return KeptThreads::Shared().Start(std::move(job));
+  } catch (const std::system_error&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -226,12 +233,9 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
             known(picture, &Remembered::lines_place, &Remembered::lines, LinesPlace{work.to_surface})) {
       work.lines = std::move(*lines);
     } else {
-      work.job = SideThread::shared().start([side = work_, &picture, map, to_surface] {
-        try {
-          side->made_lines = paintedLines(picture, *map, to_surface);
-        } catch (...) {
-          side->failure = std::current_exception();
-        }
+      // The painter waits for the job before its work goes, so the job holds it by address.
+      work.job = startSideJob([side = work_.get(), &picture, map, to_surface] {
+        side->made_lines = paintedLines(picture, *map, to_surface);
       });
     }
     if (std::optional<std::vector<LevelLabel>> labels =
@@ -262,12 +266,8 @@ const ContourLines& MapPainter::lines() const {
     remember(picture_, &Remembered::lines_place, &Remembered::lines, LinesPlace{work.to_surface}, work.lines);
     // The labels are placed while the lines are painted.
     if (work.labels_wanted && !work.labels_done) {
-      work.job = SideThread::shared().start([side = work_, map = map_, font = decorationFont()] {
-        try {
-          side->labels = placeLabels(*side->lines, *map, side->bounds, font, side->with_level_zero);
-        } catch (...) {
-          side->failure = std::current_exception();
-        }
+      work.job = startSideJob([side = work_.get(), map = map_, font = decorationFont()] {
+        side->labels = placeLabels(*side->lines, *map, side->bounds, font, side->with_level_zero);
       });
     }
   }
@@ -278,7 +278,7 @@ std::vector<LevelLabel> MapPainter::labels() const {
   lines();
   SideWork& work = *work_;
   if (!work.labels_done) {
-    if (work.job != 0) {
+    if (work.job.valid()) {
       finishSideJob(work);
     } else {
       work.labels = placeLabels(*work.lines, *map_, target_, decorationFont(), work.with_level_zero);

@@ -43,7 +43,7 @@ struct MapAnalysis {
 };
 
 // A new map's lines are joined on a kept thread while the filled map is painted, and its labels
-// placed there while the lines are painted (render/side_thread.h); each is waited for where the
+// placed there while the lines are painted (core/kept_threads.h); each is waited for where the
 // painter needs it.
 struct SideWork;
 

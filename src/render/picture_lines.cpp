@@ -206,7 +206,7 @@ class DrawingBlocks {
     }
     add_runs_at(line_count);
     const int items = static_cast<int>((blocks_.size() + kBlocksPerItem - 1) / kBlocksPerItem);
-    ParallelForOnKept(0, items, threads, [this](int item) {
+    ParallelFor(0, items, threads, [this](int item) {
       const std::size_t from = std::size_t(item) * kBlocksPerItem;
       const std::size_t to = std::min(blocks_.size(), from + kBlocksPerItem);
       for (std::size_t b = from; b < to; ++b) measure(blocks_[b]);
@@ -376,7 +376,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
   const double d22 = to_device.m22(), d_dy = to_device.dy();
   const WireframeColours& heights = decorations.wireframeColours();
 
-  ParallelForOnKept(0, band_count, band_count, [&](int band) {
+  ParallelFor(0, band_count, band_count, [&](int band) {
     // The same device as `painter`'s: the same size, pixels and pixel ratio.
     QImage same(pixels, image.width(), rows, image.bytesPerLine(), image.format());
     same.setDevicePixelRatio(dpr);

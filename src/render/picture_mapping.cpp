@@ -89,7 +89,7 @@ std::optional<QRectF> drawingExtent(const Picture& picture) {
   const std::size_t total = lines.size() * 2 + picture.segment_count();
   const int threads =
       static_cast<int>(std::clamp<std::size_t>(total / kPointsPerPiece, 1, HardwareThreads()));
-  ParallelForOnKept(0, static_cast<int>(pieces.size()), threads, [&](int n) {
+  ParallelFor(0, static_cast<int>(pieces.size()), threads, [&](int n) {
     const Piece& piece = pieces[static_cast<std::size_t>(n)];
     Bounds& b = found[static_cast<std::size_t>(n)];
     if (!piece.of_runs) {

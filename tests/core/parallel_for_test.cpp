@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace {
 
 // Every item once, call after call on the kept threads, for thread counts below, at and above the
 // number of items; a call from inside a body and calls from two threads at once still run every
-// item once (they start threads of their own while the kept ones are busy).
+// item once (they share the cores the other calls leave them).
 TEST(ParallelForTest, RunsEveryItemOnceAcrossCallsNestingAndConcurrentCallers) {
   for (int threads : {2, 4, 64}) {
     SCOPED_TRACE(threads);
@@ -44,17 +46,88 @@ TEST(ParallelForTest, RunsEveryItemOnceAcrossCallsNestingAndConcurrentCallers) {
   }
 }
 
+// However many calls nest or run side by side, the threads working on items never outnumber the
+// cores: a call from inside a body gets only the helpers the outer call left.
+TEST(ParallelForTest, NestedAndSideBySideCallsStayWithinTheCores) {
+  const int cores = UsableCores();
+  std::atomic<int> inside{0}, most{0};
+  const auto item = [&] {
+    const int now = inside.fetch_add(1) + 1;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    inside.fetch_sub(1);
+  };
+  std::thread other([&] {
+    ParallelFor(0, 4 * cores, 4 * cores, [&](int) { ParallelFor(0, 8, 8, [&](int) { item(); }); });
+  });
+  ParallelFor(0, 4 * cores, 4 * cores, [&](int) { ParallelFor(0, 8, 8, [&](int) { item(); }); });
+  other.join();
+  // The two outside callers are threads of their own, beyond the kept ones.
+  EXPECT_LE(most.load(), cores + 1);
+  EXPECT_EQ(KeptThreads::Shared().Helping(), 0);
+}
+
+// What a body throws reaches the caller once every thread has left the body, the first of
+// several exceptions only, and the items after it are no longer handed out; the kept threads
+// serve the next call as before. A job of Start carries what it threw to Wait.
+TEST(ParallelForTest, TheFirstExceptionOfABodyOrAJobReachesTheCaller) {
+  for (int threads : {1, 4, 64}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> ran{0}, inside{0}, left_inside{-1};
+    try {
+      ParallelFor(0, 10000, threads, [&](int k) {
+        inside.fetch_add(1);
+        ran.fetch_add(1);
+        if (k % 7 == 3) {
+          inside.fetch_sub(1);
+          throw std::runtime_error("item " + std::to_string(k));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        inside.fetch_sub(1);
+      });
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& e) {
+      left_inside = inside.load();
+      EXPECT_EQ(std::string(e.what()).rfind("item ", 0), 0u);
+    }
+    EXPECT_EQ(left_inside.load(), 0);
+    EXPECT_LT(ran.load(), 10000);
+    std::vector<std::atomic<int>> runs(100);
+    ParallelFor(0, 100, threads, [&](int k) { runs[k].fetch_add(1); });
+    for (const auto& n : runs) EXPECT_EQ(n.load(), 1);
+  }
+
+  KeptThreads::Task failing = KeptThreads::Shared().Start([] { throw std::length_error("no room"); });
+  EXPECT_THROW(failing.Wait(), std::length_error);
+  EXPECT_FALSE(failing.valid());
+  int value = 0;
+  KeptThreads::Task fine = KeptThreads::Shared().Start([&] { value = 42; });
+  fine.Wait();
+  EXPECT_EQ(value, 42);
+}
+
 // A child process made by fork() after the kept threads started has none of them: its calls still
-// run every item (on threads of their own) instead of waiting for helpers that are not there, and
-// its exit() (static destructors included) ends it instead of waiting for the parent's threads.
+// run every item and its jobs still run (on threads of their own) instead of waiting for threads
+// that are not there, and its exit() (static destructors included) ends it instead of waiting for
+// the parent's threads.
 TEST(ParallelForTest, AForkedChildRunsItsItemsAndExitsWithoutTheParentsThreads) {
   std::atomic<int> warm{0};
   ParallelFor(0, 16, 4, [&](int) { warm.fetch_add(1); });
+  ASSERT_TRUE(KeptThreads::Shared().OwnedHere());
   const pid_t child = ::fork();
   if (child == 0) {
     std::atomic<int> runs{0};
     ParallelFor(0, 16, 4, [&](int) { runs.fetch_add(1); });
-    std::exit(runs.load() == 16 ? 0 : 1);
+    int job = 0;
+    KeptThreads::Shared().Start([&] { job = 1; }).Wait();
+    bool thrown = false;
+    try {
+      KeptThreads::Shared().Start([] { throw std::runtime_error("child"); }).Wait();
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    std::exit(runs.load() == 16 && job == 1 && thrown && !KeptThreads::Shared().OwnedHere() ? 0 : 1);
   }
   int status = -1;
   pid_t waited = 0;

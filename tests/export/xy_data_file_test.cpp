@@ -266,8 +266,8 @@ int ThreadsOfThisProcess() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
-// The threads of this process once the short-lived ones that close replaced big files have ended
-// (they end within milliseconds; kept threads never do, so waiting hides none of them).
+// The threads of this process, given a moment to settle to `expected` (a thread that ended with a
+// job would go within milliseconds; kept threads never do, so waiting hides none of them).
 int ThreadsOnceReplacedFilesAreClosed(int expected) {
   int now = ThreadsOfThisProcess();
   for (int tick = 0; tick < 500 && now > expected; ++tick) {
