@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_analysis.h"
 #include "app/batch_input.h"
 #include "app/batch_options.h"
 #include "core/error.h"
@@ -158,6 +159,20 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::cout << "qbem-batch " QBEM_VERSION "\n";
+    return 0;
+  }
+  if (!options.compare.empty() || !options.identify.empty()) {
+    try {
+      if (!options.identify.empty()) {
+        qbem::batch::RunIdentify(options);
+      } else {
+        qbem::batch::RunCompare(options);
+      }
+    } catch (const qbem::Error& e) {
+      return Fail(e.what());
+    } catch (const std::bad_alloc&) {
+      return Fail("there is not enough memory for the fields");
+    }
     return 0;
   }
   const std::string& input = options.input;

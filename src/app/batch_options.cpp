@@ -6,6 +6,7 @@
 #include "core/number.h"
 #include "core/picture.h"
 #include "core/plain_number.h"
+#include "modes/circular_mode.h"
 
 namespace qbem::batch {
 namespace {
@@ -157,6 +158,32 @@ const std::array kOptions = {
     Option{"--threads", "N",
            "threads of the hidden-line test (0, the default: as many as the grid keeps busy)",
            [](BatchOptions& o, std::string_view v) { o.threads = WholeNumber("--threads", v, 0, 1024); }},
+    // The analyses of whole fields, instead of a run.
+    Option{"--compare", "A",
+           "compare the field A with the input B (same grid): relative L2 error, largest |A-B| and where, "
+           "overlap, the factor alpha of least ||alpha A - B||; with --data DIR the difference A-B too",
+           [](BatchOptions& o, std::string_view v) { o.compare = v; }},
+    Option{
+        "--identify", "FIELD",
+        "print the three circular-guide modes closest to FIELD (with the components beside it), best first",
+        [](BatchOptions& o, std::string_view v) { o.identify = v; }},
+    Option{"--component", "C",
+           "the component of the field --identify names: ex, ey, ez, hx, hy or hz "
+           "(from its extension)",
+           [](BatchOptions& o, std::string_view v) {
+             if (!modes::ComponentFromExtension(v) ||
+                 std::string_view(v).find_first_of("EHXYZ") != std::string_view::npos) {
+               throw UsageError("--component needs one of ex, ey, ez, hx, hy, hz, not " + QuoteForMessage(v));
+             }
+             o.component = v;
+           }},
+    Option{"--radius", "R", "the guide's radius in grid units for --identify (the grid's inscribed circle)",
+           [](BatchOptions& o, std::string_view v) {
+             const double r = TextToNumber(NumberText("--radius", v));
+             if (!(r > 0))
+               throw UsageError("--radius needs a positive number of grid units, not " + QuoteForMessage(v));
+             o.radius = r;
+           }},
     Option{"--help", "", "print this list and exit",
            [](BatchOptions& o, std::string_view) { o.help = true; }},
     Option{"--version", "", "print the version and exit",
@@ -234,7 +261,15 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     option->apply(options, value);
   }
-  if (options.input.empty() && !options.help && !options.version) {
+  if (!options.identify.empty() && !options.input.empty()) {
+    throw UsageError("--identify takes its field after it, so \"" + options.input +
+                     "\" is one word too many");
+  }
+  if (!options.compare.empty() && options.input.empty() && !options.help && !options.version) {
+    throw UsageError("--compare " + QuoteForMessage(options.compare) +
+                     " needs the field B to compare it with");
+  }
+  if (options.input.empty() && !options.help && !options.version && options.identify.empty()) {
     throw UsageError("no parameter file or field data file given");
   }
   return options;

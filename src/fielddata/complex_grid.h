@@ -12,4 +12,9 @@ namespace qbem {
 // Points (1..side, 1..side); throws Error naming the file and the reason, as ReadFieldData would.
 ComplexGrid ReadComplexGrid(const std::string& path, int side);
 
+// The whole grid of a file, its size taken from the file itself: the second header item of a field
+// data file (a whole number from 1 to 32767), or the shape of a NumPy array. For the analyses of
+// whole fields (comparing two, naming a mode), which read no boxes. Throws Error naming the file.
+ComplexGrid ReadWholeComplexGrid(const std::string& path);
+
 }  // namespace qbem

@@ -1,0 +1,82 @@
+#include "app/batch_analysis.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/compare.h"
+#include "analysis/identify.h"
+#include "analysis/mode_files.h"
+#include "core/error.h"
+#include "export/data_export.h"
+#include "fielddata/complex_grid.h"
+
+namespace qbem::batch {
+namespace {
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void RunCompare(const BatchOptions& options) {
+  const ComplexGrid a = ReadWholeComplexGrid(options.compare);
+  const ComplexGrid b = ReadWholeComplexGrid(options.input);
+  PrintLine(ComparisonLine(CompareFields(a, b, Quoted(options.compare), Quoted(options.input))));
+  if (options.data_dir.empty()) return;
+  std::error_code ignored;  // a folder that cannot be made is named by the file's failure
+  std::filesystem::create_directories(options.data_dir, ignored);
+  std::string name = std::filesystem::path(options.compare).filename().string();
+  std::erase(name, '.');
+  const ComplexGrid difference = DifferenceGrid(a, b);
+  const std::string base = (std::filesystem::path(options.data_dir) / (name + "_difference")).string();
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {base + ".csv", ComplexGridCsv(difference)}, {base + ".npy", ComplexGridNpy(difference)}};
+  WriteFilesTogether(files);
+  for (const auto& file : files) PrintLine(file.first);
+}
+
+void RunIdentify(const BatchOptions& options) {
+  const std::string& field = options.identify;
+  std::vector<std::pair<modes::FieldComponent, std::string>> paths;
+  if (!options.component.empty()) {
+    paths.emplace_back(*modes::ComponentFromExtension(options.component), field);
+  } else if (const auto component = ComponentOfFile(field)) {
+    // The file and the other components beside it, all used together.
+    const ModeFiles files = FindModeFiles(field);
+    for (const modes::FieldComponent c : modes::kFieldComponents) {
+      if (c == *component) {
+        paths.emplace_back(c, field);
+      } else if (files.Has(c)) {
+        paths.emplace_back(c, files.Path(c));
+      }
+    }
+  } else {
+    throw Error("The component of " + Quoted(field) +
+                " does not follow from its extension: give it with --component ex|ey|ez|hx|hy|hz");
+  }
+  std::vector<ComplexGrid> grids;
+  grids.reserve(paths.size());
+  for (const auto& p : paths) {
+    grids.push_back(ReadWholeComplexGrid(p.second));
+    if (grids.back().side != grids.front().side) {
+      throw Error("The components of one mode must have grids of one size: " + Quoted(paths.front().second) +
+                  " has " + std::to_string(grids.front().side) + " points per side, " + Quoted(p.second) +
+                  " has " + std::to_string(grids.back().side));
+    }
+  }
+  std::vector<ComponentField> fields;
+  for (std::size_t k = 0; k < paths.size(); ++k) fields.push_back(ComponentField{paths[k].first, &grids[k]});
+  const std::vector<ModeMatch> matches = IdentifyMode(fields, options.radius);
+  for (std::size_t k = 0; k < 3 && k < matches.size(); ++k) PrintLine(MatchLine(matches[k]));
+}
+
+}  // namespace qbem::batch

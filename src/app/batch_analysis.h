@@ -1,0 +1,17 @@
+#pragma once
+// The analyses qbem-batch runs instead of an Overview: --compare A B and --identify FIELD. Each
+// prints its figures on stdout (then the path of every file it wrote, one a line) and throws
+// Error naming the file and the reason.
+
+#include "app/batch_options.h"
+
+namespace qbem::batch {
+
+// --compare A B: one line of figures; with --data DIR, the difference grid A - B as
+// DIR/NAME_difference.csv and .npy (NAME: A's file name with its dot taken out).
+void RunCompare(const BatchOptions& options);
+
+// --identify FIELD [--component C] [--radius R]: the three closest modes, best first, one a line.
+void RunIdentify(const BatchOptions& options);
+
+}  // namespace qbem::batch

@@ -1,0 +1,98 @@
+// qbem-batch --compare and --identify from the shell: what they print, what they write, and what
+// they refuse.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/batch_run.h"
+#include "support/test_files.h"
+
+#if defined(QBEM_BATCH_EXE) && defined(QBEM_GENFIELD_EXE)
+
+namespace qbem {
+namespace {
+
+using testing::BatchRun;
+using testing::RunBatchIn;
+using testing::ScratchFolder;
+
+void Generate(const ScratchFolder& dir, const std::string& args) {
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" QBEM_GENFIELD_EXE "' " + args + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(BatchAnalysisTest, CompareprintsOneLineAndWritesTheDifference) {
+  ScratchFolder dir;
+  Generate(dir, "--mode TE11 --component ex --points 21 --out a.ex");
+  Generate(dir, "--mode TE11 --component ex --points 21 --phase 60 --out b.ex");
+  const BatchRun run = RunBatchIn(dir.path(), "--compare a.ex b.ex --data diff");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find(", largest")), "relative L2 error 0.517638");
+  EXPECT_NE(run.out.find(", overlap 1, alpha 1 at 30 degrees\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\ndiff/aex_difference.csv\ndiff/aex_difference.npy\n"), std::string::npos)
+      << run.out;
+  const std::string csv = testing::ReadAll(dir.path() / "diff/aex_difference.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "i,j,re,im");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "diff/aex_difference.npy"));
+}
+
+TEST(BatchAnalysisTest, IdentifyPrintsTheThreeBestModes) {
+  ScratchFolder dir;
+  Generate(dir, "--mode TE21 --component all --points 41 --rotation 17 --out te");
+  const BatchRun all = RunBatchIn(dir.path(), "--identify te.hz");
+  ASSERT_EQ(all.exit_code, 0) << all.err;
+  EXPECT_EQ(all.out.substr(0, 11), "TE21 1.000\n");
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 3);
+  std::filesystem::copy_file(dir.path() / "te.ex", dir.path() / "field.dat");
+  const BatchRun named = RunBatchIn(dir.path(), "--identify field.dat --component ex");
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(named.out.substr(0, 11), "TE21 1.000\n");
+}
+
+TEST(BatchAnalysisTest, RefusalsNameWhatIsWrong) {
+  ScratchFolder dir;
+  Generate(dir, "--mode TE11 --component ex --points 21 --out a.ex");
+  Generate(dir, "--mode TE11 --component ex --points 11 --out small.ex");
+  dir.Write("field.dat", "1,1\r\n0,0\r\n");
+  const struct {
+    const char* name;
+    const char* args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"grids of two sizes", "--compare a.ex small.ex", 1,
+       "qbem-batch: Cannot compare \"a.ex\" (21 x 21 points) with \"small.ex\" (11 x 11 points): the two "
+       "fields "
+       "must have grids of the same size\n"},
+      {"no second field", "--compare a.ex", 2,
+       "qbem-batch: --compare \"a.ex\" needs the field B to compare it with; usage: qbem-batch RUN.plc|FIELD "
+       "[options]\n"},
+      {"a component that is none", "--identify a.ex --component ew", 2,
+       "qbem-batch: --component needs one of ex, ey, ez, hx, hy, hz, not \"ew\"; usage: qbem-batch "
+       "RUN.plc|FIELD "
+       "[options]\n"},
+      {"no component from the name", "--identify field.dat", 1,
+       "qbem-batch: The component of \"field.dat\" does not follow from its extension: give it with "
+       "--component "
+       "ex|ey|ez|hx|hy|hz\n"},
+      {"a radius that is none", "--identify a.ex --radius 0", 2,
+       "qbem-batch: --radius needs a positive number of grid units, not \"0\"; usage: qbem-batch "
+       "RUN.plc|FIELD "
+       "[options]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun run = RunBatchIn(dir.path(), c.args);
+    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace qbem
+
+#endif
