@@ -354,8 +354,11 @@ class Run {
       } else {
         ProjectGrid(s_);
       }
+      // The XY data file's later writing shares the run's copy of the field rather than reading
+      // the session's, which the caller may change before the file is finished.
+      if (xy != nullptr && c_.Check10 == 1 && !map_field_) map_field_ = ShareMapField(s_);
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr,
-                    search.get());
+                    search.get(), map_field_);
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();

@@ -87,9 +87,11 @@ class ExportsInFlight {
 
 // Overview, but returning as soon as the pictures and labels are in the windows, while the export
 // files are still being finished: a caller that has more to do with the run's pictures (qbem-batch
-// paints them) does it meanwhile, and waits before it writes anything of its own. Hooks' Wrote is
-// called on the exports' thread. Unlike Overview's, the windows then show this run even when
-// Wait() throws: for a caller that ends on that failure.
+// paints them) does it meanwhile, and waits before it writes anything of its own. What the files
+// still need they hold themselves, so the caller may change the session meanwhile (run another
+// Overview, read another field, turn the view): the files are those of this run. The hooks must
+// outlive Wait(): their Wrote is called on the exports' thread. Unlike Overview's, the windows then
+// show this run even when Wait() throws: for a caller that ends on that failure.
 ExportsInFlight OverviewCommittingLater(Session& session, const Controls& controls, Figures& figures,
                                         OverviewMode mode, OverviewHooks* hooks);
 

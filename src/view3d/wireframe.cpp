@@ -33,12 +33,15 @@
 // XY data file. LineCount counts every record at once as the picture is drawn; the records
 // themselves go to the file on its own thread (XYDataFile::WriteLater), the whole segments as runs
 // of the point grid whose points the file's formatting threads project again, with the same
-// expressions, from the field the run leaves as it is until the file is finished.
+// expressions, from a copy of the field that the writing holds itself (the run's shared copy of
+// ZData, or one of its own): nothing the writing reads belongs to the caller, who may read
+// another field or project another view before the file is finished.
 
 #include "view3d/wireframe.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/map_description.h"
 #include "core/number.h"
 #include "core/parallel_for.h"
 #include "core/view_transform.h"
@@ -70,20 +74,28 @@ namespace {
 
 // Where the segments of one call go: the picture fetched once, and the open XY data file when
 // this layout writes to it.
-struct Target {
+// The layout's place of a projected point in the XY data file, as plain values, so that a later
+// writing can keep a copy of its own.
+struct WrittenPlace {
   FigureMode layout = FigureMode::kNone;
-  Picture* picture = nullptr;
-  XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
-  Session* session = nullptr;
   double half_plot_min = 0;
-  uint32_t grid = 0;      // the picture's point grid of this wireframe (DrawWireframe only)
-  uint32_t points_y = 0;  // its stride along i
+  uint32_t points_y = 0;  // the stride along i of the picture's point grid
 
   // The layout's point for the XY data file of a projected point; the picture draws it at (x, -y).
   std::pair<double, double> Written(double sx, double sy) const {
     if (layout == FigureMode::kOne) return {sx / 2, half_plot_min + sy / 2};
     return {sx, sy};
   }
+};
+
+struct Target {
+  WrittenPlace place;
+  Picture* picture = nullptr;
+  XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
+  Session* session = nullptr;
+  uint32_t grid = 0;  // the picture's point grid of this wireframe (DrawWireframe only)
+
+  std::pair<double, double> Written(double sx, double sy) const { return place.Written(sx, sy); }
   PicturePoint Drawn(double sx, double sy) const {
     const auto [x, y] = Written(sx, sy);
     return {static_cast<float>(x), static_cast<float>(-y)};
@@ -102,6 +114,7 @@ struct Target {
   }
   // Draws the `count` whole segments from grid point (i, j) on in `direction` at once.
   void DrawWholeRun(int i, int j, SegmentDirection direction, uint32_t count) const {
+    const uint32_t points_y = place.points_y;
     const uint32_t from = static_cast<uint32_t>(i - 1) * points_y + static_cast<uint32_t>(j - 1);
     picture->GridSegments(grid, from, direction == SegmentDirection::kWriteI ? points_y : 1, count,
                           kWireframeColour);
@@ -126,8 +139,7 @@ void WriteWholeRun(XYDataFile::LaterLines& out, const XYPointSource& source, uin
   out.WriteSegmentRun(source, from, direction == SegmentDirection::kWriteI ? points_y : 1, count);
 }
 
-// The projected point of grid point (i, j), as ProjectGrid projects it; holds what it reads, so
-// that a later writing of the XY data file can use it after the drawing has returned.
+// The projected point of grid point (i, j), as ProjectGrid projects it, from the grids it names.
 struct GridProjection {
   const double* grid_x;
   const double* grid_y;
@@ -140,28 +152,73 @@ struct GridProjection {
   }
 };
 
-// ProjectedX/ProjectedY of grid point (i, j).
-struct StoredProjection {
-  const double* x;
-  const double* y;
-  std::size_t stride;
-  std::pair<double, double> operator()(int i, int j) const {
-    const std::size_t at = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
-    return {x[at], y[at]};
+// What a later writing of the XY data file projects its grid points from, held by the writing
+// itself: copies of GridX and GridY, and ZData as the run's shared copy of the sampled field
+// (which nothing changes once made) or as a copy of its own. The caller may read another field or
+// project another view before the file is finished; the records stay those of this drawing.
+class FieldCopy {
+ public:
+  FieldCopy(const Session& session, std::shared_ptr<const MapField> shared, const ViewTransform& view)
+      : grid_x_(session.GridX.data(), session.GridX.data() + session.GridX.upper() + 1),
+        grid_y_(session.GridY.data(), session.GridY.data() + session.GridY.upper() + 1),
+        field_(Covers(shared.get(), session.ZData) ? std::move(shared) : CopyOf(session.ZData)),
+        project_{grid_x_.data(), grid_y_.data(), field_->z.data(), field_->z.stride(), view} {}
+  FieldCopy(const FieldCopy&) = delete;
+  FieldCopy& operator=(const FieldCopy&) = delete;
+  std::pair<double, double> operator()(int i, int j) const { return project_(i, j); }
+
+ private:
+  static bool Covers(const MapField* shared, const Grid2D<double>& z) {
+    return shared != nullptr && shared->z.upper_i() == z.upper_i() && shared->z.stride() == z.stride();
   }
+  static std::shared_ptr<const MapField> CopyOf(const Grid2D<double>& z) {
+    auto field = std::make_shared<MapField>();
+    field->z = z;
+    return field;
+  }
+
+  std::vector<double> grid_x_, grid_y_;
+  std::shared_ptr<const MapField> field_;
+  GridProjection project_;  // into the copies above
 };
 
+// ProjectedX/ProjectedY as a plain wireframe drew them, copied for a later writing: only for a
+// projection that is not the one of the field and the view (a caller set it by hand).
+class ProjectionCopy {
+ public:
+  ProjectionCopy(const Grid2D<double>& x, const Grid2D<double>& y) : x_(x), y_(y) {}
+  std::pair<double, double> operator()(int i, int j) const { return {x_(i, j), y_(i, j)}; }
+
+ private:
+  Grid2D<double> x_, y_;
+};
+
+// Whether ProjectedX/ProjectedY hold, bit for bit, what `projection` gives every sampled point.
+bool ProjectionIs(const Session& session, const SampledGrid& grid, const GridProjection& projection) {
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  for (int i = 1; i <= grid.points_x; ++i) {
+    for (int j = 1; j <= grid.points_y; ++j) {
+      const auto [sx, sy] = projection(i, j);
+      if (!same(sx, session.ProjectedX(i, j)) || !same(sy, session.ProjectedY(i, j))) return false;
+    }
+  }
+  return true;
+}
+
 // The written points of the grid points, numbered as the point grid numbers them, for the XY data
-// file's runs of whole segments: `project(i, j)` is the projected point the drawing gives grid
-// point (i, j), so the runs' records hold the values a record per segment would. It keeps a copy
-// of the layout and reads the grids that `project` names, which the run leaves as they are until
-// its files are finished.
-template <typename Project>
+// file's runs of whole segments: `Projection` (FieldCopy or ProjectionCopy) holds what it reads
+// and gives the projected point the drawing gave grid point (i, j), so the runs' records hold the
+// values a record per segment would.
+template <typename Projection>
 class WrittenGridPoints final : public XYPointSource {
  public:
-  WrittenGridPoints(const Target& target, Project project) : target_(target), project_(project) {}
+  template <typename... Args>
+  explicit WrittenGridPoints(const WrittenPlace& place, Args&&... args)
+      : place_(place), project_(std::forward<Args>(args)...) {}
   void WrittenPoints(uint32_t first, uint32_t stride, uint32_t count, double* out) const override {
-    const uint32_t points_y = target_.points_y;
+    const uint32_t points_y = place_.points_y;
     int i = static_cast<int>(first / points_y) + 1;
     int j = static_cast<int>(first % points_y) + 1;
     // A run goes along j (stride 1) or along i (stride PointsY; with one point per column only
@@ -169,7 +226,7 @@ class WrittenGridPoints final : public XYPointSource {
     const bool along_i = stride == points_y;
     for (uint32_t k = 0; k < count; ++k) {
       const auto [sx, sy] = project_(i, j);
-      const auto [x, y] = target_.Written(sx, sy);
+      const auto [x, y] = place_.Written(sx, sy);
       out[2 * k] = x;
       out[2 * k + 1] = y;
       if (along_i) {
@@ -181,8 +238,8 @@ class WrittenGridPoints final : public XYPointSource {
   }
 
  private:
-  Target target_;
-  Project project_;
+  WrittenPlace place_;
+  Projection project_;
 };
 
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
@@ -196,11 +253,11 @@ FigureMode ChooseLayout(const Controls& controls, int figure_number) {
 Target MakeTarget(FigureMode layout, Session& session, const Controls& controls, PictureTargets& figures,
                   XYDataFile* xy) {
   Target target;
-  target.layout = layout;
+  target.place.layout = layout;
   target.picture = &figures.WireframePicture(layout, session.FigureNumber);
   if (controls.Check10 == 1 && layout != FigureMode::kSix) target.xy = xy;
   target.session = &session;
-  target.half_plot_min = session.PlotMin / 2;
+  target.place.half_plot_min = session.PlotMin / 2;
   return target;
 }
 
@@ -212,7 +269,8 @@ struct ClipContext {
   double bisection_steps;
 };
 
-void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) {
+void DrawPlain(const Session& session, const SampledGrid& grid, const ViewTransform& view,
+               std::shared_ptr<const MapField> field, Target& target) {
   const Grid2D<double>& px = session.ProjectedX;
   const Grid2D<double>& py = session.ProjectedY;
   std::vector<PicturePoint> points(static_cast<std::size_t>(grid.points_x) * grid.points_y);
@@ -234,10 +292,19 @@ void DrawPlain(const Session& session, const SampledGrid& grid, Target& target) 
   // The XY data file gets the same segments in the same order, line after line, on a thread of
   // its own while the run goes on.
   target.CountRecords(double(grid.points_x) * segments_y + double(grid.points_y) * segments_x);
-  const auto source = std::make_shared<const WrittenGridPoints<StoredProjection>>(
-      target, StoredProjection{px.data(), py.data(), px.stride()});
+  // The writing projects the points again from its own copy of the field, with the expressions
+  // that gave ProjectedX/ProjectedY; a projection set some other way is copied instead.
+  const GridProjection projection{session.GridX.data(), session.GridY.data(), session.ZData.data(),
+                                  session.ZData.stride(), view};
+  std::shared_ptr<const XYPointSource> source;
+  if (ProjectionIs(session, grid, projection)) {
+    source =
+        std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, session, std::move(field), view);
+  } else {
+    source = std::make_shared<const WrittenGridPoints<ProjectionCopy>>(target.place, px, py);
+  }
   const int points_x = grid.points_x, points_y = grid.points_y;
-  const uint32_t stride = target.points_y;
+  const uint32_t stride = target.place.points_y;
   target.xy->WriteLater(
       [source, points_x, points_y, stride, segments_x, segments_y](XYDataFile::LaterLines& out) {
         for (int i = 1; i <= points_x; ++i)
@@ -354,7 +421,7 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 // hidden end cost much (each bisection round tests a line of sight), and a turned view has
 // thousands of them. The lines along j also fill the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
-                 int thread_count, std::vector<float>* line_heights) {
+                 int thread_count, std::vector<float>* line_heights, std::shared_ptr<const MapField> field) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
@@ -439,18 +506,19 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   // The XY data file gets the same segments in the same order on a thread of its own, while the
   // run goes on to paint; each line's list goes back once it is written.
   target.CountRecords(records);
-  const auto source = std::make_shared<const WrittenGridPoints<GridProjection>>(target, projected);
+  const auto source =
+      std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, session, std::move(field), view);
   target.xy->WriteLater(
-      [source, lines = std::move(bands), written = target, px](XYDataFile::LaterLines& out) mutable {
+      [source, lines = std::move(bands), place = target.place, px](XYDataFile::LaterLines& out) mutable {
         for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
           WalkLine(
               lines[static_cast<std::size_t>(k)], k, px,
               [&](int i, int j, SegmentDirection direction, uint32_t count) {
-                WriteWholeRun(out, *source, written.points_y, i, j, direction, count);
+                WriteWholeRun(out, *source, place.points_y, i, j, direction, count);
               },
               [&](int, int, SegmentDirection, const ClippedPiece& piece) {
-                const auto [x1, y1] = written.Written(piece.sx1, piece.sy1);
-                const auto [x2, y2] = written.Written(piece.sx2, piece.sy2);
+                const auto [x1, y1] = place.Written(piece.sx1, piece.sy1);
+                const auto [x2, y2] = place.Written(piece.sx2, piece.sy2);
                 out.WriteSegmentRecord(x1, y1, x2, y2);
               });
           lines[static_cast<std::size_t>(k)] = ClippedLine{};  // written: its memory goes back at once
@@ -461,7 +529,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 }  // namespace
 
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count, std::vector<float>* line_heights, const SightlineSearch* search) {
+                   int thread_count, std::vector<float>* line_heights, const SightlineSearch* search,
+                   std::shared_ptr<const MapField> field) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -475,16 +544,16 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
   Target target = MakeTarget(layout, session, controls, figures, xy);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
-  target.points_y = static_cast<uint32_t>(grid.points_y);
+  target.place.points_y = static_cast<uint32_t>(grid.points_y);
+  const ViewTransform view(session, session.HeightFactor);
   if (!hidden_line) {
-    DrawPlain(session, grid, target);
+    DrawPlain(session, grid, view, std::move(field), target);
     return;
   }
   std::optional<SightlineSearch> own;
   if (search == nullptr) search = &own.emplace(session, grid, true);
-  const ViewTransform view(session, session.HeightFactor);
   DrawClipped(session, grid, {target, *search, view, session.VisibilityTable, session.BisectionSteps}, target,
-              thread_count, line_heights);
+              thread_count, line_heights, std::move(field));
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,

@@ -2,9 +2,11 @@
 // The 3D wireframe: DrawWireframe and DrawClippedSegment.
 
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "core/controls.h"
+#include "core/map_description.h"
 #include "core/picture.h"
 #include "core/session.h"
 #include "export/xy_data_file.h"
@@ -22,13 +24,15 @@ class SightlineSearch;
 // their order, are the same for every thread count. When line_heights is not null, appends for
 // every line it draws (the pieces Hidden Line clipped) the height of ZData at the middle of the
 // piece along its grid line, for painting the wireframe coloured by height.
-// The records go to the XY data file on a thread of the file's own while the caller goes on: the
-// field, the grid and (without Hidden Line) the projection must stay as they are until the file
-// is finished or dropped, as the Overview leaves them until it closes its files.
+// The records go to the XY data file on a thread of the file's own while the caller goes on. That
+// writing holds what it reads (the clipped lines, copies of GridX and GridY, ZData, the view), so
+// the caller may read another field or project another view before the file is finished: the
+// records are those of this drawing. `field`, when not null, is the run's shared copy of this
+// ZData (ShareMapField), which the writing then shares instead of copying ZData itself.
 // `search`, when not null, is the one that ComputeVisibility kept for this grid, field and view.
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count = 0, std::vector<float>* line_heights = nullptr,
-                   const SightlineSearch* search = nullptr);
+                   const SightlineSearch* search = nullptr, std::shared_ptr<const MapField> field = nullptr);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).

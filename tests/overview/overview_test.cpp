@@ -638,6 +638,39 @@ TEST_F(OverviewTest, ACommitLeftForLaterPutsTheSameFiles) {
   }
 }
 
+// The files a run leaves to finish after it returns are those of that run, whatever the caller
+// does before Wait: here a display run of another field at another view, which reads a new ZData
+// and projects anew while the first run's wireframe records are still being written.
+TEST_F(OverviewTest, ARunBeforeWaitLeavesTheFilesOfTheRunLeftForLater) {
+  const std::string sample = (fs::path(QBEM_SAMPLES_DIR) / "te11.ex").string();
+  for (int hidden : {0, 1}) {
+    SCOPED_TRACE(hidden ? "Hidden Line" : "plain");
+    c_.txtInputFileName = sample;
+    c_.txtDataXY = "61";
+    c_.txtAzimuthal = "225";
+    c_.chkHiddenLine = hidden;
+    c_.Check10 = 1;
+    Select(1);
+    Run(OverviewMode::kExporting);
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : FilesIn(out_)) expected[name] = ReadAll(out_ / name);
+    for (const std::string& name : FilesIn(out_)) fs::remove(out_ / name);
+
+    EnterBoxes();
+    ExportsInFlight exports =
+        OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
+    UseGrid(21);
+    c_.txtAzimuthal = "30";
+    Run(OverviewMode::kDisplay);
+    exports.Wait();
+    std::map<std::string, std::string> got;
+    for (const std::string& name : FilesIn(out_)) got[name] = ReadAll(out_ / name);
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(got[name] == bytes) << name << " differs";
+    for (const std::string& name : FilesIn(out_)) fs::remove(out_ / name);
+  }
+}
+
 // The last bytes of the XY data file reach it only while the commit goes on after the run: the
 // same run again under a file size limit just short of its file fails in Wait, and the old files stay.
 TEST_F(OverviewTest, AWriteFailureOfACommitLeftForLaterIsThrownByWait) {
