@@ -121,11 +121,12 @@ void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions
 
 class BatchHooks : public qbem::OverviewHooks {
  public:
-  BatchHooks(int threads, bool gnuplot, bool view_options, bool colour_by_level)
+  BatchHooks(int threads, bool gnuplot, bool view_options, bool colour_by_level, qbem::FieldView view)
       : threads_(threads),
         gnuplot_(gnuplot),
         view_options_(view_options),
-        colour_by_level_(colour_by_level) {}
+        colour_by_level_(colour_by_level),
+        view_(view) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
   bool WritesGnuplotScripts() const override { return gnuplot_; }
@@ -133,12 +134,14 @@ class BatchHooks : public qbem::OverviewHooks {
   bool DescribesMaps() const override { return view_options_; }
   // Only a wireframe coloured by height reads its description.
   bool DescribesWireframes() const override { return colour_by_level_; }
+  qbem::FieldView FieldViewOfRun() const override { return view_; }
 
  private:
   int threads_;
   bool gnuplot_;
   bool view_options_;
   bool colour_by_level_;
+  qbem::FieldView view_;
 };
 
 }  // namespace
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     // The run returns with its export files still being finished on a thread of their own; the
     // pictures are painted meanwhile, and everything else waits for them.
-    BatchHooks hooks(threads, options.gnuplot, !options.view.empty(), ColoursWireframes(options.view));
+    BatchHooks hooks(threads, options.gnuplot, !options.view.empty(), ColoursWireframes(options.view),
+                     qbem::FieldView{options.phase});
     qbem::ExportsInFlight exports;
     const auto overview_failed = [&](const qbem::Error& e) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());

@@ -31,6 +31,15 @@ std::string NumberText(std::string_view option, std::string_view value) {
   return std::string(value);
 }
 
+// An angle in degrees, any finite plain number.
+double Degrees(std::string_view option, std::string_view value) {
+  const PlainNumber number = ParsePlainNumber(value);
+  if (number.status != PlainNumberStatus::kOk) {
+    throw UsageError(std::string(option) + " needs an angle in degrees, not " + QuoteForMessage(value));
+  }
+  return number.value;
+}
+
 template <typename Edit>
 void Add(BatchOptions& o, int stage, Edit edit) {
   o.edits.push_back(ControlEdit{stage, std::move(edit)});
@@ -103,6 +112,8 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 1); }},
     Option{"--no-hidden", "", "draw every line of the wireframe",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
+    Option{"--phase", "DEG", "phase of the cycle in degrees: \"Real part\" shows Re(E e^{j DEG}) (0)",
+           [](BatchOptions& o, std::string_view v) { o.phase = Degrees("--phase", v); }},
     Option{"--figures", "1|2|6", "the figure windows drawn (frame \"Drawing\"; 2)",
            [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); }},
     Option{"--contour-only", "",

@@ -42,6 +42,7 @@ struct BatchOptions {
   std::string identify;   // --identify FIELD: name the mode of FIELD
   std::string component;  // --component: the component of the field to name ("" = from its extension)
   double radius = 0;      // --radius: the guide's radius in grid units (0 = the inscribed circle)
+  double phase = 0;       // phase of the cycle that "Real part" shows, degrees (a view setting)
   bool help = false;      // print the options and stop
   bool version = false;   // print the version and stop
 };

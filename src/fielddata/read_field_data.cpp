@@ -26,6 +26,10 @@
 //          stay in dB; needs ZMax != 0 and LowerCutoff != 0.
 //   any other pair leaves the data as they are. The dB conversion is 20 log10 for every quantity.
 // A transformation or a level count that leaves the range of numbers is refused, never drawn.
+//
+// Phase. "Real part" at a phase phi other than 0 is Re(E e^{j phi}) = re cos phi - im sin phi of
+// every full-grid point (core/phase.h), from both halves of each pair, before the sampling; at
+// phase 0 only the real halves are read, as always, so the values are the real parts themselves.
 
 #include "fielddata/read_field_data.h"
 
@@ -228,9 +232,20 @@ bool AllFinite(const Grid2D<double>& z, int points_x, int points_y) {
   return finite.load();
 }
 
+// re (in `re`) becomes Re(E e^{j phi}) at every full-grid point.
+void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn turn) {
+  ParallelRanges(1, n + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      double* to = &re(static_cast<std::size_t>(i), 0);
+      const double* from = &im(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= n; ++j) to[j] = FieldAtPhase(to[j], from[j], turn);
+    }
+  });
+}
+
 }  // namespace
 
-void ReadFieldData(Session& session, const Controls& controls) {
+void ReadFieldData(Session& session, const Controls& controls, const FieldView& view) {
   const Settings s = ReadSettings(session, controls);
   const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
   const int n = s.n;
@@ -245,10 +260,18 @@ void ReadFieldData(Session& session, const Controls& controls) {
   Grid2D<double> full_data;
   {
     const FieldFileText text = ReadFieldFileText(path);
-    if (IsNpyData(text)) {
-      ParseNpyFieldData(text, path, n, n, s.quantity, full_data);
-    } else {
-      ParseFieldData(text, path, n, n, s.quantity, full_data);
+    const auto parse = [&](FieldQuantity quantity, Grid2D<double>& into) {
+      if (IsNpyData(text)) {
+        ParseNpyFieldData(text, path, n, n, quantity, into);
+      } else {
+        ParseFieldData(text, path, n, n, quantity, into);
+      }
+    };
+    parse(s.quantity, full_data);
+    if (s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees)) {
+      Grid2D<double> imaginary;
+      parse(FieldQuantity::kImaginaryPart, imaginary);
+      TurnToPhase(full_data, imaginary, n, PhaseTurnOf(view.phase_degrees));
     }
   }
 

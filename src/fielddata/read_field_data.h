@@ -2,13 +2,15 @@
 // ReadFieldData: reads the field data file named in txtInputFileName with the settings of the
 // main window's boxes, and leaves in the Session the sampled grid of the chosen quantity, its
 // extremes, contour levels and plot range. On any error it throws Error and leaves the Session's
-// previous grid and results as they were.
+// previous grid and results as they were. `view` says at which phase of its cycle the quantity
+// "Real part" is taken (core/phase.h); at phase 0 it is the real part itself.
 
 #include "core/controls.h"
+#include "core/phase.h"
 #include "core/session.h"
 
 namespace qbem {
 
-void ReadFieldData(Session& session, const Controls& controls);
+void ReadFieldData(Session& session, const Controls& controls, const FieldView& view = {});
 
 }  // namespace qbem

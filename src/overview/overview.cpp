@@ -280,9 +280,9 @@ class RunPictures final : public PictureTargets {
 // ---- keeping the field read ---------------------------------------------------------------------
 
 // What the field held in the session depends on: the file with its size and modification time,
-// and every box, check box and option the reading takes besides the view angles. Empty when the
-// file cannot be looked at (the read then says why).
-std::string FieldReadKey(const Session& s, const Controls& c) {
+// and every box, check box and option the reading takes besides the view angles, and the phase.
+// Empty when the file cannot be looked at (the read then says why).
+std::string FieldReadKey(const Session& s, const Controls& c, const FieldView& view) {
   std::error_code error;
   const std::filesystem::path path(ResolveBoxPath(c.txtInputFileName, s.BaseFolder));
   const auto size = std::filesystem::file_size(path, error);
@@ -298,6 +298,7 @@ std::string FieldReadKey(const Session& s, const Controls& c) {
   key += '\n' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
   key += ' ' + NumberToText(s.Normalization) + ' ' + NumberToText(s.DBTransformation);
   for (bool option : {c.Option3, c.Option4, c.Option5, c.Option6}) key += option ? '1' : '0';
+  key += ' ' + NumberToText(FoldedPhase(view.phase_degrees));
   return key;
 }
 
@@ -580,12 +581,13 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
   RunPictures pictures(figures);
   std::optional<Run> run;
   try {
-    const std::string field_key = FieldReadKey(s, c);
+    const FieldView view = h.FieldViewOfRun();
+    const std::string field_key = FieldReadKey(s, c, view);
     const bool keep =
         h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
     if (!keep) {
       s.FieldReadKey.clear();
-      ReadFieldData(s, c);
+      ReadFieldData(s, c, view);
       s.FieldReadKey = field_key;
     }
     s.BisectionSteps = 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/controls.h"
+#include "core/phase.h"
 #include "core/session.h"
 #include "io/stem_lock.h"
 #include "overview/figures.h"
@@ -33,6 +34,8 @@ class OverviewHooks {
   // and modification time) and every setting the reading depends on are unchanged: only the view
   // angles differ, as while the user turns a wireframe. The pictures are the same as after a read.
   virtual bool ReuseReadField() const { return false; }
+  // The view settings of the field the run reads (core/phase.h): the phase that "Real part" shows.
+  virtual FieldView FieldViewOfRun() const { return {}; }
   // Whether each XY data file gets a gnuplot script beside it (export/gnuplot_script.h): only
   // when the user asked for them (qbem-batch --gnuplot, the viewer's check box in Export Data);
   // otherwise a run writes the system's own files alone.

@@ -103,6 +103,41 @@ TEST_F(ReadFieldDataTest, QuantitiesAndSettingsComeFromTheBoxes) {
   EXPECT_FALSE(session.ImagPart.allocated());
 }
 
+// "Real part" at a phase is re cos phi - im sin phi of every point: at 0 the real parts themselves,
+// at the quarter turns the other half of the pair exactly.
+TEST_F(ReadFieldDataTest, RealPartAtAPhaseTurnsEachPairThroughTheCycle) {
+  const auto field = [](int i, int j) { return std::pair{1000.0 * i - j, 0.5 * i + j}; };
+  UseField(3, field);
+  SelectQuantity(4);
+  const struct {
+    const char* name;
+    double degrees;
+    std::function<double(double, double)> expected;
+  } cases[] = {
+      {"0", 0, [](double re, double) { return re; }},
+      {"360", 360, [](double re, double) { return re; }},
+      {"90", 90, [](double, double im) { return -im; }},
+      {"180", 180, [](double re, double) { return -re; }},
+      {"-90", -90, [](double, double im) { return im; }},
+      {"30", 30, [](double re, double im) { return re * std::cos(M_PI / 6) - im * std::sin(M_PI / 6); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadFieldData(session, controls, FieldView{c.degrees});
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        const auto [re, im] = field(i, j);
+        const double expected = c.expected(re, im);
+        EXPECT_EQ(session.ZData(i, j), expected) << i << "," << j;
+      }
+    }
+  }
+  // The phase turns the real part only: the other quantities stay what they are.
+  SelectQuantity(5);
+  ReadFieldData(session, controls, FieldView{90});
+  EXPECT_EQ(session.ZData(2, 3), 4);
+}
+
 TEST_F(ReadFieldDataTest, PlotRangeIsTheRoundedHalfWidthPlusThree) {
   const struct {
     int n;
