@@ -37,12 +37,12 @@ struct BatchOptions {
   std::string save_plc;            // write the run's settings as a parameter file, when not empty
   std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
   bool gnuplot = false;            // a gnuplot script beside each XY data file
+  double phase = 0;                // phase of the cycle that "Real part" shows, degrees (a view setting)
   // The analyses of whole fields, which run instead of the Overview (app/batch_analysis.h).
   std::string compare;    // --compare A: compare A with the input B
   std::string identify;   // --identify FIELD: name the mode of FIELD
   std::string component;  // --component: the component of the field to name ("" = from its extension)
   double radius = 0;      // --radius: the guide's radius in grid units (0 = the inscribed circle)
-  double phase = 0;       // phase of the cycle that "Real part" shows, degrees (a view setting)
   bool help = false;      // print the options and stop
   bool version = false;   // print the version and stop
 };
