@@ -77,45 +77,71 @@ constexpr Choice kQuantities[] = {{"amplitude", OptionButton::Option3},
 constexpr Choice kFigures[] = {
     {"1", OptionButton::Option9}, {"2", OptionButton::Option1}, {"6", OptionButton::Option2}};
 
+// The start-up values the help lines quote, as the controls' lists give them.
+std::string Quoted(std::string_view caption) {
+  return "\"" + std::string(caption) + "\"";
+}
+std::string StartOf(TextBox box) {
+  return std::string(StartText(box));
+}
+std::string StartOf(CheckBox box) {
+  return Quoted(ControlCaption(box)) + "; " + (StartState(box) == 1 ? "on" : "off");
+}
+std::string StartOf(std::string_view frame_caption, std::span<const Choice> choices) {
+  for (const Choice& c : choices) {
+    if (SelectedAtStart(c.button)) return "frame " + Quoted(frame_caption) + "; " + std::string(c.word);
+  }
+  return "frame " + Quoted(frame_caption);
+}
+
 const std::array kOptions = {
     // The controls of the main window, for a field data file (or over a parameter file's settings).
-    Option{"--quantity", "Q", "amplitude, real, imaginary or intensity (frame \"View\"; amplitude)",
-           [](BatchOptions& o, std::string_view v) { Choose(o, "--quantity", v, kQuantities); }},
-    Option{"--normalize", "", "divide by the largest value (\"Normalization\"; on)",
-           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 1); }},
+    Option{"--quantity", "Q", "amplitude, real, imaginary or intensity",
+           [](BatchOptions& o, std::string_view v) { Choose(o, "--quantity", v, kQuantities); },
+           [] { return StartOf("View", kQuantities); }},
+    Option{"--normalize", "", "divide by the largest value",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 1); },
+           [] { return StartOf(CheckBox::chkNormalization); }},
     Option{"--no-normalize", "", "do not normalise",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkNormalization, 0); }},
-    Option{"--db", "CUTOFF", "convert to dB with this lower cutoff in dB (\"dB Transformation\"; off)",
+    Option{"--db", "CUTOFF", "convert to dB with this lower cutoff in dB",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtLowerCutoff, NumberText("--db", v));
              SetCheck(o, CheckBox::chkDBTransformation, 1);
-           }},
+           },
+           [] { return StartOf(CheckBox::chkDBTransformation); }},
     Option{"--no-db", "", "no dB conversion",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkDBTransformation, 0); }},
-    Option{"--azimuth", "DEG", "view azimuth in degrees (225)",
+    Option{"--azimuth", "DEG", "view azimuth in degrees",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtAzimuthal, NumberText("--azimuth", v));
-           }},
-    Option{"--elevation", "DEG", "view elevation in degrees (45)",
+           },
+           [] { return StartOf(TextBox::txtAzimuthal); }},
+    Option{"--elevation", "DEG", "view elevation in degrees",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtElevation, NumberText("--elevation", v));
-           }},
-    Option{"--height", "FACTOR", "height factor of the wireframe (10)",
+           },
+           [] { return StartOf(TextBox::txtElevation); }},
+    Option{"--height", "FACTOR", "height factor of the wireframe",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtHeightFactor, NumberText("--height", v));
-           }},
-    Option{"--interval", "STEP", "contour interval (0.1)",
+           },
+           [] { return StartOf(TextBox::txtHeightFactor); }},
+    Option{"--interval", "STEP", "contour interval",
            [](BatchOptions& o, std::string_view v) {
              SetText(o, TextBox::txtContour, NumberText("--interval", v));
-           }},
-    Option{"--hidden", "", "remove hidden lines from the wireframe (\"Hidden Line\"; off)",
-           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 1); }},
+           },
+           [] { return StartOf(TextBox::txtContour); }},
+    Option{"--hidden", "", "remove hidden lines from the wireframe",
+           [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 1); },
+           [] { return StartOf(CheckBox::chkHiddenLine); }},
     Option{"--no-hidden", "", "draw every line of the wireframe",
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
     Option{"--phase", "DEG", "phase of the cycle in degrees: \"Real part\" shows Re(E e^{j DEG}) (0)",
            [](BatchOptions& o, std::string_view v) { o.phase = Degrees("--phase", v); }},
-    Option{"--figures", "1|2|6", "the figure windows drawn (frame \"Drawing\"; 2)",
-           [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); }},
+    Option{"--figures", "1|2|6", "the figure windows drawn",
+           [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); },
+           [] { return StartOf("Drawing", kFigures); }},
     Option{"--contour-only", "",
            "\"2D Contour\": view from above (180/90) with two figures, as the window does",
            [](BatchOptions& o, std::string_view) {
@@ -125,8 +151,9 @@ const std::array kOptions = {
              });
            }},
     Option{
-        "--step", "N", "sampling step of the grid (1)",
-        [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtStepXY, NumberText("--step", v)); }},
+        "--step", "N", "sampling step of the grid",
+        [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtStepXY, NumberText("--step", v)); },
+        [] { return StartOf(TextBox::txtStepXY); }},
     Option{
         "--output", "STEM", "output stem of the export files (from FIELD as Find File Name makes it)",
         [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtOutputFileName, std::string(v)); }},
@@ -242,7 +269,9 @@ std::string HelpText() {
   for (const Option& option : kOptions) {
     std::string head(option.name);
     if (!option.argument.empty()) head.append(" ").append(option.argument);
-    text.append("  ").append(head).append(width - head.size() + 2, ' ').append(option.help).append("\n");
+    text.append("  ").append(head).append(width - head.size() + 2, ' ').append(option.help);
+    if (option.start != nullptr) text.append(" (").append(option.start()).append(")");
+    text.append("\n");
   }
   return text;
 }

@@ -59,6 +59,9 @@ struct Option {
   std::string_view help;      // one line
   // Sets what the option stands for; `value` is empty for a switch. Throws UsageError on a bad value.
   void (*apply)(BatchOptions& options, std::string_view value);
+  // The control the option sets and its start-up value, for the help line's brackets (read from
+  // the controls' lists, core/controls.h); null when the option sets no control of its own.
+  std::string (*start)() = nullptr;
 };
 
 std::span<const Option> OptionTable();

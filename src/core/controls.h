@@ -16,37 +16,43 @@
 
 namespace qbem {
 
-// X(name, label, caption): a text box, the name of the label beside it, and the label's caption.
-#define QBEM_TEXT_BOXES(X)                                                                      \
-  /* Frame2 "EM Data  and Parameter Files" */                                                   \
-  X(txtInputFileName, lblInputFileName, "Input File Name (*.ex etc.)")        /* field data */  \
-  X(txtOutputFileName, lblOutputFileName, "Output File Name (w/o extension)") /* output stem */ \
-  X(txtParameterFileName, lblParameterFileName, "Parameter File Name")        /* Save writes */ \
-  X(txtSubName, lblSubName, "SubName") /* sub name for Make File Name */                        \
-  /* Frame5 "Data /Step Numbers" */                                                             \
-  X(txtDataXY, lblDataXY(0), "Data X,Y") /* grid points per side */                             \
-  X(txtStepXY, lblStepXY(1), "Step X,Y") /* sampling step */                                    \
-  /* Frame7 "Data Transformation" */                                                            \
-  X(txtLowerCutoff, lblLowerCutoff, "Lower Cutoff (-db)")                                       \
-  /* Frame3 "View Parameters" */                                                                \
-  X(txtAzimuthal, lblAzimuthal, "Azimuthal (deg)")                                              \
-  X(txtElevation, lblElevation, "Elevation (deg)")                                              \
-  X(txtHeightFactor, lblHeightFactor, "Height Factor")                                          \
-  X(txtContour, lblContourSpacing, "Contour Interval (Lin/db)")                                 \
-  /* Frame4 "2D Contour for GP" */                                                              \
-  X(txtLegendY, lblLegendY, "Legend Y")                                                         \
-  X(txtLegendX, lblLegendX, "Legend X")                                                         \
-  X(txtReducedRateY, lblReducedRateY, "Scale Y (/point)")                                       \
-  X(txtReducedRateX, lblReducedRateX, "Scale X (/point)")                                       \
-  X(txtRealValueY, lblRealValueY, "Real Value Y(0)")                                            \
-  X(txtRealValueX, lblRealValueX, "Real Value X(0)")
+// The start-up columns: the value Load gives a text box ("" for none) or a check box, and whether
+// an option button is selected when the window is created. Load fills the texts in list order,
+// then the check boxes; the help texts of the command lines quote the same columns.
 
-// X(name, caption): a check box (Frame7's two, Frame3's "Hidden Line", Frame10's "Write").
-#define QBEM_CHECK_BOXES(X)                           \
-  X(chkNormalization, "Normalization by the Maximum") \
-  X(chkDBTransformation, "DB-Transformation")         \
-  X(chkHiddenLine, "Hidden Line")                     \
-  X(Check10, "Write")
+// X(name, label, caption, start): a text box, the name of the label beside it, the label's caption
+// and the text Load puts in the box.
+#define QBEM_TEXT_BOXES(X)                                                                          \
+  /* Frame2 "EM Data  and Parameter Files" */                                                       \
+  X(txtInputFileName, lblInputFileName, "Input File Name (*.ex etc.)", "")        /* field data */  \
+  X(txtOutputFileName, lblOutputFileName, "Output File Name (w/o extension)", "") /* output stem */ \
+  X(txtParameterFileName, lblParameterFileName, "Parameter File Name", "")        /* Save writes */ \
+  X(txtSubName, lblSubName, "SubName", "") /* sub name for Make File Name */                        \
+  /* Frame5 "Data /Step Numbers" */                                                                 \
+  X(txtDataXY, lblDataXY(0), "Data X,Y", "")  /* grid points per side */                            \
+  X(txtStepXY, lblStepXY(1), "Step X,Y", "1") /* sampling step */                                   \
+  /* Frame7 "Data Transformation" */                                                                \
+  X(txtLowerCutoff, lblLowerCutoff, "Lower Cutoff (-db)", "")                                       \
+  /* Frame3 "View Parameters" */                                                                    \
+  X(txtAzimuthal, lblAzimuthal, "Azimuthal (deg)", "225")                                           \
+  X(txtElevation, lblElevation, "Elevation (deg)", "45")                                            \
+  X(txtContour, lblContourSpacing, "Contour Interval (Lin/db)", "0.1")                              \
+  X(txtHeightFactor, lblHeightFactor, "Height Factor", "10")                                        \
+  /* Frame4 "2D Contour for GP" */                                                                  \
+  X(txtLegendY, lblLegendY, "Legend Y", "")                                                         \
+  X(txtLegendX, lblLegendX, "Legend X", "")                                                         \
+  X(txtReducedRateY, lblReducedRateY, "Scale Y (/point)", "1")                                      \
+  X(txtReducedRateX, lblReducedRateX, "Scale X (/point)", "1")                                      \
+  X(txtRealValueY, lblRealValueY, "Real Value Y(0)", "0")                                           \
+  X(txtRealValueX, lblRealValueX, "Real Value X(0)", "0")
+
+// X(name, caption, start): a check box (Frame7's two, Frame3's "Hidden Line", Frame10's "Write")
+// and the state Load gives it.
+#define QBEM_CHECK_BOXES(X)                              \
+  X(chkNormalization, "Normalization by the Maximum", 1) \
+  X(chkDBTransformation, "DB-Transformation", 0)         \
+  X(chkHiddenLine, "Hidden Line", 0)                     \
+  X(Check10, "Write", 0)
 
 // X(name, frame, selected at the start, caption): an option button. Each frame holds one group:
 // Frame6 "View" (Option3..Option6), Frame8 "Dimension" (Option7, Option8) and Frame1 "Drawing"
@@ -65,9 +71,12 @@ namespace qbem {
 #define QBEM_CONTROL_ENUMERATOR(name, ...) name,
 #define QBEM_CONTROL_COUNT(name, ...) +1
 #define QBEM_CONTROL_NAME(name, ...) std::string_view(#name),
-#define QBEM_TEXT_BOX_LABEL(name, label, caption) std::string_view(#label),
-#define QBEM_TEXT_BOX_CAPTION(name, label, caption) std::string_view(caption),
-#define QBEM_CHECK_BOX_CAPTION(name, caption) std::string_view(caption),
+#define QBEM_TEXT_BOX_LABEL(name, label, caption, start) std::string_view(#label),
+#define QBEM_TEXT_BOX_CAPTION(name, label, caption, start) std::string_view(caption),
+#define QBEM_TEXT_BOX_START(name, label, caption, start) std::string_view(start),
+#define QBEM_CHECK_BOX_CAPTION(name, caption, start) std::string_view(caption),
+#define QBEM_CHECK_BOX_START(name, caption, start) start,
+#define QBEM_OPTION_BUTTON_START(name, frame, selected, caption) selected,
 #define QBEM_OPTION_BUTTON_CAPTION(name, frame, selected, caption) std::string_view(caption),
 
 enum class TextBox : uint8_t { QBEM_TEXT_BOXES(QBEM_CONTROL_ENUMERATOR) };
@@ -94,6 +103,11 @@ inline constexpr std::array<std::string_view, kCheckBoxCount> kCheckBoxCaptions{
     QBEM_CHECK_BOXES(QBEM_CHECK_BOX_CAPTION)};
 inline constexpr std::array<std::string_view, kOptionButtonCount> kOptionButtonCaptions{
     QBEM_OPTION_BUTTONS(QBEM_OPTION_BUTTON_CAPTION)};
+inline constexpr std::array<std::string_view, kTextBoxCount> kTextBoxStartTexts{
+    QBEM_TEXT_BOXES(QBEM_TEXT_BOX_START)};
+inline constexpr std::array<int, kCheckBoxCount> kCheckBoxStartStates{QBEM_CHECK_BOXES(QBEM_CHECK_BOX_START)};
+inline constexpr std::array<bool, kOptionButtonCount> kOptionButtonStartStates{
+    QBEM_OPTION_BUTTONS(QBEM_OPTION_BUTTON_START)};
 
 // Every control of a kind, in list order, for loops over all of them.
 template <typename Enum, int N>
@@ -126,6 +140,17 @@ constexpr std::string_view ControlCaption(CheckBox box) {
 }
 constexpr std::string_view ControlCaption(OptionButton button) {
   return kOptionButtonCaptions[static_cast<int>(button)];
+}
+// The start-up columns: what Load puts in a text box ("" for nothing) and a check box, and whether
+// an option button is selected from the start.
+constexpr std::string_view StartText(TextBox box) {
+  return kTextBoxStartTexts[static_cast<int>(box)];
+}
+constexpr int StartState(CheckBox box) {
+  return kCheckBoxStartStates[static_cast<int>(box)];
+}
+constexpr bool SelectedAtStart(OptionButton button) {
+  return kOptionButtonStartStates[static_cast<int>(button)];
 }
 // The name of a text box's label.
 constexpr std::string_view LabelName(TextBox box) {

@@ -44,78 +44,20 @@ void MainWindowCommands::MakeFileNames() {
 }
 
 void MainWindowCommands::Run(Command command) {
-  switch (command) {
-    case Command::kNew:
-      NewParameterFile();
-      break;
-    case Command::kOpen:
-      OpenParameterFile();
-      break;
-    case Command::kSave:
-      SaveParameterFile();
-      break;
-    case Command::kSaveAs:
-      SaveParameterFileAs();
-      break;
-    case Command::kExportData:
-      ExportData();
-      break;
-    case Command::kExit:
-      Exit();
-      break;
-    case Command::kFindFileName:
-      FindInputFile(FindForm::kFull);
-      break;
-    case Command::kFindFileNameToolbar:
-      FindInputFile(FindForm::kToolbar);
-      break;
-    case Command::kMakeFileNames:
-      MakeFileNames();
-      break;
-    case Command::kOverview:
-      Overview(OverviewMode::kDisplay);
-      break;
-    case Command::kExportingOverview:
-      Overview(OverviewMode::kExporting);
-      break;
-    case Command::kHelpContents:
-      HelpContents();
-      break;
-    case Command::kAbout:
-      About();
-      break;
-  }
+#define QBEM_RUN_COMMAND(name, text, call) \
+  case Command::name:                      \
+    call;                                  \
+    break;
+  switch (command) { QBEM_COMMANDS(QBEM_RUN_COMMAND) }
+#undef QBEM_RUN_COMMAND
 }
 
 std::ostream& operator<<(std::ostream& os, Command command) {
-  switch (command) {
-    case Command::kNew:
-      return os << "New";
-    case Command::kOpen:
-      return os << "Open";
-    case Command::kSave:
-      return os << "Save";
-    case Command::kSaveAs:
-      return os << "Save As";
-    case Command::kExportData:
-      return os << "Export Data";
-    case Command::kExit:
-      return os << "Exit";
-    case Command::kFindFileName:
-      return os << "Find File Name";
-    case Command::kFindFileNameToolbar:
-      return os << "Find File Name (toolbar)";
-    case Command::kMakeFileNames:
-      return os << "Make File Name";
-    case Command::kOverview:
-      return os << "Overview";
-    case Command::kExportingOverview:
-      return os << "Overview (exporting)";
-    case Command::kHelpContents:
-      return os << "Help Contents";
-    case Command::kAbout:
-      return os << "About";
-  }
+#define QBEM_COMMAND_NAME(name, text, call) \
+  case Command::name:                       \
+    return os << text;
+  switch (command) { QBEM_COMMANDS(QBEM_COMMAND_NAME) }
+#undef QBEM_COMMAND_NAME
   return os << "Command(" << static_cast<int>(command) << ")";
 }
 

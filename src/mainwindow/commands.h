@@ -20,22 +20,27 @@
 
 namespace qbem {
 
-// Every command of the main window, once; the menus, the toolbar and the buttons run them.
-enum class Command : uint8_t {
-  kNew,                  // miNewFile, toolbar "New"
-  kOpen,                 // miOpenFile, toolbar "Open"
-  kSave,                 // miSave, toolbar "Save"
-  kSaveAs,               // File > "Save As...": the parameter file under a chosen name
-  kExportData,           // File > "Export Data...": CSV and .npy of the last run's data
-  kExit,                 // miQuit
-  kFindFileName,         // miFindFileName, cmdFindFileName: the full form
-  kFindFileNameToolbar,  // toolbar "FindFileName": the toolbar form
-  kMakeFileNames,        // cmdMakeFile, toolbar "Make"
-  kOverview,             // miOverview, toolbar "Overview": the display mode
-  kExportingOverview,    // cmdOverview: the exporting mode
-  kHelpContents,         // miContents, toolbar "Help"
-  kAbout,                // miAbout
-};
+// X(enumerator, name, what it runs): every command of the main window, once. The list gives the
+// enumeration Command, its printed name and MainWindowCommands::Run; the window's action table
+// (ui/em_actions.cpp) gives each command its menu item, shortcut and toolbar button.
+#define QBEM_COMMANDS(X)                                                                                   \
+  X(kNew, "New", NewParameterFile())           /* miNewFile, toolbar "New" */                              \
+  X(kOpen, "Open", OpenParameterFile())        /* miOpenFile, toolbar "Open" */                            \
+  X(kSave, "Save", SaveParameterFile())        /* miSave, toolbar "Save" */                                \
+  X(kSaveAs, "Save As", SaveParameterFileAs()) /* the parameter file under a new name */                   \
+  X(kExportData, "Export Data", ExportData())  /* CSV and .npy of the last run's data */                   \
+  X(kExit, "Exit", Exit())                     /* miQuit */                                                \
+  X(kFindFileName, "Find File Name", FindInputFile(FindForm::kFull)) /* miFindFileName, cmdFindFileName */ \
+  X(kFindFileNameToolbar, "Find File Name (toolbar)", FindInputFile(FindForm::kToolbar))                   \
+  X(kMakeFileNames, "Make File Name", MakeFileNames())       /* cmdMakeFile, toolbar "Make" */             \
+  X(kOverview, "Overview", Overview(OverviewMode::kDisplay)) /* miOverview, toolbar "Overview" */          \
+  X(kExportingOverview, "Overview (exporting)", Overview(OverviewMode::kExporting)) /* cmdOverview */      \
+  X(kHelpContents, "Help Contents", HelpContents()) /* miContents, toolbar "Help" */                       \
+  X(kAbout, "About", About())                       /* miAbout */
+
+#define QBEM_COMMAND_ENUMERATOR(name, ...) name,
+enum class Command : uint8_t { QBEM_COMMANDS(QBEM_COMMAND_ENUMERATOR) };
+#undef QBEM_COMMAND_ENUMERATOR
 std::ostream& operator<<(std::ostream& os, Command command);
 // The two commands that run an Overview (the window is busy while they run).
 constexpr bool RunsOverview(Command command) {

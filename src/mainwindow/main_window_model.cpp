@@ -18,16 +18,10 @@ MainWindowModel::MainWindowModel(Session& session, PathCase path_case)
 
 void MainWindowModel::Load() {
   SelectOption(OptionButton::Option7);
-  SetText(TextBox::txtStepXY, "1");
-  SetText(TextBox::txtAzimuthal, "225");
-  SetText(TextBox::txtElevation, "45");
-  SetText(TextBox::txtContour, NumberToText(0.1));
-  SetText(TextBox::txtHeightFactor, "10");
-  SetText(TextBox::txtReducedRateY, "1");
-  SetText(TextBox::txtReducedRateX, "1");
-  SetText(TextBox::txtRealValueY, "0");
-  SetText(TextBox::txtRealValueX, "0");
-  SetCheck(CheckBox::chkNormalization, 1);
+  for (TextBox box : kAllTextBoxes) {
+    if (!StartText(box).empty()) SetText(box, std::string(StartText(box)));
+  }
+  for (CheckBox box : kAllCheckBoxes) SetCheck(box, StartState(box));
 }
 
 void MainWindowModel::SetText(TextBox box, std::string text) {

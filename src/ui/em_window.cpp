@@ -143,88 +143,47 @@ FigureWindowView* EM::figureWindow(FigureKind kind) const {
 // --- building -----------------------------------------------------------------------------------
 
 void EM::createActions() {
-  auto action = [this](const char* name, const char* caption, const QKeySequence& shortcut,
-                       void (EM::*slot)()) {
-    auto* act = new QAction(QString::fromUtf8(caption), this);
-    act->setObjectName(QLatin1String(name));
+  for (const ActionRow& row : actionTable()) {
+    auto* act = new QAction(QString::fromUtf8(row.caption), this);
+    act->setObjectName(QLatin1String(row.name));
+    const QKeySequence shortcut(row.shortcut);
     if (!shortcut.isEmpty()) {
       act->setShortcut(shortcut);
       act->setShortcutContext(Qt::WindowShortcut);
       menu_shortcuts_ << shortcut;
       menu_actions_ << act;
     }
-    connect(act, &QAction::triggered, this, slot);
-    return act;
-  };
-  using K = QKeySequence;
-  newAct = action("miNewFile", "New... (&N)", K(Qt::CTRL | Qt::Key_N), &EM::newFile);
-  openAct = action("miOpenFile", "Open... (&O)", K(Qt::CTRL | Qt::Key_O), &EM::open);
-  saveAct = action("miSave", "Save (&S)", K(Qt::CTRL | Qt::Key_S), &EM::save);
-  saveAsAct = action("miSaveAs", "Save As...", K(), &EM::saveAs);
-  exportDataAct = action("miExportData", "Export Data...", K(), &EM::exportData);
-  exitAct = action("miQuit", "Exit (&X)", K(Qt::CTRL | Qt::Key_X), &EM::quit);
-  findAct = action("miFindFileName", "Find File Name (&F)", K(Qt::CTRL | Qt::Key_U), &EM::findFileName);
-  overviewAct = action("miOverview", "Overview (&O)", K(Qt::CTRL | Qt::Key_M), &EM::overview);
-  contentsAct = action("miContents", "Contents (&T)", K(Qt::Key_F1), &EM::helpContents);
-  aboutAct = action("miAbout", "About (&B)", K(Qt::CTRL | Qt::Key_B), &EM::about);
-  // The toolbar's own two: its Find File Name takes the short form, and Make has no menu item.
-  findToolbarAct = action("Toolbar2_FindFileName", "FindFileName", K(), &EM::findFileNameFromToolbar);
-  makeAct = action("Toolbar2_Make", "MakeFileName", K(), &EM::makeFileNames);
+    if (row.command) {
+      connect(act, &QAction::triggered, this, [this, command = *row.command] { run(command); });
+    } else if (row.slot != nullptr) {
+      connect(act, &QAction::triggered, this, row.slot);
+    }
+    actions_.push_back(act);
+  }
 }
 
 QAction* EM::actionFor(Command command) const {
-  switch (command) {
-    case Command::kNew:
-      return newAct;
-    case Command::kOpen:
-      return openAct;
-    case Command::kSave:
-      return saveAct;
-    case Command::kSaveAs:
-      return saveAsAct;
-    case Command::kExportData:
-      return exportDataAct;
-    case Command::kExit:
-      return exitAct;
-    case Command::kFindFileName:
-      return findAct;
-    case Command::kFindFileNameToolbar:
-      return findToolbarAct;
-    case Command::kMakeFileNames:
-      return makeAct;
-    case Command::kOverview:
-      return overviewAct;
-    case Command::kHelpContents:
-      return contentsAct;
-    case Command::kAbout:
-      return aboutAct;
-    case Command::kExportingOverview:
-      break;  // the button Overview only
+  const std::span<const ActionRow> rows = actionTable();
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (rows[n].command == command) return actions_[n];
   }
   return nullptr;
 }
 
 void EM::createMenus() {
-  fileMenu = menuBar()->addMenu(QStringLiteral("File (&F)"));
-  fileMenu->setObjectName(QStringLiteral("menFile"));
-  fileMenu->addAction(newAct);
-  fileMenu->addAction(openAct);
-  fileMenu->addAction(saveAct);
-  fileMenu->addAction(saveAsAct);
-  fileMenu->addAction(exportDataAct);
-  fileMenu->addSeparator()->setObjectName(QStringLiteral("miLine2"));
-  fileMenu->addAction(exitAct);
-
-  findMenu = menuBar()->addMenu(QStringLiteral("Find/Overview(&O)"));
-  findMenu->setObjectName(QStringLiteral("menFIndOverview"));
-  findMenu->addAction(findAct);
-  findMenu->addSeparator()->setObjectName(QStringLiteral("miLine3"));
-  findMenu->addAction(overviewAct);
-
-  helpMenu = menuBar()->addMenu(QStringLiteral("Help(&H)"));
-  helpMenu->setObjectName(QStringLiteral("menHelp"));
-  helpMenu->addAction(contentsAct);
-  helpMenu->addAction(aboutAct);
+  for (const MenuRow& row : menuTable()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(row.caption));
+    menu->setObjectName(QLatin1String(row.name));
+    menus_.push_back(menu);
+  }
+  const std::span<const ActionRow> rows = actionTable();
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    if (!rows[n].menu) continue;
+    QMenu* menu = menus_[static_cast<std::size_t>(*rows[n].menu)];
+    if (rows[n].separator_before != nullptr)
+      menu->addSeparator()->setObjectName(QLatin1String(rows[n].separator_before));
+    menu->addAction(actions_[n]);
+  }
 }
 
 void EM::createToolbar() {
@@ -358,7 +317,7 @@ void EM::createControls() {
   auto* find = new QPushButton(QStringLiteral("Find File Name"), frame2);
   find->setObjectName(QStringLiteral("cmdFindFileName"));
   find->setGeometry(492, rows2[0] - 1, 102, kRow + 2);
-  connect(find, &QPushButton::clicked, this, &EM::findFileName);
+  connect(find, &QPushButton::clicked, this, [this] { run(Command::kFindFileName); });
   auto* rule = new QFrame(frame2);
   rule->setObjectName(QStringLiteral("Line1"));
   rule->setFrameShape(QFrame::HLine);
@@ -369,7 +328,7 @@ void EM::createControls() {
   auto* make = new QPushButton(QStringLiteral("Make File Name with Sub Name"), frame2);
   make->setObjectName(QStringLiteral("cmdMakeFile"));
   make->setGeometry(346, 91, 210, kRow + 2);
-  connect(make, &QPushButton::clicked, this, &EM::makeFileNames);
+  connect(make, &QPushButton::clicked, this, [this] { run(Command::kMakeFileNames); });
 
   // Frame5: grid size and step.
   addTextBox(frame5, TextBox::txtDataXY, QRect(8, 19, 56, kRow), QRect(66, 19, 66, kRow), false,
@@ -431,7 +390,7 @@ void EM::createControls() {
   overview->setObjectName(QStringLiteral("cmdOverview"));
   overview->setFont(gothicFont(kControlPoints));
   overview->setGeometry(framePlace(7260, 4560, 1935, 495));
-  connect(overview, &QPushButton::clicked, this, &EM::exportingOverview);
+  connect(overview, &QPushButton::clicked, this, [this] { run(Command::kExportingOverview); });
 }
 
 // --- following the model ------------------------------------------------------------------------
@@ -458,46 +417,6 @@ void EM::OptionButtonChanged(OptionButton button) {
 }
 
 // --- commands -----------------------------------------------------------------------------------
-
-void EM::newFile() {
-  run(Command::kNew);
-}
-void EM::open() {
-  run(Command::kOpen);
-}
-void EM::save() {
-  run(Command::kSave);
-}
-void EM::saveAs() {
-  run(Command::kSaveAs);
-}
-void EM::exportData() {
-  run(Command::kExportData);
-}
-void EM::quit() {
-  run(Command::kExit);
-}
-void EM::findFileName() {
-  run(Command::kFindFileName);
-}
-void EM::findFileNameFromToolbar() {
-  run(Command::kFindFileNameToolbar);
-}
-void EM::makeFileNames() {
-  run(Command::kMakeFileNames);
-}
-void EM::overview() {
-  run(Command::kOverview);
-}
-void EM::exportingOverview() {
-  run(Command::kExportingOverview);
-}
-void EM::helpContents() {
-  run(Command::kHelpContents);
-}
-void EM::about() {
-  run(Command::kAbout);
-}
 
 void EM::run(Command command) {
   if (running_) return;

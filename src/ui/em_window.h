@@ -6,11 +6,15 @@
 // the shared file dialog, the help viewer, the About box, Exit, the status bar, message boxes,
 // the busy pointer and the progress of an Overview run.
 
+#include <QKeyCombination>
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "mainwindow/commands.h"
@@ -75,6 +79,29 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window's menus, left to right, and its actions: one row per action (ui/em_actions.cpp).
+  // A row names the action, its caption and shortcut, the menu it sits in (if any) and what it
+  // runs: a command through MainWindowCommands, or a verb of the window's own. The menus, the
+  // shortcuts that come before a focused control and the toolbar's buttons are all built from it.
+  enum class MenuName { kFile, kFind, kHelp };
+  friend std::ostream& operator<<(std::ostream& os, MenuName menu);
+  struct MenuRow {
+    MenuName menu;
+    const char* name;  // men...
+    const char* caption;
+  };
+  struct ActionRow {
+    const char* name;  // mi..., or Toolbar2_... for a toolbar button that no menu shows
+    const char* caption;
+    QKeyCombination shortcut = {};
+    std::optional<MenuName> menu = std::nullopt;
+    const char* separator_before = nullptr;  // the name of a rule above the item in its menu
+    std::optional<Command> command = std::nullopt;
+    void (EM::*slot)() = nullptr;  // when the row runs no command
+  };
+  static std::span<const MenuRow> menuTable();
+  static std::span<const ActionRow> actionTable();
+
   void createActions();
   QAction* actionFor(Command command) const;
   void createMenus();
@@ -86,20 +113,6 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void addCheckBox(CaptionFrame* frame, CheckBox box, QRect place);
   void addOption(CaptionFrame* frame, OptionButton button, QPoint place);
 
-  // The commands, from the menus, the toolbar and the buttons.
-  void newFile();
-  void open();
-  void save();
-  void saveAs();
-  void exportData();
-  void quit();
-  void findFileName();
-  void findFileNameFromToolbar();
-  void makeFileNames();
-  void overview();
-  void exportingOverview();
-  void helpContents();
-  void about();
   // Every command runs through here: to its end, then the figure windows follow their models.
   // An Overview run marks the window busy from its start to its end.
   void run(Command command);
@@ -145,21 +158,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
   ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
-  QMenu* fileMenu = nullptr;
-  QMenu* findMenu = nullptr;
-  QMenu* helpMenu = nullptr;
-  QAction* newAct = nullptr;
-  QAction* openAct = nullptr;
-  QAction* saveAct = nullptr;
-  QAction* saveAsAct = nullptr;
-  QAction* exportDataAct = nullptr;
-  QAction* exitAct = nullptr;
-  QAction* findAct = nullptr;
-  QAction* findToolbarAct = nullptr;
-  QAction* makeAct = nullptr;
-  QAction* overviewAct = nullptr;
-  QAction* contentsAct = nullptr;
-  QAction* aboutAct = nullptr;
+  std::vector<QMenu*> menus_;              // in the order of menuTable()
+  std::vector<QAction*> actions_;          // in the order of actionTable()
   std::array<QLineEdit*, kTextBoxCount> text_boxes_{};
   std::array<QCheckBox*, kCheckBoxCount> check_boxes_{};
   std::array<QRadioButton*, kOptionButtonCount> options_{};

@@ -75,5 +75,32 @@ TEST(BatchOptionsTest, HelpListsEveryOption) {
   }
 }
 
+// The brackets quote the main window's start-up values from the controls' lists, so the help
+// cannot drift from what a field data file is run with.
+TEST(BatchOptionsTest, HelpQuotesTheStartUpValuesOfTheControls) {
+  const std::string help = HelpText();
+  struct Case {
+    const char* option;
+    std::string start;
+  } cases[] = {
+      {"--quantity Q", "(frame \"View\"; amplitude)"},
+      {"--normalize", "(\"Normalization by the Maximum\"; on)"},
+      {"--db CUTOFF", "(\"DB-Transformation\"; off)"},
+      {"--azimuth DEG", "(" + std::string(StartText(TextBox::txtAzimuthal)) + ")"},
+      {"--interval STEP", "(0.1)"},
+      {"--hidden", "(\"Hidden Line\"; off)"},
+      {"--figures 1|2|6", "(frame \"Drawing\"; 2)"},
+      {"--step N", "(1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::size_t at = help.find("  " + std::string(c.option) + " ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = help.substr(at, help.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(" " + c.start)) << line;
+  }
+  EXPECT_EQ(StartText(TextBox::txtAzimuthal), "225");
+}
+
 }  // namespace
 }  // namespace qbem::batch
