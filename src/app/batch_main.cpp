@@ -29,6 +29,7 @@
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
+#include "mainwindow/cut_exports.h"
 #include "mainwindow/data_exports.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/parameter_file.h"
@@ -221,6 +222,12 @@ int main(int argc, char** argv) {
         std::error_code ignored;  // a folder that cannot be made is named by the first file's failure
         std::filesystem::create_directories(options.data_dir, ignored);
         for (const std::string& path : qbem::WriteDataExports(session, model.controls(), options.data_dir)) {
+          ReportWritten(path);
+        }
+      }
+      if (!options.cuts.empty()) {
+        for (const std::string& path :
+             qbem::WriteCutFiles(session, model.controls(), options.cuts, options.data_dir)) {
           ReportWritten(path);
         }
       }

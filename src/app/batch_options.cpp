@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/error.h"
 #include "core/number.h"
 #include "core/picture.h"
 #include "core/plain_number.h"
@@ -139,6 +140,16 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
     Option{"--phase", "DEG", "phase of the cycle in degrees: \"Real part\" shows Re(E e^{j DEG}) (0)",
            [](BatchOptions& o, std::string_view v) { o.phase = Degrees("--phase", v); }},
+    Option{"--cut", "x|y|angle:DEG|circle:R",
+           "a profile through the centre (or a circle of R grid units about it) as <stem>_cut_<name>.csv in "
+           "--data DIR or beside the outputs, and as a picture with --png/--svg/--pdf; repeatable",
+           [](BatchOptions& o, std::string_view v) {
+             try {
+               o.cuts.push_back(ParseCutRequest(v));
+             } catch (const Error& e) {
+               throw UsageError(std::string("--cut: ") + e.what());
+             }
+           }},
     Option{"--figures", "1|2|6", "the figure windows drawn",
            [](BatchOptions& o, std::string_view v) { Choose(o, "--figures", v, kFigures); },
            [] { return StartOf("Drawing", kFigures); }},

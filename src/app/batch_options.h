@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/cut.h"
 #include "mainwindow/main_window_model.h"
 
 namespace qbem::batch {
@@ -38,6 +39,7 @@ struct BatchOptions {
   std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
   bool gnuplot = false;            // a gnuplot script beside each XY data file
   double phase = 0;                // phase of the cycle that "Real part" shows, degrees (a view setting)
+  std::vector<CutRequest> cuts;    // --cut: profiles written as <stem>_cut_<name>.csv (and pictures)
   // The analyses of whole fields, which run instead of the Overview (app/batch_analysis.h).
   std::string compare;    // --compare A: compare A with the input B
   std::string identify;   // --identify FIELD: name the mode of FIELD

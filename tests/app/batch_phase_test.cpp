@@ -51,6 +51,37 @@ TEST(BatchPhaseTest, RealPartAtPhaseZeroWritesTheRealPartsFiles) {
   EXPECT_NE(bad.err.find("--phase needs an angle in degrees"), std::string::npos) << bad.err;
 }
 
+// Each --cut is a CSV beside the outputs, or in --data; the x cut of an odd grid is its centre row.
+TEST(BatchPhaseTest, CutsAreWrittenAsCsvNamedAfterTheStem) {
+  ScratchFolder dir;
+  std::string text = "1, 5\r\n";
+  for (int i = 1; i <= 5; ++i) {
+    for (int j = 1; j <= 5; ++j) text += std::to_string(10 * i + j) + ", 0\r\n";
+  }
+  dir.Write("f.ex", text);
+  std::filesystem::create_directories(dir / "out");
+  const BatchRun run = RunBatchIn(
+      dir.path(), "f.ex --quantity real --no-normalize --output out/f --cut x --cut circle:1 --no-write");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "out/f_cut_x.csv\nout/f_cut_circle1.csv\n");
+  EXPECT_EQ(ReadAll(dir / "out/f_cut_x.csv"),
+            "distance,x,y,value\r\n-2,0,2,13\r\n-1,1,2,23\r\n0,2,2,33\r\n"
+            "1,3,2,43\r\n2,4,2,53\r\n");
+  EXPECT_NE(ReadAll(dir / "out/f_cut_circle1.csv").find("\r\n90,2,3,34\r\n"), std::string::npos);
+
+  const BatchRun in_data = RunBatchIn(dir.path(), "f.ex --output f --cut angle:45 --data csv --no-write");
+  ASSERT_EQ(in_data.exit_code, 0) << in_data.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "csv/f_cut_angle45.csv")) << in_data.out;
+
+  const BatchRun too_big = RunBatchIn(dir.path(), "f.ex --output f --cut circle:3 --no-write");
+  EXPECT_EQ(too_big.exit_code, 1);
+  EXPECT_NE(too_big.err.find("at most 2 grid units"), std::string::npos) << too_big.err;
+  const BatchRun unknown = RunBatchIn(dir.path(), "f.ex --cut diagonal");
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_NE(unknown.err.find("--cut: The cut \"diagonal\" is not one of the cuts"), std::string::npos)
+      << unknown.err;
+}
+
 }  // namespace
 }  // namespace qbem
 
