@@ -1,5 +1,6 @@
 #include "app/batch_analysis.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,9 +9,14 @@
 #include "analysis/compare.h"
 #include "analysis/identify.h"
 #include "analysis/mode_files.h"
+#include "analysis/transverse_picture.h"
 #include "core/error.h"
 #include "export/data_export.h"
 #include "fielddata/complex_grid.h"
+
+#ifdef QBEM_WITH_RENDER
+#include "render/vector_picture.h"
+#endif
 
 namespace qbem::batch {
 namespace {
@@ -77,6 +83,49 @@ void RunIdentify(const BatchOptions& options) {
   for (std::size_t k = 0; k < paths.size(); ++k) fields.push_back(ComponentField{paths[k].first, &grids[k]});
   const std::vector<ModeMatch> matches = IdentifyMode(fields, options.radius);
   for (std::size_t k = 0; k < 3 && k < matches.size(); ++k) PrintLine(MatchLine(matches[k]));
+}
+
+std::vector<std::string> RunVector(const BatchOptions& options) {
+  const std::string& input = options.input;
+  const ModeFiles files = FindModeFiles(input);
+  if (files.Empty()) {
+    throw Error("No component file of a mode was found for " + Quoted(input) +
+                ": give one of its files (.ex, .ey, .ez, .hx, .hy, .hz)");
+  }
+  std::array<ComplexGrid, 4> grids;
+  TransverseGrids transverse;
+  const std::pair<modes::FieldComponent, const ComplexGrid**> wanted[] = {
+      {modes::FieldComponent::kEx, &transverse.ex},
+      {modes::FieldComponent::kEy, &transverse.ey},
+      {modes::FieldComponent::kHx, &transverse.hx},
+      {modes::FieldComponent::kHy, &transverse.hy}};
+  const TransverseFields fields = options.vector == "E"   ? TransverseFields::kE
+                                  : options.vector == "H" ? TransverseFields::kH
+                                                          : TransverseFields::kEH;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const bool electric = k < 2;
+    if ((electric && fields == TransverseFields::kH) || (!electric && fields == TransverseFields::kE))
+      continue;
+    if (!files.Has(wanted[k].first)) continue;
+    grids[k] = ReadWholeComplexGrid(files.Path(wanted[k].first));
+    *wanted[k].second = &grids[k];
+  }
+  std::string name = std::filesystem::path(files.stem).filename().string();
+  const ArrowStyle arrows = options.arrows == "length"   ? ArrowStyle::kLength
+                            : options.arrows == "colour" ? ArrowStyle::kColour
+                                                         : ArrowStyle::kNone;
+  const TransversePicture picture =
+      MakeTransversePicture(transverse, fields, 0, arrows, name, options.radius);
+#ifdef QBEM_WITH_RENDER
+  return ui::writeTransversePicture(
+      picture,
+      ui::VectorPictureFolders{options.png_dir, options.svg_dir, options.pdf_dir, options.picture_width,
+                               options.picture_height},
+      name + "-vector-" + options.vector);
+#else
+  (void)picture;
+  throw Error("No pictures written: this build has no picture renderer (Qt was not found)");
+#endif
 }
 
 }  // namespace qbem::batch

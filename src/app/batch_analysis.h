@@ -3,6 +3,9 @@
 // prints its figures on stdout (then the path of every file it wrote, one a line) and throws
 // Error naming the file and the reason.
 
+#include <string>
+#include <vector>
+
 #include "app/batch_options.h"
 
 namespace qbem::batch {
@@ -13,5 +16,9 @@ void RunCompare(const BatchOptions& options);
 
 // --identify FIELD [--component C] [--radius R]: the three closest modes, best first, one a line.
 void RunIdentify(const BatchOptions& options);
+
+// --vector E|H|EH with --png/--svg/--pdf DIR: the picture of the input mode's transverse field as
+// NAME-vector-E.png (NAME: the input's file name with its dot taken out). Returns the paths written.
+std::vector<std::string> RunVector(const BatchOptions& options);
 
 }  // namespace qbem::batch

@@ -165,10 +165,15 @@ int main(int argc, char** argv) {
     std::cout << "qbem-batch " QBEM_VERSION "\n";
     return 0;
   }
-  if (!options.compare.empty() || !options.identify.empty()) {
+  if (!options.compare.empty() || !options.identify.empty() || !options.vector.empty()) {
     try {
       if (!options.identify.empty()) {
         qbem::batch::RunIdentify(options);
+      } else if (!options.vector.empty()) {
+        if (options.png_dir.empty() && options.svg_dir.empty() && options.pdf_dir.empty()) {
+          return Fail("--vector draws into the folders of --png, --svg or --pdf: give one of them", 2);
+        }
+        for (const std::string& path : qbem::batch::RunVector(options)) ReportWritten(path);
       } else {
         qbem::batch::RunCompare(options);
       }

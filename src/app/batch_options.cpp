@@ -233,6 +233,23 @@ const std::array kOptions = {
                throw UsageError("--radius needs a positive number of grid units, not " + QuoteForMessage(v));
              o.radius = r;
            }},
+    Option{"--vector", "E|H|EH",
+           "instead of a run, draw the transverse E, H or both of the input's mode (its .ex/.ey, .hx/.hy "
+           "beside it) as field lines into the --png/--svg/--pdf folders",
+           [](BatchOptions& o, std::string_view v) {
+             if (v != "E" && v != "H" && v != "EH") {
+               throw UsageError("--vector needs one of E|H|EH, not " + QuoteForMessage(v));
+             }
+             o.vector = v;
+           }},
+    Option{"--arrows", "length|colour",
+           "arrows of the --vector pictures, their magnitude by length or by colour",
+           [](BatchOptions& o, std::string_view v) {
+             if (v != "length" && v != "colour") {
+               throw UsageError("--arrows needs one of length|colour, not " + QuoteForMessage(v));
+             }
+             o.arrows = v;
+           }},
     Option{"--help", "", "print this list and exit",
            [](BatchOptions& o, std::string_view) { o.help = true; }},
     Option{"--version", "", "print the version and exit",

@@ -45,6 +45,8 @@ struct BatchOptions {
   std::string identify;   // --identify FIELD: name the mode of FIELD
   std::string component;  // --component: the component of the field to name ("" = from its extension)
   double radius = 0;      // --radius: the guide's radius in grid units (0 = the inscribed circle)
+  std::string vector;     // --vector E|H|EH: pictures of the input mode's transverse field
+  std::string arrows;     // --arrows length|colour: arrows in the --vector pictures ("" = none)
   bool help = false;      // print the options and stop
   bool version = false;   // print the version and stop
 };

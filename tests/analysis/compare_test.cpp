@@ -6,6 +6,7 @@
 #include <complex>
 #include <numbers>
 
+#include "analysis/mode_grid.h"
 #include "core/error.h"
 #include "modes/circular_mode.h"
 
@@ -15,22 +16,7 @@ namespace {
 using Complex = std::complex<double>;
 using modes::FieldComponent;
 
-// A mode's component on a side x side grid of the guide's cross-section (wall at the inscribed circle).
-ComplexGrid ModeGrid(const char* mode, FieldComponent component, int side, Complex factor = 1) {
-  ComplexGrid g;
-  g.side = static_cast<std::size_t>(side);
-  g.re.Allocate(g.side, g.side);
-  g.im.Allocate(g.side, g.side);
-  for (int i = 1; i <= side; ++i) {
-    for (int j = 1; j <= side; ++j) {
-      const double x = -1 + 2.0 * (i - 1) / (side - 1), y = -1 + 2.0 * (j - 1) / (side - 1);
-      const Complex v = factor * modes::ModeFieldAt(*modes::ParseModeName(mode), component, x, y);
-      g.re(i, j) = v.real();
-      g.im(i, j) = v.imag();
-    }
-  }
-  return g;
-}
+using testing::ModeGrid;
 
 TEST(CompareTest, AFieldWithItselfAndWithItsMultiple) {
   const ComplexGrid f = ModeGrid("TE11", FieldComponent::kEx, 41);

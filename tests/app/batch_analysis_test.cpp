@@ -24,7 +24,7 @@ void Generate(const ScratchFolder& dir, const std::string& args) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-TEST(BatchAnalysisTest, CompareprintsOneLineAndWritesTheDifference) {
+TEST(BatchAnalysisTest, ComparePrintsOneLineAndWritesTheDifference) {
   ScratchFolder dir;
   Generate(dir, "--mode TE11 --component ex --points 21 --out a.ex");
   Generate(dir, "--mode TE11 --component ex --points 21 --phase 60 --out b.ex");
@@ -91,6 +91,30 @@ TEST(BatchAnalysisTest, RefusalsNameWhatIsWrong) {
     EXPECT_EQ(run.out, "");
   }
 }
+
+#ifdef QBEM_BATCH_WITH_RENDER
+TEST(BatchAnalysisTest, VectorDrawsTheTransverseFieldInEachFormat) {
+  ScratchFolder dir;
+  Generate(dir, "--mode TM01 --component all --points 31 --out tm01");
+  const BatchRun run =
+      RunBatchIn(dir.path(), "tm01.ez --vector EH --arrows colour --png p --svg s --pdf d --size 300x300");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "p/tm01-vector-EH.png\ns/tm01-vector-EH.svg\nd/tm01-vector-EH.pdf\n");
+  EXPECT_EQ(testing::ReadAll(dir.path() / "p/tm01-vector-EH.png").substr(1, 3), "PNG");
+  EXPECT_NE(testing::ReadAll(dir.path() / "s/tm01-vector-EH.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(testing::ReadAll(dir.path() / "d/tm01-vector-EH.pdf").substr(0, 5), "%PDF-");
+
+  std::filesystem::remove(dir.path() / "tm01.hy");
+  const BatchRun without_hy = RunBatchIn(dir.path(), "tm01.ex --vector H --png p");
+  EXPECT_EQ(without_hy.exit_code, 1);
+  EXPECT_EQ(without_hy.err,
+            "qbem-batch: The transverse H of tm01 needs both .hx and .hy, and .hy is not there\n");
+  const BatchRun no_folder = RunBatchIn(dir.path(), "tm01.ex --vector E");
+  EXPECT_EQ(no_folder.exit_code, 2);
+  EXPECT_EQ(no_folder.err,
+            "qbem-batch: --vector draws into the folders of --png, --svg or --pdf: give one of them\n");
+}
+#endif
 
 }  // namespace
 }  // namespace qbem

@@ -1,0 +1,207 @@
+#include "render/vector_picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "core/error.h"
+#include "render/colour_map.h"
+#include "render/png_encode.h"
+#include "render/vector_paint.h"
+
+namespace qbem::ui {
+namespace {
+
+constexpr int kDefaultSide = 600;
+const QColor kElectric(170, 20, 20);
+const QColor kMagnetic(20, 50, 170);
+
+// Grid coordinates to the picture's pixels: the wall circle fills the square below the caption.
+struct Frame {
+  QPointF centre;
+  double scale = 1;  // pixels per grid unit
+  double grid_centre = 0;
+  QPointF At(double u, double v) const {
+    return {centre.x() + (u - grid_centre) * scale, centre.y() - (v - grid_centre) * scale};
+  }
+};
+
+void paintLines(QPainter& painter, const Frame& frame, const std::vector<FieldLine>& lines, const QPen& pen) {
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  for (const FieldLine& line : lines) {
+    QPainterPath path;
+    path.moveTo(frame.At(line.points.front().x, line.points.front().y));
+    for (std::size_t k = 1; k < line.points.size(); ++k)
+      path.lineTo(frame.At(line.points[k].x, line.points[k].y));
+    painter.drawPath(path);
+  }
+}
+
+void paintArrows(QPainter& painter, const Frame& frame, const TransversePicture& picture,
+                 const std::vector<Arrow>& arrows, double largest, const QColor& colour) {
+  if (!(largest > 0)) return;
+  const double full = picture.arrow_spacing * frame.scale * 0.9;
+  for (const Arrow& a : arrows) {
+    const double magnitude = std::hypot(a.field.x, a.field.y);
+    if (magnitude < 1e-6 * largest) continue;
+    const double share = magnitude / largest;
+    const double length = picture.arrows == ArrowStyle::kLength ? full * share : full * 0.8;
+    QColor c = colour;
+    if (picture.arrows == ArrowStyle::kColour) {
+      const Rgb rgb = colourAt(ColourMapKind::kViridis, share);
+      c = QColor(rgb.r, rgb.g, rgb.b);
+    }
+    // The arrow in pixels: y of the field upwards is y of the picture downwards.
+    const double dx = a.field.x / magnitude, dy = -a.field.y / magnitude;
+    const QPointF mid = frame.At(a.u, a.v);
+    const QPointF tail(mid.x() - dx * length / 2, mid.y() - dy * length / 2);
+    const QPointF tip(mid.x() + dx * length / 2, mid.y() + dy * length / 2);
+    painter.setPen(QPen(c, 1.2));
+    painter.drawLine(tail, tip);
+    const double head = std::max(2.0, std::min(length * 0.35, full * 0.3));
+    const QPointF left(tip.x() - head * (dx * 0.9 - dy * 0.45), tip.y() - head * (dy * 0.9 + dx * 0.45));
+    const QPointF right(tip.x() - head * (dx * 0.9 + dy * 0.45), tip.y() - head * (dy * 0.9 - dx * 0.45));
+    painter.setBrush(c);
+    painter.drawPolygon(QPolygonF({tip, left, right}));
+  }
+}
+
+QString filePath(const std::string& dir, const std::string& name, const char* suffix) {
+  const QString folder = QFile::decodeName(QByteArray::fromStdString(dir));
+  if (!QDir().mkpath(folder)) throw Error("Cannot create the picture folder \"" + dir + "\"");
+  return QDir(folder).filePath(QFile::decodeName(QByteArray::fromStdString(name)) + QLatin1String(suffix));
+}
+
+[[noreturn]] void failWrite(const QString& path, const QString& reason) {
+  throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
+}
+
+void savePicture(const TransversePicture& picture, const QString& path, QSize size, const char* suffix) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
+  const QRectF target(QPointF(0, 0), QSizeF(size));
+  const std::string_view kind(suffix);
+  if (kind == ".pdf") {
+    QPdfWriter writer(&file);
+    writer.setTitle(QString::fromStdString(picture.caption));
+    writer.setCreator(QStringLiteral("Quenby EM"));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer)) failWrite(path, QStringLiteral("the PDF drawing could not be started"));
+    paintTransversePicture(painter, target, picture);
+    painter.end();
+  } else if (kind == ".svg") {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&file);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QString::fromStdString(picture.caption));
+    generator.setDescription(QStringLiteral("Quenby EM"));
+    QPainter painter;
+    if (!painter.begin(&generator)) failWrite(path, QStringLiteral("the SVG drawing could not be started"));
+    paintTransversePicture(painter, target, picture);
+    painter.end();
+  } else {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      paintTransversePicture(painter, target, picture);
+    }
+    const QByteArray png = encodePng(image);
+    if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
+    if (file.write(png) != png.size()) failWrite(path, file.errorString());
+  }
+  if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
+  if (!file.commit()) failWrite(path, file.errorString());
+}
+
+}  // namespace
+
+void paintTransversePicture(QPainter& painter, const QRectF& target, const TransversePicture& picture) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.fillRect(target, Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(std::max(10, static_cast<int>(target.height() / 40)));
+  painter.setFont(font);
+  const double caption = QFontMetricsF(font).height() * 1.4;
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(target.left() + 6, target.top() + 2, target.width() - 12, caption),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(picture.caption));
+  const double margin = 8;
+  const double room = std::min(target.width(), target.height() - caption) - 2 * margin;
+  if (picture.side == 0 || room <= 0 || !(picture.radius > 0)) {
+    painter.restore();
+    return;
+  }
+  Frame frame;
+  frame.centre = QPointF(target.center().x(), target.top() + caption + margin + room / 2);
+  frame.scale = room / (2 * picture.radius);
+  frame.grid_centre = picture.centre;
+
+  painter.save();
+  QPainterPath wall;
+  wall.addEllipse(frame.centre, picture.radius * frame.scale, picture.radius * frame.scale);
+  painter.setClipPath(wall);
+  if (picture.has_e) paintLines(painter, frame, picture.e_lines, QPen(kElectric, 1.3));
+  if (picture.has_h) {
+    QPen dashed(kMagnetic, 1.3, Qt::DashLine);
+    dashed.setDashPattern({5, 3});
+    paintLines(painter, frame, picture.h_lines, dashed);
+  }
+  if (picture.arrows != ArrowStyle::kNone) {
+    paintArrows(painter, frame, picture, picture.e_arrows, picture.e_largest, kElectric);
+    paintArrows(painter, frame, picture, picture.h_arrows, picture.h_largest, kMagnetic);
+  }
+  painter.restore();
+  painter.setPen(QPen(Qt::black, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(wall);
+  painter.restore();
+}
+
+std::vector<std::string> writeTransversePicture(const TransversePicture& picture,
+                                                const VectorPictureFolders& folders,
+                                                const std::string& name) {
+  static int argc = 1;
+  static char arg0[] = "qbem";
+  static char* argv[] = {arg0, nullptr};
+  std::unique_ptr<QTemporaryDir> runtime_dir;  // outlives the application below
+  std::unique_ptr<QGuiApplication> headless;
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      runtime_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
+      if (runtime_dir->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir->path()));
+    }
+    headless = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height)
+                                                             : QSize(kDefaultSide, kDefaultSide);
+  std::vector<std::string> written;
+  const std::pair<const std::string*, const char*> formats[] = {
+      {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
+  for (const auto& [dir, suffix] : formats) {
+    if (dir->empty()) continue;
+    const QString path = filePath(*dir, name, suffix);
+    savePicture(picture, path, size, suffix);
+    written.push_back((std::filesystem::path(*dir) / (name + suffix)).string());
+  }
+  return written;
+}
+
+}  // namespace qbem::ui
