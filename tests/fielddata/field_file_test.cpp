@@ -380,6 +380,9 @@ TEST(FieldFileTest, AFileCutShortAfterItWasOpenedIsRefusedWhereItEnds) {
 // them) is read in a child process, whose peak resident set grows by what the grid's pairs
 // occupy, not by the file: the trailing bytes are never read into memory.
 TEST(FieldFileTest, TrailingBytesAfterTheGridAreNotReadIntoMemory) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's shadow of the mapped file counts toward the resident set";
+#endif
   ScratchFolder folder;
   constexpr int kN = 61;
   const std::string text = BigFieldText(kN, ",", "\n", 2);
