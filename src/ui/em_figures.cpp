@@ -7,12 +7,18 @@
 // queueing them. A frame is a display-mode run of the turned window's figure mode that keeps the
 // field the last run read while the file and the reading settings are unchanged, so it projects,
 // tests visibility and draws; it writes no file.
+//
+// Coarse frames. A frame of a grid whose full frame takes longer than its budget is drawn from a
+// coarse copy of the field (every k-th line, overview/coarse_frame.h) that the main window keeps
+// beside the Session; the Session, its field and its view stay as the last full frame left them.
+// Once no turn has come for kFullViewDelayMs, the full frame is drawn in place of the coarse one.
 
 #include <QAction>
 #include <QPointF>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/error.h"
@@ -24,6 +30,8 @@
 
 namespace qbem::ui {
 namespace {
+
+constexpr int kFullViewDelayMs = 120;
 
 // A frame's hooks: the field kept, no busy pointer, the cores of the window's runs.
 class FrameHooks final : public OverviewHooks {
@@ -74,16 +82,49 @@ void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
     turn_pending_ = true;
     QTimer::singleShot(0, this, &EM::drawTurnedView);
   }
+  if (full_view_ == nullptr) {
+    full_view_ = new QTimer(this);
+    full_view_->setSingleShot(true);
+    full_view_->setInterval(kFullViewDelayMs);
+    connect(full_view_, &QTimer::timeout, this, &EM::drawFullView);
+  }
+  full_view_->start();
 }
 
 void EM::drawTurnedView() {
   turn_pending_ = false;
   FigureWindowView* view = figureWindow(turning_kind_);
   if (running_ || exiting_ || view == nullptr || !view->isVisible()) return;
+  Session& full = model_.session();
+  Session& frame = drag_frames_.FrameSession(full);
   FrameHooks hooks(WorkerThreads());
+  const auto start = std::chrono::steady_clock::now();
   try {
-    Overview(model_.session(), ControlsFor(model_.controls(), turning_kind_), figures_,
-             OverviewMode::kDisplay, &hooks);
+    Overview(frame, ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay, &hooks);
+    drag_frames_.FrameDrawn(
+        frame, full,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  } catch (const Error& e) {
+    statusBar()->showMessage(QString::fromStdString(e.what()));
+  }
+  syncFigureWindows();
+}
+
+void EM::drawFullView() {
+  if (turn_pending_) {
+    full_view_->start();  // a turn is still to be drawn: the full frame comes after it
+    return;
+  }
+  FigureWindowView* view = figureWindow(turning_kind_);
+  if (!drag_frames_.CoarseShown() || running_ || exiting_ || view == nullptr || !view->isVisible()) return;
+  Session& full = model_.session();
+  FrameHooks hooks(WorkerThreads());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    Overview(full, ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay, &hooks);
+    drag_frames_.FrameDrawn(
+        full, full,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   } catch (const Error& e) {
     statusBar()->showMessage(QString::fromStdString(e.what()));
   }

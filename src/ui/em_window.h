@@ -20,6 +20,7 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/main_window_model.h"
 #include "mainwindow/platform.h"
+#include "overview/coarse_frame.h"
 #include "overview/figures.h"
 
 class QAction;
@@ -32,6 +33,7 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QToolBar;
 class QPointF;
 
@@ -67,6 +69,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   StatusLine* statusLine() const { return status_line_; }
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
+  // The time a frame of a drag may take before the drag's frames are drawn coarse (tests).
+  void setDragFrameBudget(double ms) { drag_frames_.SetBudget(ms); }
   // How long a run goes before the status bar shows its progress (half a second).
   void setProgressDelay(int milliseconds) { progress_delay_ms_ = milliseconds; }
 
@@ -127,6 +131,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void connectFigureWindow(FigureWindowView& view);
   void turnView(FigureKind kind, double d_azimuth, double d_elevation);
   void drawTurnedView();
+  void drawFullView();  // once the pointer has stopped, in place of a coarse frame
   void showReadout(FigureKind kind, int picture, QPointF user_point, double reach);
 
   // MainWindowListener
@@ -167,6 +172,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QList<QAction*> menu_actions_;
   FigureKind turning_kind_ = FigureKind::kSingle;
   bool turn_pending_ = false;
+  DragFrames drag_frames_;       // coarse frames while a drag turns a big wireframe
+  QTimer* full_view_ = nullptr;  // the full frame after the last turn, made on the first one
   QMessageBox* message_box_ = nullptr;
   QProgressBar* progress_ = nullptr;
   StatusLine* status_line_ = nullptr;

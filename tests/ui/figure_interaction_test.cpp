@@ -17,6 +17,7 @@
 #include "core/number.h"
 #include "core/session.h"
 #include "overview/figures.h"
+#include "overview/overview.h"
 #include "render/figure_export.h"
 #include "render/figure_render.h"
 #include "render/picture_mapping.h"
@@ -144,6 +145,53 @@ TEST_F(FigureInteractionTest, ADragTurnsTheViewThroughTheBoxesAndWritesNothing) 
   settle();
   EXPECT_EQ(text(TextBox::txtElevation), "90");
   EXPECT_EQ(text(TextBox::txtAzimuthal), "230");
+}
+
+// A drag over a grid whose frames do not fit their budget shows coarse frames, drawn from a copy
+// of the field beside the Session, which stays as the last full frame left it; once the pointer
+// stops, the full frame takes the coarse one's place, as a display run at the final angles draws
+// it. Nothing of the run's files is touched.
+TEST_F(FigureInteractionTest, ADragOfABigGridShowsCoarseFramesUntilThePointerStops) {
+  useField(121);
+  exportingRun();
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  const QByteArray wireframe = file(".xya"), contour = file(".xyc");
+  em_->setDragFrameBudget(1e-9);  // no frame fits: every frame after the first is coarse
+  PictureView* picture = doubles()->pictureView(1);
+  const QPoint from(100, 100);
+  QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(picture, from + QPoint(10, 0));
+  QCoreApplication::processEvents();  // the first frame is full: it measures the field
+  const SampledField field = session_;
+  const ViewState view = session_;
+  QTest::mouseMove(picture, from + QPoint(20, -10));
+  QCoreApplication::processEvents();
+  const std::size_t coarse = figures_.DoubleFigs.PeekPicture(1).segment_count();
+  EXPECT_EQ(text(TextBox::txtAzimuthal), "235");
+  // The coarse frame left the Session's field and view as the full frame left them.
+  EXPECT_TRUE(static_cast<const SampledField&>(session_) == field);
+  EXPECT_TRUE(static_cast<const ViewState&>(session_) == view);
+
+  Session full = session_;
+  Controls controls = em_->model().controls();
+  controls.Option9 = controls.Option2 = false;
+  controls.Option1 = true;
+  Figures reference;
+  OverviewHooks hooks;
+  Overview(full, controls, reference, OverviewMode::kDisplay, &hooks);
+  const std::vector<Segment> wanted = reference.DoubleFigs.PeekPicture(1).ExpandSegments();
+  EXPECT_LT(coarse, wanted.size() / 2);
+
+  QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, from + QPoint(20, -10));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return figures_.DoubleFigs.PeekPicture(1).segment_count() != coarse; }, 5000));
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wanted);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(),
+            reference.DoubleFigs.PeekPicture(2).ExpandSegments());
+  EXPECT_EQ(static_cast<double>(session_.Azimuthal), 235);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
+  EXPECT_EQ(file(".xya"), wireframe);
+  EXPECT_EQ(file(".xyc"), contour);
 }
 
 TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
