@@ -136,6 +136,7 @@ class BatchHooks : public qbem::OverviewHooks {
   // Only a wireframe coloured by height reads its description.
   bool DescribesWireframes() const override { return colour_by_level_; }
   qbem::FieldView FieldViewOfRun() const override { return view_; }
+  void SetFieldView(qbem::FieldView view) { view_ = view; }
 
  private:
   int threads_;
@@ -144,6 +145,33 @@ class BatchHooks : public qbem::OverviewHooks {
   bool colour_by_level_;
   qbem::FieldView view_;
 };
+
+// --animate N: the run again in its display mode at each phase of the cycle, after everything else
+// is written, each frame painted as the pictures are.
+void WriteAnimation(qbem::Session& session, const qbem::Controls& controls, qbem::Figures& figures,
+                    BatchHooks& hooks, const qbem::batch::BatchOptions& options) {
+#ifdef QBEM_WITH_RENDER
+  const qbem::FieldView given = hooks.FieldViewOfRun();
+  const auto draw = [&](double phase) {
+    hooks.SetFieldView(qbem::FieldView{given.phase_degrees + phase});
+    qbem::Overview(session, controls, figures, qbem::OverviewMode::kDisplay, &hooks);
+  };
+  const std::vector<std::string> written =
+      qbem::ui::writeAnimation(figures,
+                               qbem::ui::PictureFolders{options.png_dir,
+                                                        {},
+                                                        {},
+                                                        options.picture_width,
+                                                        options.picture_height,
+                                                        ViewOptionsOf(options.view),
+                                                        qbem::DataExportName(controls)},
+                               options.animate, options.fps, draw);
+  for (const std::string& path : written) ReportWritten(path);
+#else
+  (void)session, (void)controls, (void)figures, (void)hooks, (void)options;
+  std::cerr << "qbem-batch: no animation written: this build has no picture renderer (Qt was not found)\n";
+#endif
+}
 
 }  // namespace
 
@@ -251,6 +279,7 @@ int main(int argc, char** argv) {
     } else {
       after_export();
     }
+    if (options.animate > 0) WriteAnimation(session, model.controls(), figures, hooks, options);
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::bad_alloc&) {

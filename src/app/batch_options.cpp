@@ -140,6 +140,19 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
     Option{"--phase", "DEG", "phase of the cycle in degrees: \"Real part\" shows Re(E e^{j DEG}) (0)",
            [](BatchOptions& o, std::string_view v) { o.phase = Degrees("--phase", v); }},
+    Option{"--animate", "N",
+           "with --png DIR: N pictures through the cycle of the phase (<stem>-double-phase000.png, ...) and "
+           "their animated PNG (<stem>-double.apng)",
+           [](BatchOptions& o, std::string_view v) { o.animate = WholeNumber("--animate", v, 1, 360); }},
+    Option{"--fps", "F", "frames a second of the animated PNG (12)",
+           [](BatchOptions& o, std::string_view v) {
+             const PlainNumber number = ParsePlainNumber(v);
+             if (number.status != PlainNumberStatus::kOk || !(number.value > 0 && number.value <= 100)) {
+               throw UsageError("--fps needs a number of frames a second above 0 and at most 100, not " +
+                                QuoteForMessage(v));
+             }
+             o.fps = number.value;
+           }},
     Option{"--cut", "x|y|angle:DEG|circle:R",
            "a profile through the centre (or a circle of R grid units about it) as <stem>_cut_<name>.csv in "
            "--data DIR or beside the outputs, and as a picture with --png/--svg/--pdf; repeatable",
@@ -332,6 +345,9 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
   if (!options.identify.empty() && !options.input.empty()) {
     throw UsageError("--identify takes its field after it, so \"" + options.input +
                      "\" is one word too many");
+  }
+  if (options.animate > 0 && options.png_dir.empty()) {
+    throw UsageError("--animate needs --png DIR, the folder of the animation's pictures");
   }
   if (!options.compare.empty() && options.input.empty() && !options.help && !options.version) {
     throw UsageError("--compare " + QuoteForMessage(options.compare) +

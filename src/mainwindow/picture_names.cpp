@@ -1,5 +1,9 @@
 #include "mainwindow/picture_names.h"
 
+#include <cmath>
+
+#include "core/phase.h"
+
 namespace qbem {
 
 std::string_view FigureWindowWord(FigureKind kind) {
@@ -23,6 +27,13 @@ std::string PictureName(std::string_view stem, FigureKind kind) {
 
 std::string PictureName(std::string_view stem, FigureKind kind, int picture) {
   return PictureName(stem, kind) + '-' + std::to_string(picture);
+}
+
+std::string PhaseFrameName(std::string_view stem, FigureKind kind, double degrees) {
+  const long whole = std::lround(FoldedPhase(degrees)) % 360;
+  std::string digits = std::to_string(whole);
+  digits.insert(0, 3 - digits.size(), '0');
+  return PictureName(stem, kind) + "-phase" + digits;
 }
 
 }  // namespace qbem

@@ -21,5 +21,8 @@ std::string_view FigureWindowWord(FigureKind kind);
 std::string PictureName(std::string_view stem, FigureKind kind);
 // "<stem>-<window>-<n>" for the window's picture n (1 ...).
 std::string PictureName(std::string_view stem, FigureKind kind, int picture);
+// "<stem>-<window>-phase045" for a frame of an animation at 45 degrees (whole degrees, three
+// digits), and "<stem>-<window>" for the animation itself (with ".apng").
+std::string PhaseFrameName(std::string_view stem, FigureKind kind, double degrees);
 
 }  // namespace qbem

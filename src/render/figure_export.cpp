@@ -10,14 +10,18 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
 #include "core/error.h"
+#include "core/phase.h"
 #include "mainwindow/picture_names.h"
 #include "overview/figures.h"
+#include "render/apng_write.h"
 #include "render/figure_render.h"
 #include "render/png_encode.h"
 #include "render/view_options.h"
@@ -71,6 +75,30 @@ void writePictureBytes(const QString& path, const QByteArray& bytes) {
   if (file.write(bytes) != bytes.size() || !file.commit()) fail(file.errorString());
 }
 
+// Fonts and images need a Gui application; a batch run has none, so one lives for the call that
+// holds this.
+class HeadlessGui {
+ public:
+  HeadlessGui() {
+    static int argc = 1;
+    static char arg0[] = "qbem";
+    static char* argv[] = {arg0, nullptr};
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a desktop session there is no runtime folder, and the platform would warn about it
+    // on stderr, where a batch run reports only its own errors: give it a private one.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      runtime_dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
+      if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir_->path()));
+    }
+    app_ = std::make_unique<QGuiApplication>(argc, argv);
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> runtime_dir_;  // outlives the application below
+  std::unique_ptr<QGuiApplication> app_;
+};
+
 }  // namespace
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const std::string& png_dir,
@@ -84,23 +112,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
 
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders,
                                            const std::function<void()>& ready) {
-  // Fonts and images need a Gui application; a batch run has none, so one lives for this call.
-  static int argc = 1;
-  static char arg0[] = "qbem";
-  static char* argv[] = {arg0, nullptr};
-  std::unique_ptr<QTemporaryDir> runtime_dir;  // outlives the application below
-  std::unique_ptr<QGuiApplication> headless;
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Without a desktop session there is no runtime folder, and the platform would warn about it
-    // on stderr, where a batch run reports only its own errors: give it a private one.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-      runtime_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
-      if (runtime_dir->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir->path()));
-    }
-    headless = std::make_unique<QGuiApplication>(argc, argv);
-  }
-
+  const HeadlessGui gui;
   std::vector<std::string> written;
   Descriptors open_folders;
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
@@ -147,6 +159,53 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
                             ? *dir + "/" + name
                             : QFile::encodeName(path).toStdString());
     }
+  }
+  return written;
+}
+
+std::vector<std::string> writeAnimation(const Figures& figures, const PictureFolders& folders, int frames,
+                                        double fps, const std::function<void(double phase_degrees)>& draw) {
+  if (frames < 1 || frames > 360)
+    throw Error("An animation has 1 to 360 frames, not " + std::to_string(frames));
+  if (!(fps > 0 && fps <= 100)) throw Error("An animation plays 0.01 to 100 frames a second");
+  const HeadlessGui gui;
+  const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
+  const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
+  struct Frames {
+    FigureKind kind;
+    std::vector<QByteArray> pngs;
+  };
+  std::vector<Frames> shown;
+  std::vector<double> phases;
+  for (int k = 0; k < frames; ++k) {
+    const double phase = AnimationPhase(k, frames);
+    phases.push_back(phase);
+    draw(phase);
+    std::size_t n = 0;
+    for (const FigureWindow* window : windows) {
+      if (!window->visible()) continue;
+      if (k == 0) shown.push_back({window->kind(), {}});
+      if (n >= shown.size() || shown[n].kind != window->kind()) {
+        throw Error("The figure windows shown changed during the animation");
+      }
+      shown[n++].pngs.push_back(encodePng(renderFigureWindow(*window, size, folders.view)));
+    }
+  }
+  Descriptors open_folders;
+  const QString folder = folderFor(folders.png, open_folders.fds);
+  const int delay_ms = static_cast<int>(std::lround(std::clamp(1000 / fps, 10.0, 65535.0)));
+  std::vector<std::string> written;
+  const auto write = [&](const std::string& name, const QByteArray& bytes) {
+    const QString path = QDir(folder).filePath(QFile::decodeName(QByteArray::fromStdString(name)));
+    writePictureBytes(path, bytes);
+    written.push_back(folders.png + "/" + name);
+  };
+  for (const Frames& window : shown) {
+    for (int k = 0; k < frames; ++k) {
+      write(PhaseFrameName(folders.stem, window.kind, phases[static_cast<std::size_t>(k)]) + ".png",
+            window.pngs[static_cast<std::size_t>(k)]);
+    }
+    write(PictureName(folders.stem, window.kind) + ".apng", assembleApng(window.pngs, delay_ms));
   }
   return written;
 }

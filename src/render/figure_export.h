@@ -39,6 +39,16 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
 std::vector<std::string> writeShownFigures(const Figures& figures, const PictureFolders& folders,
                                            const std::function<void()>& ready);
 
+// An animation of the shown figure windows through one cycle: for frame k of `frames` (1 to 360),
+// draw(phase) runs the Overview at the phase 360 k / frames degrees, and every shown window is
+// painted; then each window's frames are written into folders.png as
+// <stem>-<window>-phase000.png, ... (the phase in whole degrees) and as one animated PNG
+// <stem>-<window>.apng of `fps` frames a second, playing in a loop. Every file is written under a
+// temporary name and put into place when complete; nothing is written when a frame fails.
+// Returns the paths written, frames first; throws Error naming the file or frame and the reason.
+std::vector<std::string> writeAnimation(const Figures& figures, const PictureFolders& folders, int frames,
+                                        double fps, const std::function<void(double phase_degrees)>& draw);
+
 // Keeps the toolkit's own warnings (an image library's "Write Error" beside the failure the caller
 // reports) off stderr, for a program whose every failure is one line of its own.
 void quietToolkitMessages();

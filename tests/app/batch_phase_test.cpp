@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/batch_run.h"
 #include "support/test_files.h"
@@ -81,6 +84,77 @@ TEST(BatchPhaseTest, CutsAreWrittenAsCsvNamedAfterTheStem) {
   EXPECT_NE(unknown.err.find("--cut: The cut \"diagonal\" is not one of the cuts"), std::string::npos)
       << unknown.err;
 }
+
+#ifdef QBEM_BATCH_WITH_RENDER
+// The chunks of a PNG file, (type, data), as they stand.
+std::vector<std::pair<std::string, std::string>> Chunks(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + k]));
+    };
+    const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// --animate N writes N pictures named after their phase and one animated PNG whose frames carry
+// exactly those pictures' header and compressed pixels, so each frame decodes to its picture.
+TEST(BatchPhaseTest, AnAnimationWritesItsFramesAndAnAnimatedPngOfThem) {
+  ScratchFolder dir;
+  dir.Write("f.ex", PhasedField(9));
+  const BatchRun run =
+      RunBatchIn(dir.path(), "f.ex --quantity real --output f --animate 4 --fps 8 --png pics --no-write");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const char* frames[] = {"f-double-phase000.png", "f-double-phase090.png", "f-double-phase180.png",
+                          "f-double-phase270.png"};
+  for (const char* frame : frames)
+    EXPECT_NE(run.out.find(std::string("pics/") + frame + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pics/f-double.apng\n"), std::string::npos);
+  EXPECT_FALSE(ReadAll(dir.path() / "pics" / frames[0]) == ReadAll(dir.path() / "pics" / frames[1]));
+
+  const auto apng = Chunks(ReadAll(dir / "pics/f-double.apng"));
+  ASSERT_GE(apng.size(), 3u);
+  EXPECT_EQ(apng[0].first, "IHDR");
+  EXPECT_EQ(apng[1].first, "acTL");
+  EXPECT_EQ(apng[1].second, std::string("\0\0\0\4\0\0\0\0", 8));  // 4 frames, played forever
+  EXPECT_EQ(apng.back().first, "IEND");
+  // Frame k: an fcTL with the running sequence number and 125/1000 s, then its data.
+  std::uint32_t sequence = 0;
+  std::size_t at = 2;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(frames[k]);
+    const auto picture = Chunks(ReadAll(dir.path() / "pics" / frames[k]));
+    EXPECT_EQ(picture[0].second, apng[0].second);
+    while (at < apng.size() && apng[at].first != "fcTL") ++at;
+    ASSERT_LT(at, apng.size());
+    const std::string& control = apng[at].second;
+    EXPECT_EQ(static_cast<unsigned char>(control[3]), sequence++);
+    EXPECT_EQ(control.substr(20, 4), std::string("\0\x7d\x03\xe8", 4));
+    std::string frame_data, picture_data;
+    for (++at; at < apng.size() && apng[at].first != "fcTL" && apng[at].first != "IEND"; ++at) {
+      const std::string& data = apng[at].second;
+      if (k == 0) {
+        EXPECT_EQ(apng[at].first, "IDAT");
+        frame_data += data;
+      } else {
+        EXPECT_EQ(apng[at].first, "fdAT");
+        EXPECT_EQ(static_cast<unsigned char>(data[3]), sequence++);
+        frame_data += data.substr(4);
+      }
+    }
+    for (const auto& [type, data] : picture) {
+      if (type == "IDAT") picture_data += data;
+    }
+    EXPECT_TRUE(frame_data == picture_data);
+  }
+  const BatchRun without_png = RunBatchIn(dir.path(), "f.ex --animate 4");
+  EXPECT_EQ(without_png.exit_code, 2);
+  EXPECT_NE(without_png.err.find("--animate needs --png DIR"), std::string::npos) << without_png.err;
+}
+#endif  // QBEM_BATCH_WITH_RENDER
 
 }  // namespace
 }  // namespace qbem
