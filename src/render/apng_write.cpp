@@ -14,7 +14,9 @@ constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr int kSignatureSize = 8;
 
 std::uint32_t ReadBigEndian(const QByteArray& bytes, qsizetype at) {
-  const auto byte = [&](qsizetype k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])); };
+  const auto byte = [&](qsizetype k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k]));
+  };
   return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 
@@ -82,7 +84,8 @@ QByteArray assembleApng(const std::vector<QByteArray>& frames, int delay_ms) {
   for (std::size_t k = 0; k < frames.size(); ++k) {
     const std::vector<PngChunk> chunks = k == 0 ? first : pngChunks(frames[k]);
     if (chunks.front().data != header) {
-      throw Error("Frame " + std::to_string(k + 1) + " of the animation differs from the first in size or format");
+      throw Error("Frame " + std::to_string(k + 1) +
+                  " of the animation differs from the first in size or format");
     }
     QByteArray frame_control;
     AppendBigEndian(frame_control, sequence++);
