@@ -2,9 +2,12 @@
 // then ProjectGrid, ComputeVisibility, the clipped DrawWireframe into the display list and the painting of
 // that list into an image of the two-figure window's picture (267 x 251). Arguments: points per side (101,
 // 201, 401), height factor (10, 80), threads of the visibility test and the clipped drawing (0: all cores,
-// 2). Named BM_RotationFrame/<points>/<height factor>/<threads>; wall time per frame, and the share of each
-// stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height factor>/<threads> is the same
-// frame with the wireframe kept with its heights and painted coloured by height.
+// 2), and the step of the frame's grid: 1 for the full frame, k for the coarse frame of a drag that
+// keeps every k-th line (overview/coarse_frame.h; the copy is made once, before the frames, as a drag
+// makes it). Named BM_RotationFrame/<points>/<height factor>/<threads>/<step>; wall time per frame, and
+// the share of each stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height
+// factor>/<threads> is the same frame with the wireframe kept with its heights and painted coloured by
+// height.
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "core/number.h"
 #include "core/session.h"
 #include "fielddata/read_field_data.h"
+#include "overview/coarse_frame.h"
 #include "overview/figures.h"
 #include "overview/map_description.h"
 #include "render/figure_render.h"
@@ -75,7 +79,7 @@ void EnsureApplication() {
 
 // One frame as above; with `by_height` the wireframe is kept with its heights and painted coloured
 // by height (the view option colour by level), as the viewer turns it with that option on.
-void RotationFrame(benchmark::State& state, bool by_height) {
+void RotationFrame(benchmark::State& state, bool by_height, int step) {
   EnsureApplication();
   const int n = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(2));
@@ -84,6 +88,14 @@ void RotationFrame(benchmark::State& state, bool by_height) {
   controls.Option1 = true;  // two figures: the wireframe in the left picture
   controls.chkHiddenLine = 1;
   auto s = FieldSession(n, static_cast<double>(state.range(1)), controls);
+  if (step > 1) {
+    auto coarse = std::make_unique<Session>();
+    if (!CoarsenSession(*s, step, *coarse)) {
+      state.SkipWithError("the grid cannot be thinned by that step");
+      return;
+    }
+    s = std::move(coarse);
+  }
   Figures figures;
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
@@ -131,11 +143,11 @@ void RotationFrame(benchmark::State& state, bool by_height) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 void BM_RotationFrame(benchmark::State& state) {
-  RotationFrame(state, false);
+  RotationFrame(state, false, static_cast<int>(state.range(3)));
 }
 // Named BM_RotationFrameByHeight/<points>/<height factor>/<threads>.
 void BM_RotationFrameByHeight(benchmark::State& state) {
-  RotationFrame(state, true);
+  RotationFrame(state, true, 1);
 }
 // The painting alone of a whole wireframe (no Hidden Line, seen from 225/45 at height factor
 // 0.4 (N - 1), as bench/compare's job draws it) into a white image of side x side pixels, on
@@ -177,7 +189,17 @@ BENCHMARK(BM_PaintWireframe)
     ->UseRealTime();
 
 BENCHMARK(BM_RotationFrame)
-    ->ArgsProduct({{101, 201, 401}, {10, 80}, {0, 2}})
+    ->ArgsProduct({{101, 201, 401}, {10, 80}, {0, 2}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The drag frames and the full frames of the big grids: 801 thinned by 4 (201 points a side) and
+// 1601 by 5 and 8 (321 and 201), the steps a drag picks there from full frames of 60 to 600 ms.
+BENCHMARK(BM_RotationFrame)
+    ->Args({801, 10, 0, 4})
+    ->Args({801, 10, 0, 1})
+    ->Args({1601, 10, 0, 5})
+    ->Args({1601, 10, 0, 8})
+    ->Args({1601, 10, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RotationFrameByHeight)

@@ -15,13 +15,16 @@ int MostStep(int points_x, int points_y) {
 }
 
 // Everything of `full` but its field and its view, with sampling steps k times as long (the step
-// already checked to fit).
+// already checked to fit). The grid size becomes the coarse grid's own, so that the view's arrays,
+// which the projection and the visibility test size by it, are as small as the coarse grid.
 void TakeSettings(const Session& full, int k, Session& coarse) {
   static_cast<SessionSettings&>(coarse) = full;
   static_cast<ExportState&>(coarse) = full;
   static_cast<LoopCounters&>(coarse) = full;
   coarse.StepX = static_cast<int16_t>(full.StepX * k);
   coarse.StepY = static_cast<double>(full.StepY) * k;
+  coarse.DataX = (static_cast<int>(static_cast<double>(full.PointsX)) - 1) / k + 1;
+  coarse.DataY = (full.PointsY - 1) / k + 1;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 //
 // The copy keeps every value it keeps exactly (the same heights, the same plot coordinates), the
 // field's extremes, levels, plot range and labels, and the view settings; only the sampling steps
-// become k times as long. A k that divides the sampled columns and rows minus one keeps the far
-// edges, so the coarse wireframe has the outline of the full one; the step is taken among
-// k .. 2k - 1 where such a k exists.
+// become k times as long and the grid size that of the coarse grid. A k that divides the sampled columns and
+// rows minus one keeps the far edges, so the coarse wireframe has the outline of the full one; the step is
+// taken among k .. 2k - 1 where such a k exists.
 
 #include <string>
 

@@ -34,6 +34,8 @@ TEST(CoarseFrameTest, TheStepBringsAFrameWithinItsBudgetAndKeepsTheFarEdgesWhere
 // and plot coordinates exactly, the steps double, and the rest of the Session comes along.
 TEST(CoarseFrameTest, AThinnedSessionKeepsEveryKthValueExactlyAndTheSettings) {
   Session full;
+  full.DataX = 13;
+  full.DataY = 9;
   full.StepX = 2;
   full.StepY = 2;
   full.PointsX = 7;
@@ -59,6 +61,9 @@ TEST(CoarseFrameTest, AThinnedSessionKeepsEveryKthValueExactlyAndTheSettings) {
   EXPECT_EQ(static_cast<double>(coarse.PointsX), 4);
   EXPECT_EQ(coarse.PointsY, 3);
   EXPECT_EQ(coarse.StepX, 4);
+  // The grid is the coarse one's own size, so the view's arrays are no larger than it needs.
+  EXPECT_EQ(static_cast<double>(coarse.DataX), 4);
+  EXPECT_EQ(static_cast<double>(coarse.DataY), 3);
   EXPECT_EQ(static_cast<double>(coarse.StepY), 4);
   EXPECT_EQ(static_cast<double>(coarse.EndX), 12);
   EXPECT_EQ(static_cast<double>(coarse.EndY), 8);
