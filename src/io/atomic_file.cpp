@@ -20,6 +20,7 @@
 
 #include "core/error.h"
 #include "core/kept_threads.h"
+#include "io/path_walk.h"
 
 namespace qbem {
 
@@ -28,7 +29,6 @@ namespace {
 // one that outgrows it gets the large one, which keeps the system calls few.
 constexpr std::size_t kFirstBufferSize = 1 << 16;
 constexpr std::size_t kBufferSize = 1 << 20;
-constexpr int kMaxLinkHops = 40;                                // as the kernel allows
 constexpr std::size_t kReserveFrom = std::size_t{4} << 20;      // a file this big starts setting space aside
 constexpr std::size_t kReserveStepMax = std::size_t{64} << 20;  // the most set aside at once
 constexpr off_t kBigOldFile = off_t{8} << 20;                   // an old file whose freeing is worth a thread
@@ -136,34 +136,6 @@ std::string ShortTemporaryName() {
 
 // ---- the target ----------------------------------------------------------------------------------
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path with every symbolic link in its last component followed, whether what it names exists
-// or not. errno is ELOOP when the links never end.
-bool FollowLinks(std::string& path) {
-  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return true;
-    target.resize(static_cast<std::size_t>(n));
-    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 mode_t PlainCreateMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -194,14 +166,12 @@ bool IsReadOnlyFile(const std::string& path) {
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) throw Error("No output file name: the output file name box is empty");
-  std::string target = path_;
-  if (!FollowLinks(target)) Fail("Could not create", errno);
   struct stat old {};
-  const bool replaces = ::stat(target.c_str(), &old) == 0;
+  const bool replaces = OpenTarget(old);
   if (replaces) {
     if (S_ISDIR(old.st_mode)) throw Error("Could not create " + path_ + ": it is a folder");
     if (S_ISCHR(old.st_mode)) {
-      fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      fd_ = ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
       if (fd_ < 0) Fail("Could not open", errno);
       direct_ = true;
       buffer_.resize(kFirstBufferSize);
@@ -210,10 +180,6 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     if (!S_ISREG(old.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
     if (IsReadOnly(old)) throw Error("Could not replace " + path_ + ": the file is read-only");
   }
-  name_ = NameOf(target);
-  if (name_.empty() || name_ == "." || name_ == "..") Fail("Could not create", EISDIR);
-  dir_fd_ = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) Fail("Could not create", errno);
 
   if (unnamed_allowed.load() && CanLinkUnnamed()) {
     fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -257,6 +223,22 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
 
 AtomicFile::~AtomicFile() {
   Discard();
+}
+
+// Opens the folder of the file to be written and finds its name there, links followed by the
+// rule for shared folders (io/path_walk.h). Returns whether a file is there, with its status in
+// `old`; a dangling link names the file to create.
+bool AtomicFile::OpenTarget(struct stat& old) {
+  WalkedPath walked;
+  if (const int e = WalkToFile(path_, walked); e != 0) {
+    if (!walked.refused_link.empty())
+      throw Error("Could not create " + path_ + ": " + RefusedLinkReason(walked));
+    Fail("Could not create", e);
+  }
+  dir_fd_ = walked.folder_fd;
+  name_ = walked.name;
+  old = walked.info;
+  return walked.exists;
 }
 
 // Extended attributes (ACLs, labels) of the old file, where this process may set them. The owner

@@ -22,13 +22,17 @@
 // may set them; a new file gets the permissions a plain create would give it.
 //
 // Symbolic links are followed, live or dangling: the file the link names is written (created
-// when missing, in the folder the link points into) and the link itself stays as it was. A
+// when missing, in the folder the link points into) and the link itself stays as it was. They are
+// followed as the kernel follows them: every folder on the way by its own path walk, and a link in
+// a sticky folder that everyone may write only when it belongs to this user or the folder's owner
+// (anyone may plant a link in a shared temporary folder); another link there is refused, named. A
 // character device (the null or the full device) is written straight through, as there is no file
 // there to keep; a folder or any other kind of special file is refused.
 //
 // Every failure throws Error naming the target file and the reason; the destructor of a file that
 // was not placed removes the temporary.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -79,6 +83,7 @@ class AtomicFile {
   const std::string& path() const { return path_; }
 
  private:
+  bool OpenTarget(struct stat& old);
   void Flush(std::size_t need);
   void WriteBeyondBuffer(std::string_view bytes);
   void WriteAll(const char* data, std::size_t size);

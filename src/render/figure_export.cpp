@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -63,16 +62,6 @@ QImage renderFigureWindow(const FigureWindow& window, QSize size, const ViewOpti
     paintFigureWindow(painter, window, size, options);
   }
   return image;
-}
-
-void writePictureBytes(const QString& path, const QByteArray& bytes) {
-  const auto fail = [&](const QString& reason) {
-    throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
-  };
-  if (bytes.isEmpty()) fail(QStringLiteral("the picture could not be encoded"));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.commit()) fail(file.errorString());
 }
 
 // Fonts and images need a Gui application; a batch run has none, so one lives for the call that

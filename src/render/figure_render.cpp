@@ -1,12 +1,13 @@
 #include "render/figure_render.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTextLayout>
 #include <QTransform>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "io/atomic_file.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/map_decorations.h"
@@ -60,7 +62,9 @@ void layWrapped(QTextLayout& layout, const QString& text, const QFont& font, qre
 // Paints through `paint` into `path` as SVG, PDF or PNG of `size` logical pixels, atomically.
 template <typename Paint>
 void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint, qreal dpr = 1.0) {
-  QSaveFile file(path);
+  // Drawn into memory first, then written as every file of the system is (io/atomic_file.h).
+  QByteArray bytes;
+  QBuffer file(&bytes);
   if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
   const PictureFormat format = pictureFormatOf(path);
   if (format == PictureFormat::kPdf) {
@@ -99,11 +103,18 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
     if (file.write(png) != png.size()) failWrite(path, file.errorString());
   }
-  if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
-  if (!file.commit()) failWrite(path, file.errorString());
+  file.close();
+  writePictureBytes(path, bytes);
 }
 
 }  // namespace
+
+void writePictureBytes(const QString& path, const QByteArray& bytes) {
+  if (bytes.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
+  AtomicFile file(QFile::encodeName(path).toStdString());
+  file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  file.Commit();
+}
 
 PictureFormat pictureFormatOf(const QString& path) {
   if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return PictureFormat::kSvg;

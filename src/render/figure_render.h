@@ -8,6 +8,7 @@
 // equal colour, antialiased with cosmetic one-pixel pens (render/picture_lines.h), into an image
 // in bands of rows on the kept worker threads, pixel for pixel as one pass paints them.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -65,6 +66,11 @@ QRect figurePlace(const FigureWindow& window, const TwipRect& place, QSize size 
 // The kinds of picture file, by the name's ending (any case): ".svg", ".pdf", anything else PNG.
 enum class PictureFormat { kPng, kSvg, kPdf };
 PictureFormat pictureFormatOf(const QString& path);
+
+// Writes a picture's encoded bytes to `path` as every file of the system is written: complete
+// under a temporary, then renamed into place, links followed only as the kernel would follow them
+// (io/atomic_file.h). Throws Error naming the file.
+void writePictureBytes(const QString& path, const QByteArray& bytes);
 
 // Writes a picture of `size` logical pixels, or a whole figure window, to `path` in the format its
 // name gives. A PNG is painted at `dpr` device pixels per logical pixel; SVG and PDF are drawings

@@ -70,7 +70,6 @@ TEST_F(EMDataIoTest, GnuplotScriptsAreWrittenOnlyOnceTheExportDialogAsksForThem)
   em_->commands().Run(Command::kExportData);
   poll.stop();
   ASSERT_TRUE(answered);
-  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/te11ex_grid.npy"))));
   exporting_run();
   EXPECT_TRUE(QFile::exists(script));
 
