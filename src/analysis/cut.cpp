@@ -32,6 +32,7 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "core/number.h"
 #include "core/phase.h"
 #include "core/plain_number.h"
 
@@ -292,6 +293,24 @@ std::string CutCsv(const CutProfile& profile) {
     text += "\r\n";
   }
   return text;
+}
+
+const CutPoint* NearestCutPoint(const CutProfile& profile, double position) {
+  const std::vector<CutPoint>& points = profile.points;
+  if (points.empty() || std::isnan(position)) return nullptr;
+  // Positions grow along the profile.
+  const auto after = std::lower_bound(points.begin(), points.end(), position,
+                                      [](const CutPoint& p, double at) { return p.position < at; });
+  if (after == points.begin()) return &points.front();
+  if (after == points.end()) return &points.back();
+  const auto before = after - 1;
+  return position - before->position <= after->position - position ? &*before : &*after;
+}
+
+std::string CutReadoutText(const CutProfile& profile, const CutPoint& point) {
+  return profile.name + (profile.shape == CutShape::kCircle ? "   angle " : "   distance ") +
+         NumberToText(point.position) + "   x " + NumberToText(point.x) + ", y " + NumberToText(point.y) +
+         "   value " + NumberToText(point.value);
 }
 
 }  // namespace qbem

@@ -80,4 +80,10 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
 // CR LF lines, shortest digits, "." whatever the locale.
 std::string CutCsv(const CutProfile& profile);
 
+// The point of the profile nearest to `position` along it (distance or angle), for a readout that
+// follows the pointer; null for an empty profile.
+const CutPoint* NearestCutPoint(const CutProfile& profile, double position);
+// "x   distance -2   x 0, y 2   value 13" ("angle 90" for a circle).
+std::string CutReadoutText(const CutProfile& profile, const CutPoint& point);
+
 }  // namespace qbem

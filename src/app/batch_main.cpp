@@ -146,6 +146,29 @@ class BatchHooks : public qbem::OverviewHooks {
   qbem::FieldView view_;
 };
 
+// The pictures of the cuts, with --png/--svg/--pdf: <stem>_cut_<name>.png, ... beside the run's pictures.
+void WriteCutPictures(const qbem::Session& session, const qbem::Controls& controls,
+                      const qbem::batch::BatchOptions& options) {
+  if (options.png_dir.empty() && options.svg_dir.empty() && options.pdf_dir.empty()) return;
+#ifdef QBEM_WITH_RENDER
+  std::vector<std::string> names;
+  for (const qbem::CutRequest& request : options.cuts) names.push_back(qbem::CutFileStem(controls, request));
+  const std::vector<std::string> written =
+      qbem::ui::writeCutPictures(qbem::SampleCuts(session, options.cuts), names,
+                                 qbem::ui::PictureFolders{options.png_dir,
+                                                          options.svg_dir,
+                                                          options.pdf_dir,
+                                                          options.picture_width,
+                                                          options.picture_height,
+                                                          {},
+                                                          {}},
+                                 qbem::CutValueCaption(session, controls));
+  for (const std::string& path : written) ReportWritten(path);
+#else
+  (void)session, (void)controls;
+#endif
+}
+
 // --animate N: the run again in its display mode at each phase of the cycle, after everything else
 // is written, each frame painted as the pictures are.
 void WriteAnimation(qbem::Session& session, const qbem::Controls& controls, qbem::Figures& figures,
@@ -263,6 +286,7 @@ int main(int argc, char** argv) {
              qbem::WriteCutFiles(session, model.controls(), options.cuts, options.data_dir)) {
           ReportWritten(path);
         }
+        WriteCutPictures(session, model.controls(), options);
       }
       if (!options.save_plc.empty()) {
         qbem::batch::SaveSettings(model);

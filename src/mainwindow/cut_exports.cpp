@@ -19,6 +19,18 @@ std::string OutputFolder(const Session& session, const Controls& controls) {
   return folder.empty() ? "." : folder.string();
 }
 
+std::string CutValueCaption(const Session& session, const Controls& controls) {
+  // The quantity as the reading tests the options: Intensity, Amplitude, Real part, Imaginary part.
+  std::string caption = controls.Option6   ? "Intensity"
+                        : controls.Option3 ? "Amplitude"
+                        : controls.Option4 ? "Real part"
+                        : controls.Option5 ? "Imaginary part"
+                                           : "Value";
+  if (session.Normalization == 1) caption += ", normalised";
+  if (session.DBTransformation == 1) caption += ", dB";
+  return caption;
+}
+
 std::vector<CutProfile> SampleCuts(const Session& session, const std::vector<CutRequest>& requests) {
   std::vector<CutProfile> profiles;
   profiles.reserve(requests.size());

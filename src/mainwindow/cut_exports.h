@@ -18,6 +18,9 @@ std::string CutFileStem(const Controls& controls, const CutRequest& request);
 // The folder the run's export files go to: that of the output stem as the box names it.
 std::string OutputFolder(const Session& session, const Controls& controls);
 
+// What the cuts' values are, for the plot's caption: "Real part", "Amplitude, normalised, dB".
+std::string CutValueCaption(const Session& session, const Controls& controls);
+
 // The profiles of the requests on the last run's grid, in order. Throws Error naming the cut that
 // cannot be taken.
 std::vector<CutProfile> SampleCuts(const Session& session, const std::vector<CutRequest>& requests);

@@ -21,6 +21,7 @@
 #include "mainwindow/picture_names.h"
 #include "overview/figures.h"
 #include "render/apng_write.h"
+#include "render/cut_plot.h"
 #include "render/figure_render.h"
 #include "render/png_encode.h"
 #include "render/view_options.h"
@@ -195,6 +196,29 @@ std::vector<std::string> writeAnimation(const Figures& figures, const PictureFol
             window.pngs[static_cast<std::size_t>(k)]);
     }
     write(PictureName(folders.stem, window.kind) + ".apng", assembleApng(window.pngs, delay_ms));
+  }
+  return written;
+}
+
+std::vector<std::string> writeCutPictures(const std::vector<CutProfile>& profiles,
+                                          const std::vector<std::string>& names,
+                                          const PictureFolders& folders, const std::string& value_caption) {
+  const HeadlessGui gui;
+  const QSize size =
+      folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize(640, 400);
+  std::vector<std::string> written;
+  Descriptors open_folders;
+  const std::pair<const std::string*, const char*> formats[] = {
+      {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
+  for (const auto& [dir, suffix] : formats) {
+    if (dir->empty()) continue;
+    const QString folder = folderFor(*dir, open_folders.fds);
+    for (std::size_t k = 0; k < profiles.size() && k < names.size(); ++k) {
+      const std::string name = names[k] + suffix;
+      saveCutPlot({profiles[k]}, QDir(folder).filePath(QFile::decodeName(QByteArray::fromStdString(name))),
+                  size, QString::fromStdString(value_caption));
+      written.push_back(*dir + "/" + name);
+    }
   }
   return written;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/cut.h"
 #include "overview/figures.h"
 #include "render/view_options.h"
 
@@ -48,6 +49,12 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
 // Returns the paths written, frames first; throws Error naming the file or frame and the reason.
 std::vector<std::string> writeAnimation(const Figures& figures, const PictureFolders& folders, int frames,
                                         double fps, const std::function<void(double phase_degrees)>& draw);
+
+// Each cut's plot (render/cut_plot.h) as <name>.png, .svg and .pdf into the folders that are not
+// empty, names[k] naming cut k ("te11ex_cut_x"), at folders' size or 640 x 400. Returns the paths.
+std::vector<std::string> writeCutPictures(const std::vector<CutProfile>& profiles,
+                                          const std::vector<std::string>& names,
+                                          const PictureFolders& folders, const std::string& value_caption);
 
 // Keeps the toolkit's own warnings (an image library's "Write Error" beside the failure the caller
 // reports) off stderr, for a program whose every failure is one line of its own.

@@ -253,4 +253,12 @@ void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize
               [&](QPainter& painter) { paintFigureWindow(painter, window, size, options); });
 }
 
+void savePaintedFile(const QString& path, QSize size, const QString& title,
+                     const std::function<void(QPainter&)>& paint) {
+  saveDrawing(path, size, title, [&](QPainter& painter) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    paint(painter);
+  });
+}
+
 }  // namespace qbem::ui

@@ -12,8 +12,10 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,5 +82,8 @@ void savePictureFile(const Picture& picture, QSize size, const QString& path, co
                      qreal dpr = 1.0, const ViewOptions& options = {});
 void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size = {},
                           const ViewOptions& options = {});
+// Any drawing so: `paint` draws on white at `size` logical pixels (PNG at one device pixel each).
+void savePaintedFile(const QString& path, QSize size, const QString& title,
+                     const std::function<void(QPainter&)>& paint);
 
 }  // namespace qbem::ui

@@ -127,6 +127,33 @@ TEST(CutTest, ACircleThroughATE11PatternFollowsItsCosine) {
   EXPECT_NE(csv.find("\r\n90,50,80,"), std::string::npos);
 }
 
+// The Cut window's readout names the point of the cut nearest to the pointer's place along it.
+TEST(CutTest, TheReadoutTakesThePointNearestThePointersPlace) {
+  const SampledField field = FieldOf(5, 1, 1, [](double x, double y) { return 10 * x + y; });
+  const CutProfile along_x = Cut(field, "x");
+  const struct {
+    const char* name;
+    double position;
+    const char* text;
+  } cases[] = {
+      {"before the start", -7, "x   distance -2   x 0, y 2   value 2"},
+      {"nearer the first", -1.6, "x   distance -2   x 0, y 2   value 2"},
+      {"halfway goes back", -1.5, "x   distance -2   x 0, y 2   value 2"},
+      {"on a point", 1, "x   distance 1   x 3, y 2   value 32"},
+      {"beyond the end", 9, "x   distance 2   x 4, y 2   value 42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CutPoint* point = NearestCutPoint(along_x, c.position);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(CutReadoutText(along_x, *point), c.text);
+  }
+  const CutProfile circle = Cut(field, "circle:2");
+  EXPECT_EQ(CutReadoutText(circle, *NearestCutPoint(circle, 90.2)),
+            "circle2   angle 90   x 2, y 4   value 24");
+  EXPECT_EQ(NearestCutPoint(CutProfile{}, 0), nullptr);
+}
+
 TEST(CutTest, RequestsThatCannotBeCutSayWhy) {
   const SampledField field = FieldOf(9, 1, 1, [](double x, double) { return x; });
   const struct {
