@@ -96,7 +96,8 @@ CutPlotFrame cutPlotFrame(const std::vector<CutProfile>& profiles, QSize size) {
   const QFontMetrics metrics(gothicFont(kFontPoints));
   const int left = metrics.horizontalAdvance(QStringLiteral("-0.000000")) + 12;
   const int line = metrics.height();
-  frame.area = QRectF(left, 2 * line, std::max(10, size.width() - left - 16), std::max(10, size.height() - 5 * line));
+  frame.area =
+      QRectF(left, 2 * line, std::max(10, size.width() - left - 16), std::max(10, size.height() - 5 * line));
   return frame;
 }
 
@@ -132,12 +133,13 @@ void paintCutPlot(QPainter& painter, const std::vector<CutProfile>& profiles, QS
     painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     painter.setPen(Qt::black);
     const QString text = tickText(v, v_step);
-    painter.drawText(QPointF(area.left() - metrics.horizontalAdvance(text) - 5, y + metrics.ascent() / 2.0 - 1),
-                     text);
+    painter.drawText(
+        QPointF(area.left() - metrics.horizontalAdvance(text) - 5, y + metrics.ascent() / 2.0 - 1), text);
   }
   painter.setPen(QPen(Qt::black, 0));
   painter.drawRect(area);
-  const QString axis = circles_only ? QStringLiteral("angle (degrees)") : QStringLiteral("distance (grid units)");
+  const QString axis =
+      circles_only ? QStringLiteral("angle (degrees)") : QStringLiteral("distance (grid units)");
   painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(axis) / 2.0,
                            area.bottom() + 2 * metrics.height() + 3),
                    axis);
@@ -180,7 +182,8 @@ void paintCutPlot(QPainter& painter, const std::vector<CutProfile>& profiles, QS
   // The legend, top right inside the area, when there is more than one cut.
   if (profiles.size() > 1) {
     int width = 0;
-    for (const CutProfile& p : profiles) width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(p.name)));
+    for (const CutProfile& p : profiles)
+      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(p.name)));
     const double line = metrics.height();
     const QRectF box(area.right() - width - 40, area.top() + 6, width + 34, line * profiles.size() + 6);
     painter.setPen(QPen(QColor(160, 160, 160), 0));
