@@ -83,11 +83,14 @@ class XYPipeline {
   ~XYPipeline() { EndLoops(); }
 
   // Takes the gathered block (leaving `block` empty, with the capacity of a written one) into
-  // the ring, waiting while the ring is full. Throws what the writer failed with.
+  // the ring; while the ring is full, the caller formats blocks that no worker has taken yet
+  // instead of waiting idle. Throws what the writer failed with.
   void Submit(XYBlock& block) {
     std::unique_lock lock(mutex_);
     Slot& slot = slots_[gathered_ % slots_.size()];
-    free_.wait(lock, [&] { return slot.state == kFree || failure_; });
+    while (slot.state != kFree && !failure_) {
+      if (!FormatOne(lock)) free_.wait(lock);
+    }
     if (failure_) std::rethrow_exception(failure_);
     std::swap(slot.block, block);
     slot.state = kGathered;
@@ -96,10 +99,14 @@ class XYPipeline {
     work_.notify_one();
   }
 
-  // Waits until every submitted block is written. Throws what the writer failed with.
+  // Waits until every submitted block is written, formatting the blocks that no worker has taken
+  // yet meanwhile: once the drawing is done, its thread is one more formatter (on two cores, the
+  // one that keeps both busy). Throws what the writer failed with.
   void Finish() {
     std::unique_lock lock(mutex_);
-    free_.wait(lock, [&] { return written_ == gathered_; });
+    while (written_ != gathered_) {
+      if (!FormatOne(lock)) free_.wait(lock);
+    }
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -165,6 +172,20 @@ class XYPipeline {
     file_ = nullptr;
   }
 
+  // Formats the next gathered block no one has taken, if there is one, on the calling thread;
+  // `lock` is held on entry and on return. False when there was none.
+  bool FormatOne(std::unique_lock<std::mutex>& lock) {
+    if (stopping_ || formatting_ >= gathered_) return false;
+    Slot& slot = slots_[formatting_++ % slots_.size()];
+    const bool wanted = !dropping_ && !failure_;
+    lock.unlock();
+    if (wanted) FormatXYBlock(slot.block, slot.text);
+    lock.lock();
+    slot.state = kFormatted;
+    formatted_.notify_one();  // only the writer waits on it
+    return true;
+  }
+
   void WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -183,13 +204,7 @@ class XYPipeline {
         free_.notify_all();
         continue;
       }
-      Slot& slot = slots_[formatting_++ % slots_.size()];
-      const bool wanted = !dropping_ && !failure_;
-      lock.unlock();
-      if (wanted) FormatXYBlock(slot.block, slot.text);
-      lock.lock();
-      slot.state = kFormatted;
-      formatted_.notify_one();  // only the writer waits on it
+      FormatOne(lock);
     }
   }
 
