@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ostream>
 
 #include "core/error.h"
 
@@ -70,6 +71,22 @@ ComplexGrid DifferenceGrid(const ComplexGrid& a, const ComplexGrid& b) {
     }
   }
   return d;
+}
+
+std::ostream& operator<<(std::ostream& out, DifferenceKind kind) {
+  return out << (kind == DifferenceKind::kOfMagnitudes ? "|A| - |B|" : "|A - B|");
+}
+
+std::vector<double> DifferenceMap(const ComplexGrid& a, const ComplexGrid& b, DifferenceKind kind) {
+  std::vector<double> values(a.side * a.side);
+  for (std::size_t i = 1; i <= a.side; ++i) {
+    for (std::size_t j = 1; j <= a.side; ++j) {
+      const Complex va(a.re(i, j), a.im(i, j)), vb(b.re(i, j), b.im(i, j));
+      values[(i - 1) * a.side + (j - 1)] =
+          kind == DifferenceKind::kOfMagnitudes ? std::abs(va) - std::abs(vb) : std::abs(va - vb);
+    }
+  }
+  return values;
 }
 
 std::string ComparisonLine(const FieldComparison& c) {

@@ -10,7 +10,9 @@
 // The difference grid is A - B at every point.
 
 #include <complex>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "export/data_export.h"
 
@@ -30,6 +32,13 @@ FieldComparison CompareFields(const ComplexGrid& a, const ComplexGrid& b, const 
 
 // A - B, the grids being of one size.
 ComplexGrid DifferenceGrid(const ComplexGrid& a, const ComplexGrid& b);
+
+// What a difference map shows: |A| - |B| (signed) or |A - B|.
+enum class DifferenceKind { kOfMagnitudes, kMagnitudeOfDifference };
+std::ostream& operator<<(std::ostream& out, DifferenceKind kind);
+
+// The difference at every point, (i-1) * side + (j-1), the grids being of one size.
+std::vector<double> DifferenceMap(const ComplexGrid& a, const ComplexGrid& b, DifferenceKind kind);
 
 // The figures as one line (no line end): "relative L2 error 0.0012, largest |A-B| 0.034 at (12, 30),
 // overlap 0.99999, alpha 0.5 at -30 degrees", each number with six significant digits.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/error.h"
+#include "core/phase.h"
 
 namespace qbem {
 
@@ -15,11 +15,12 @@ InstantField::InstantField(const ComplexGrid& fx, const ComplexGrid& fy, double 
                 " and " + std::to_string(fy.side) + " points per side");
   }
   radius_ = radius > 0 ? radius : (static_cast<double>(side_) - 1) / 2;
-  const double phase = phase_degrees * std::numbers::pi / 180, c = std::cos(phase), s = std::sin(phase);
+  const PhaseTurn turn = PhaseTurnOf(phase_degrees);
   values_.resize(side_ * side_);
   for (std::size_t i = 1; i <= side_; ++i) {
     for (std::size_t j = 1; j <= side_; ++j) {
-      const Vector2 f{fx.re(i, j) * c - fx.im(i, j) * s, fy.re(i, j) * c - fy.im(i, j) * s};
+      const Vector2 f{FieldAtPhase(fx.re(i, j), fx.im(i, j), turn),
+                      FieldAtPhase(fy.re(i, j), fy.im(i, j), turn)};
       values_[(i - 1) * side_ + (j - 1)] = f;
       if (Inside(static_cast<double>(i), static_cast<double>(j)))
         largest_ = std::max(largest_, std::hypot(f.x, f.y));

@@ -6,8 +6,9 @@
 // (the inscribed circle (N-1)/2 unless told), as everywhere the mode's files are read.
 //
 // The instant field at the phase phi is Re(F e^{j phi}) = Re F cos phi - Im F sin phi for each of
-// the two components (Ex, Ey or Hx, Hy); between the points it is interpolated bilinearly, which
-// reproduces a field that varies linearly exactly (the field near the axis of most modes).
+// the two components (Ex, Ey or Hx, Hy), with the turn factors of core/phase.h; between the points it is
+// interpolated bilinearly, which reproduces a field that varies linearly exactly (the field near the axis of
+// most modes).
 //
 // Arrows stand on an even, decimated grid: every `spacing`-th point in both directions, through the
 // centre point when the side is odd (so that the picture is as symmetric as the mode), and only

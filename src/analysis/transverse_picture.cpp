@@ -16,6 +16,14 @@ std::ostream& operator<<(std::ostream& out, ArrowStyle style) {
   return out << (style == ArrowStyle::kNone ? "none" : style == ArrowStyle::kLength ? "length" : "colour");
 }
 
+std::string TransverseCaption(const std::string& name, bool has_e, bool has_h, double phase_degrees) {
+  const std::string what = has_e && has_h ? "E solid, H dashed" : has_e ? "E" : "H";
+  char phase[32];
+  const auto written =
+      std::to_chars(phase, phase + sizeof phase, phase_degrees, std::chars_format::general, 6);
+  return name + ": " + what + ", phase " + std::string(phase, written.ptr) + "\u00b0";
+}
+
 TransversePicture MakeTransversePicture(const TransverseGrids& grids, TransverseFields fields,
                                         double phase_degrees, ArrowStyle arrows, const std::string& name,
                                         double radius) {
@@ -56,11 +64,7 @@ TransversePicture MakeTransversePicture(const TransverseGrids& grids, Transverse
     add(*grids.hx, *grids.hy, picture.h_lines, picture.h_arrows, picture.h_largest);
     picture.has_h = true;
   }
-  std::string what = want_e && want_h ? "E solid, H dashed" : want_e ? "E" : "H";
-  char phase[32];
-  const auto written =
-      std::to_chars(phase, phase + sizeof phase, phase_degrees, std::chars_format::general, 6);
-  picture.caption = name + ": " + what + ", phase " + std::string(phase, written.ptr) + "\u00b0";
+  picture.caption = TransverseCaption(name, want_e, want_h, phase_degrees);
   return picture;
 }
 

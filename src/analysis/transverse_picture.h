@@ -35,6 +35,9 @@ struct TransversePicture {
   std::string caption;  // "te11: E solid, H dashed, phase 0°"
 };
 
+// "te11: E solid, H dashed, phase 30°" (or "E", "H" alone).
+std::string TransverseCaption(const std::string& name, bool has_e, bool has_h, double phase_degrees);
+
 // The grids of a mode's transverse components as read: any may be null where it has no file.
 struct TransverseGrids {
   const ComplexGrid* ex = nullptr;

@@ -11,6 +11,7 @@
 #include "analysis/mode_files.h"
 #include "analysis/transverse_picture.h"
 #include "core/error.h"
+#include "core/phase.h"
 #include "export/data_export.h"
 #include "fielddata/complex_grid.h"
 
@@ -114,18 +115,28 @@ std::vector<std::string> RunVector(const BatchOptions& options) {
   const ArrowStyle arrows = options.arrows == "length"   ? ArrowStyle::kLength
                             : options.arrows == "colour" ? ArrowStyle::kColour
                                                          : ArrowStyle::kNone;
-  const TransversePicture picture =
-      MakeTransversePicture(transverse, fields, 0, arrows, name, options.radius);
+  const std::string base = name + "-vector-" + options.vector;
+  std::vector<std::string> written;
+  const int frames = options.animate > 0 ? options.animate : 1;
+  for (int frame = 0; frame < frames; ++frame) {
+    const double phase = FoldedPhase(options.phase + AnimationPhase(frame, frames));
+    const TransversePicture picture =
+        MakeTransversePicture(transverse, fields, phase, arrows, name, options.radius);
 #ifdef QBEM_WITH_RENDER
-  return ui::writeTransversePicture(
-      picture,
-      ui::VectorPictureFolders{options.png_dir, options.svg_dir, options.pdf_dir, options.picture_width,
-                               options.picture_height},
-      name + "-vector-" + options.vector);
+    char number[16];
+    std::snprintf(number, sizeof number, "-phase%03ld", std::lround(phase) % 360);
+    const std::vector<std::string> paths =
+        ui::writeTransversePicture(picture,
+                                   ui::VectorPictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
+                                                            options.picture_width, options.picture_height},
+                                   options.animate > 0 ? base + number : base);
+    written.insert(written.end(), paths.begin(), paths.end());
 #else
-  (void)picture;
-  throw Error("No pictures written: this build has no picture renderer (Qt was not found)");
+    (void)picture;
+    throw Error("No pictures written: this build has no picture renderer (Qt was not found)");
 #endif
+  }
+  return written;
 }
 
 }  // namespace qbem::batch

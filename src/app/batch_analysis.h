@@ -17,8 +17,10 @@ void RunCompare(const BatchOptions& options);
 // --identify FIELD [--component C] [--radius R]: the three closest modes, best first, one a line.
 void RunIdentify(const BatchOptions& options);
 
-// --vector E|H|EH with --png/--svg/--pdf DIR: the picture of the input mode's transverse field as
-// NAME-vector-E.png (NAME: the input's file name with its dot taken out). Returns the paths written.
+// --vector E|H|EH with --png/--svg/--pdf DIR: the picture of the input mode's transverse field at
+// --phase as STEM-vector-E.png (STEM: the mode's stem without its folder); with --animate N, N
+// frames through the cycle from --phase on, STEM-vector-E-phase000.png, ... (the frame's phase in
+// whole degrees). Returns the paths written.
 std::vector<std::string> RunVector(const BatchOptions& options);
 
 }  // namespace qbem::batch

@@ -15,15 +15,16 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qbem [FILE]";
+constexpr const char* kUsage = "usage: qbem [FILE] [--mode-view]";
 constexpr const char* kHelp =
-    "usage: qbem [FILE]\n"
+    "usage: qbem [FILE] [--mode-view]\n"
     "\n"
     "Opens the Quenby EM main window. FILE may be a parameter file (.plc), restored as by\n"
     "File > Open, or a field data file (.ex, .ey, .ez, .hx, .hy, .hz or a NumPy .npy array),\n"
     "taken as by Find File Name. Runs without windows: qbem-batch --help.\n"
     "\n"
     "options:\n"
+    "  --mode-view  also open the Mode window of FILE's mode (its .ex ... .hz beside it)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -49,8 +50,13 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(qbem::ui::appIcon());
 
   QString file;
+  bool mode_view = false;
   const QStringList arguments = QApplication::arguments().mid(1);  // Qt's own options are gone
   for (const QString& argument : arguments) {
+    if (argument == QLatin1String("--mode-view")) {
+      mode_view = true;
+      continue;
+    }
     if (argument.startsWith(QLatin1Char('-')) || !file.isEmpty()) {
       std::fprintf(stderr, "qbem: unexpected argument \"%s\"; %s\n", argument.toLocal8Bit().constData(),
                    kUsage);
@@ -64,5 +70,6 @@ int main(int argc, char** argv) {
   qbem::ui::EM em(session, figures);
   if (!file.isEmpty()) em.openGivenFile(QFileInfo(file).absoluteFilePath());
   em.show();
+  if (mode_view && !file.isEmpty()) em.showModeWindow(QFileInfo(file).absoluteFilePath());
   return app.exec();
 }

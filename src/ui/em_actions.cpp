@@ -59,6 +59,12 @@ std::span<const EM::ActionRow> EM::actionTable() {
        .menu = M::kFind,
        .separator_before = "miLine3",
        .command = Command::kOverview},
+      {.name = "miMode",
+       .caption = "Mode... (&E)",
+       .menu = M::kFind,
+       .separator_before = "miLine4",
+       .slot = &EM::openModeWindow},
+      {.name = "miCompareWith", .caption = "Compare With...", .menu = M::kFind, .slot = &EM::compareWith},
       // Help
       {.name = "miContents",
        .caption = "Contents (&T)",

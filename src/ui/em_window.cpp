@@ -27,10 +27,12 @@
 #include "ui/app_icon.h"
 #include "ui/caption_frame.h"
 #include "ui/common_dialog.h"
+#include "ui/compare_window.h"
 #include "ui/data_io_dialogs.h"
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
+#include "ui/mode_window.h"
 #include "ui/picture_view.h"
 #include "ui/status_line.h"
 #include "ui/view_settings.h"
@@ -474,6 +476,8 @@ void EM::exitApplication() {
   if (exiting_) return;
   exiting_ = true;
   for (auto& view : figure_views_) view->hide();
+  if (mode_window_) mode_window_->hide();
+  if (compare_window_) compare_window_->hide();
   about_->hide();
   help_->hide();
   message_box_->hide();

@@ -47,6 +47,8 @@ class ViewSettings;
 class HelpViewer;
 class StatusLine;
 class ImageList;
+class ModeWindow;
+class CompareWindow;
 
 class EM : public QMainWindow, private MainWindowListener, private Platform {
   Q_OBJECT
@@ -67,6 +69,14 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void openGivenFile(const QString& path);
   QMessageBox* messageBox() const { return message_box_; }
   StatusLine* statusLine() const { return status_line_; }
+  // The Mode window of the mode beside `path` (ui/em_mode.cpp), at the quantity of the frame "View";
+  // a failure is shown as any command's failure. `qbem FILE --mode-view` opens it.
+  void showModeWindow(const QString& path);
+  ModeWindow* modeWindow() const { return mode_window_.get(); }
+  // The window of the last "Compare With..." (ui/em_mode.cpp), or null.
+  CompareWindow* compareWindow() const { return compare_window_.get(); }
+  // Compares the field in the box "Input File Name" with `other` and shows the difference.
+  void compareWithFile(const QString& other);
   // True from the start to the end of an Overview run.
   bool running() const { return running_; }
   // The time a frame of a drag may take before the drag's frames are drawn coarse (tests).
@@ -124,6 +134,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void endRun();
   void syncFigureWindows();
   void exitApplication();
+  // Find/Overview > Mode... and Compare With... (ui/em_mode.cpp).
+  void openModeWindow();
+  void compareWith();
   void showStatusLine(const QString& message);
 
   // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
@@ -162,6 +175,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::unique_ptr<AboutLC> about_;
   std::unique_ptr<HelpViewer> help_;
   std::array<std::unique_ptr<FigureWindowView>, 3> figure_views_;
+  std::unique_ptr<ModeWindow> mode_window_;
+  std::unique_ptr<CompareWindow> compare_window_;
   ViewSettings* view_settings_ = nullptr;  // the figure windows' view options (QSettings)
   std::vector<QMenu*> menus_;              // in the order of menuTable()
   std::vector<QAction*> actions_;          // in the order of actionTable()

@@ -109,6 +109,12 @@ TEST(BatchAnalysisTest, VectorDrawsTheTransverseFieldInEachFormat) {
   EXPECT_EQ(without_hy.exit_code, 1);
   EXPECT_EQ(without_hy.err,
             "qbem-batch: The transverse H of tm01 needs both .hx and .hy, and .hy is not there\n");
+  const BatchRun frames = RunBatchIn(dir.path(), "tm01 --vector E --phase 15 --animate 24 --png a --svg a");
+  ASSERT_EQ(frames.exit_code, 0) << frames.err;
+  EXPECT_EQ(std::count(frames.out.begin(), frames.out.end(), '\n'), 48);
+  EXPECT_NE(testing::ReadAll(dir.path() / "a/tm01-vector-E-phase105.svg").find("tm01: E, phase 105\u00b0"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "a/tm01-vector-E-phase000.png"));
   const BatchRun no_folder = RunBatchIn(dir.path(), "tm01.ex --vector E");
   EXPECT_EQ(no_folder.exit_code, 2);
   EXPECT_EQ(no_folder.err,
