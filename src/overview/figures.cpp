@@ -116,6 +116,7 @@ void FigureWindow::Unload() {
   busy_pointer_ = false;
   for (auto& picture : pictures_) picture = Picture();
   for (auto& label : labels_) label.caption = label.first_caption;
+  pictures_stem_.clear();
   ++revision_;
 }
 

@@ -63,6 +63,11 @@ class FigureWindow {
     busy_pointer_ = busy;
     ++revision_;
   }
+  // The output stem of the run that drew the window's pictures (empty before one did), which the
+  // names Save Picture As proposes start with: a later run into another window, or another name
+  // in the box, does not rename pictures it did not draw.
+  const std::string& pictures_stem() const { return pictures_stem_; }
+  void SetPicturesStem(std::string stem) { pictures_stem_ = std::move(stem); }
   void Unload();  // the user closed the window
   void EnsureLoaded();
   uint64_t revision() const { return revision_; }
@@ -77,6 +82,7 @@ class FigureWindow {
   std::vector<TwipRect> picture_places_, frame_places_;
   std::vector<FigureLabel> labels_;
   UserScale load_scale_;
+  std::string pictures_stem_;
   bool loaded_ = false, visible_ = false, busy_pointer_ = false;
   uint64_t revision_ = 0;
 };

@@ -486,15 +486,24 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
   if (!commit_later) out.Commit();
 }
 
-void FillLabels(const Session& s, const Controls& c, Figures& f) {
-  f.SingleFig.SetLabel("Label1", c.txtInputFileName);
-  f.SingleFig.SetLabel("Label3", NumberToLabelText(s.MaxI));
-  f.SingleFig.SetLabel("Label5", NumberToLabelText(s.MaxJ));
-  f.SingleFig.SetLabel("Label7", NumberToLabelText(s.ZMax));
-  f.DoubleFigs.SetLabel("Label1", c.txtInputFileName);
-  f.DoubleFigs.SetLabel("Label2", NumberToLabelText(s.MaxI));
-  f.DoubleFigs.SetLabel("Label3", NumberToLabelText(s.MaxJ));
-  f.DoubleFigs.SetLabel("Label6", NumberToLabelText(s.ZMax));
+// The labels of the one- and two-figure windows name the file and the extremes of the pictures
+// they show, so only the window the run drew into gets the run's: a one-figure run leaves the
+// two-figure window's labels with the pictures they were filled with. Both windows are loaded
+// after every run all the same, as they always were.
+void FillLabels(const Session& s, const Controls& c, Figures& f, FigureMode drawn) {
+  f.SingleFig.EnsureLoaded();
+  f.DoubleFigs.EnsureLoaded();
+  if (drawn == FigureMode::kOne) {
+    f.SingleFig.SetLabel("Label1", c.txtInputFileName);
+    f.SingleFig.SetLabel("Label3", NumberToLabelText(s.MaxI));
+    f.SingleFig.SetLabel("Label5", NumberToLabelText(s.MaxJ));
+    f.SingleFig.SetLabel("Label7", NumberToLabelText(s.ZMax));
+  } else if (drawn == FigureMode::kTwo) {
+    f.DoubleFigs.SetLabel("Label1", c.txtInputFileName);
+    f.DoubleFigs.SetLabel("Label2", NumberToLabelText(s.MaxI));
+    f.DoubleFigs.SetLabel("Label3", NumberToLabelText(s.MaxJ));
+    f.DoubleFigs.SetLabel("Label6", NumberToLabelText(s.ZMax));
+  }
 }
 
 }  // namespace
@@ -638,9 +647,10 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
   pictures.Commit();
   if (FigureWindow* window = WindowOf(figures, plan.figures)) {
     if (plan.figures == FigureMode::kSix) window->SetBusyPointer(false);
+    window->SetPicturesStem(c.txtOutputFileName);
     window->Show();
   }
-  FillLabels(s, c, figures);
+  FillLabels(s, c, figures, plan.figures);
 }
 
 }  // namespace

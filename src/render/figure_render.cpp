@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "fielddata/memory_check.h"
 #include "io/atomic_file.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
@@ -30,6 +31,10 @@ namespace {
 [[noreturn]] void failWrite(const QString& path, const QString& reason) {
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
 }
+
+// The image of a PNG and the compressed strips beside it: four bytes a pixel and about as much
+// again while the strips are packed.
+constexpr double kPngBytesPerPixel = 8;
 
 // Room kept free between a label that runs on and the window's right edge.
 constexpr int kLabelMargin = 4;
@@ -92,7 +97,10 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     paint(painter);
     painter.end();
   } else {
-    QImage image(size * dpr, QImage::Format_RGB32);
+    const QSize pixels = size * dpr;
+    checkPictureMemory(path, pixels, AvailableMemory());
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull()) checkPictureMemory(path, pixels, 0);  // what was there a moment ago is gone
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     {
@@ -114,6 +122,24 @@ void writePictureBytes(const QString& path, const QByteArray& bytes) {
   AtomicFile file(QFile::encodeName(path).toStdString());
   file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   file.Commit();
+}
+
+void checkPictureMemory(const QString& path, QSize pixels, std::optional<std::uint64_t> available) {
+  const double need = double(pixels.width()) * double(pixels.height()) * kPngBytesPerPixel;
+  if (pixels.width() <= kMaxPictureSide && pixels.height() <= kMaxPictureSide &&
+      (!available || need <= double(*available))) {
+    return;
+  }
+  std::string reason = "a picture of " + std::to_string(pixels.width()) + " x " +
+                       std::to_string(pixels.height()) + " pixels needs " +
+                       MemoryText(static_cast<std::uint64_t>(need));
+  if (pixels.width() > kMaxPictureSide || pixels.height() > kMaxPictureSide) {
+    reason = "a picture of " + std::to_string(pixels.width()) + " x " + std::to_string(pixels.height()) +
+             " pixels is larger than " + std::to_string(kMaxPictureSide) + " pixels a side";
+  } else {
+    reason += " and " + MemoryText(available.value_or(0)) + " are available";
+  }
+  failWrite(path, QString::fromStdString(reason + "; choose a smaller size"));
 }
 
 PictureFormat pictureFormatOf(const QString& path) {

@@ -15,7 +15,10 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,11 @@ void writePictureBytes(const QString& path, const QByteArray& bytes);
 // name gives. A PNG is painted at `dpr` device pixels per logical pixel; SVG and PDF are drawings
 // of `size` points. Lines keep their one-pixel width whatever the size. Written under a temporary
 // name and renamed when complete; throws Error naming the file and the reason.
+// Refuses (throws Error naming `path`) a PNG of `pixels` that is larger than kMaxPictureSide a
+// side or needs more memory than `available` (nullopt: nothing says), before anything is
+// allocated, so a picture too large gives one message instead of a failed painting.
+void checkPictureMemory(const QString& path, QSize pixels, std::optional<std::uint64_t> available);
+
 void savePictureFile(const Picture& picture, QSize size, const QString& path, const PictureZoom& zoom = {},
                      qreal dpr = 1.0, const ViewOptions& options = {});
 void saveFigureWindowFile(const FigureWindow& window, const QString& path, QSize size = {},

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -463,11 +464,11 @@ void EM::endRun() {
 }
 
 void EM::syncFigureWindows() {
-  // Save Picture As proposes names from the output stem, as the batch's pictures and the data
-  // exports are named: te11ex-double-1.png.
-  const QString stem = QString::fromStdString(DataExportName(model_.controls()));
+  // Save Picture As proposes names from the output stem of the run that drew each window's
+  // pictures: te11ex-double-1.png.
   for (auto& view : figure_views_) {
-    view->setPictureNames(stem);
+    view->setPictureNames(QString::fromStdString(view->model().pictures_stem())
+                              .section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
     view->sync();
   }
 }

@@ -197,8 +197,21 @@ void FigureWindowView::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     return;
   }
-  move(event->globalPosition().toPoint() - drag_offset_);
+  move(keptOnScreen(event->globalPosition().toPoint() - drag_offset_));
   event->accept();
+}
+
+QPoint FigureWindowView::keptOnScreen(QPoint wanted) const {
+  // The top edge stays on the screen (where a window manager's title bar would be), and a strip
+  // of the ground stays in reach on the other three sides, so the window can always be taken back.
+  const QScreen* screen = QGuiApplication::screenAt(wanted + QPoint(width() / 2, 0));
+  if (screen == nullptr) screen = this->screen();
+  if (screen == nullptr) return wanted;
+  const QRect room = screen->availableGeometry();
+  const int reach = std::min(kGroundInReach, std::min(width(), height()));
+  wanted.setX(std::clamp(wanted.x(), room.left() + reach - width(), room.right() + 1 - reach));
+  wanted.setY(std::clamp(wanted.y(), room.top(), std::max(room.top(), room.bottom() + 1 - reach)));
+  return wanted;
 }
 
 void FigureWindowView::mouseReleaseEvent(QMouseEvent* event) {

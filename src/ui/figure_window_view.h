@@ -10,7 +10,8 @@
 // once the user has moved or resized it, it comes back where the user left it (kept in the
 // viewer's settings), also after it was closed. Showing it does not take the keyboard focus.
 // The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again. A left
-// drag on the grey ground moves the window, also where no window manager gives it a title bar.
+// drag on the grey ground moves the window, also where no window manager gives it a title bar; the
+// drag keeps its top edge on the screen and a part of it in reach.
 
 #include <QWidget>
 #include <vector>
@@ -26,6 +27,8 @@ class FigureWindowView : public QWidget {
 
  public:
   static constexpr double kTurnStep = 5;
+  // How much of the window a drag of its ground leaves on the screen at the least, in pixels.
+  static constexpr int kGroundInReach = 48;
 
   explicit FigureWindowView(FigureWindow& model, QWidget* parent = nullptr);
 
@@ -66,6 +69,8 @@ class FigureWindowView : public QWidget {
 
  private:
   void placeOnScreen();
+  // Where a drag of the ground may take the window's top-left corner: at least partly on a screen.
+  QPoint keptOnScreen(QPoint wanted) const;
   void rememberPlace();
   QString placeKey() const;
 

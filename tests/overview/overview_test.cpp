@@ -348,19 +348,33 @@ TEST_F(OverviewTest, SixFiguresWriteNothingAndRestoreTheHeightFactor) {
   EXPECT_TRUE(f_.SixFigs.visible());
   EXPECT_FALSE(f_.SixFigs.busy_pointer());
 
-  // Both other windows are loaded, not shown, and labelled with this run.
+  // Both other windows are loaded and not shown; their labels stay with the pictures they show,
+  // which this run did not draw.
+  EXPECT_TRUE(f_.SingleFig.loaded() && f_.DoubleFigs.loaded());
   EXPECT_FALSE(f_.SingleFig.visible());
   EXPECT_FALSE(f_.DoubleFigs.visible());
-  EXPECT_EQ(f_.SingleFig.label("Label1"), c_.txtInputFileName);
-  EXPECT_EQ(f_.SingleFig.label("Label3"), NumberToText(s_.MaxI));
-  EXPECT_EQ(f_.SingleFig.label("Label5"), NumberToText(s_.MaxJ));
-  EXPECT_EQ(f_.SingleFig.label("Label7"), "1");  // normalised maximum
-  EXPECT_EQ(f_.DoubleFigs.label("Label1"), c_.txtInputFileName);
-  EXPECT_EQ(f_.DoubleFigs.label("Label2"), NumberToText(s_.MaxI));
-  EXPECT_EQ(f_.DoubleFigs.label("Label3"), NumberToText(s_.MaxJ));
-  EXPECT_EQ(f_.DoubleFigs.label("Label6"), "1");
+  EXPECT_EQ(f_.SingleFig.label("Label7"), "Label7");
+  EXPECT_EQ(f_.DoubleFigs.label("Label1"), "");
+  EXPECT_EQ(f_.DoubleFigs.label("Label6"), "Label6");
   EXPECT_EQ(s_.MaxI, 9);  // the bump's centre, 0.4 of the way along
   EXPECT_EQ(s_.MaxJ, 9);
+}
+
+// Regression: a one-figure run on another file relabelled the two-figure window, whose pictures
+// still showed the earlier file.
+TEST_F(OverviewTest, LabelsChangeOnlyWithThePicturesOfTheirWindow) {
+  Select(2);
+  Run(OverviewMode::kDisplay);
+  const std::string first = c_.txtInputFileName;
+  const std::string first_max_i = f_.DoubleFigs.label("Label2");
+  UseGrid(31);
+  Select(1);
+  Run(OverviewMode::kDisplay);
+  EXPECT_EQ(f_.DoubleFigs.label("Label1"), first);
+  EXPECT_EQ(f_.DoubleFigs.label("Label2"), first_max_i);
+  EXPECT_EQ(f_.SingleFig.label("Label1"), c_.txtInputFileName);
+  EXPECT_EQ(f_.SingleFig.label("Label3"), NumberToText(s_.MaxI));
+  EXPECT_NE(f_.SingleFig.label("Label3"), first_max_i);
 }
 
 TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {

@@ -112,10 +112,10 @@ TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabel
   EXPECT_TRUE(drawn(doubles->pictureView(1)));
   EXPECT_TRUE(drawn(doubles->pictureView(2)));
   EXPECT_EQ(doubles->labelText("Label1"), field);
-  EXPECT_EQ(doubles->labelText("Label2"), "11");  // max i
-  EXPECT_EQ(doubles->labelText("Label3"), "11");  // max j
-  EXPECT_EQ(doubles->labelText("Label6"), "1");   // normalised maximum
-  EXPECT_EQ(window(FigureKind::kSingle)->labelText("Label7"), "1");
+  EXPECT_EQ(doubles->labelText("Label2"), "11");                          // max i
+  EXPECT_EQ(doubles->labelText("Label3"), "11");                          // max j
+  EXPECT_EQ(doubles->labelText("Label6"), "1");                           // normalised maximum
+  EXPECT_EQ(window(FigureKind::kSingle)->labelText("Label7"), "Label7");  // not drawn: not labelled
   EXPECT_FALSE(window(FigureKind::kSingle)->isVisible());
   EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
 }

@@ -315,6 +315,8 @@ TEST_F(EMMessagesTest, LabelsShowSevenSignificantDigits) {
   ASSERT_GT(full.size(), 9u) << full;  // a maximum with many digits
   EXPECT_EQ(em_->figureWindow(FigureKind::kDouble)->labelText("Label6").toStdString(),
             NumberToLabelText(session_.ZMax));
+  click("Option9");  // "1 Figure"
+  click("cmdOverview");
   EXPECT_EQ(em_->figureWindow(FigureKind::kSingle)->labelText("Label7").toStdString(),
             NumberToLabelText(session_.ZMax));
   EXPECT_LE(NumberToLabelText(session_.ZMax).size(), 8u);  // 7 digits and the point

@@ -3,6 +3,7 @@
 // a failed run that leaves the windows alone, and the main window's shortcuts in a figure window.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -246,12 +247,25 @@ TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsSh
   EXPECT_EQ(QGuiApplication::focusWindow(), em_->windowHandle());
   // Save Picture As proposes the output stem's name, the window and the picture.
   EXPECT_EQ(doubles()->pictureView(2)->suggestedName(), "out-double-2");
-  EXPECT_EQ(em_->figureWindow(FigureKind::kSix)->pictureView(5)->suggestedName(), "out-six-5");
   doubles()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(doubles()));
   const uint64_t revision = figures_.DoubleFigs.PeekPicture(1).revision();
   QTest::keyClick(doubles(), Qt::Key_M, Qt::ControlModifier);  // Overview, display mode
   EXPECT_GT(figures_.DoubleFigs.PeekPicture(1).revision(), revision);
+}
+
+// Regression: the names followed the output stem's box as it stood, so after a Find on another
+// file a picture of the earlier run was offered under the new file's stem.
+TEST_F(FigureInteractionTest, SavePictureAsProposesTheStemOfTheRunThatDrewThePictures) {
+  useField(21);
+  exportingRun();
+  FigureWindowView* six = em_->figureWindow(FigureKind::kSix);
+  EXPECT_EQ(six->pictureView(5)->suggestedName(), "six-5");  // nothing drawn there yet
+  setText(TextBox::txtOutputFileName, dir_.filePath(QStringLiteral("other")));
+  em_->model().SelectOption(OptionButton::Option2);                   // six figures
+  em_->findChild<QAction*>(QStringLiteral("miOverview"))->trigger();  // display mode
+  EXPECT_EQ(doubles()->pictureView(2)->suggestedName(), "out-double-2");
+  EXPECT_EQ(six->pictureView(5)->suggestedName(), "other-six-5");
 }
 
 TEST_F(FigureInteractionTest, PicturesOfAGivenSizeShowTheWholeDrawing) {

@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/error.h"
 #include "overview/figures.h"
@@ -191,6 +195,35 @@ TEST(FigureRenderTest, AFailedWriteNamesTheFile) {
   }
 }
 
+// A picture too large for the memory at hand is refused with one message that names the file, the
+// size, the need and what is available, before anything is allocated or painted.
+TEST(FigureRenderTest, APictureTooLargeForTheMemoryIsRefusedBeforeItIsPainted) {
+  struct Case {
+    const char* name;
+    QSize pixels;
+    std::optional<std::uint64_t> available;
+    const char* says;  // empty: accepted
+  } cases[] = {
+      {"fits", QSize(800, 600), std::uint64_t{1} << 30, ""},
+      {"nothing says", QSize(16384, 16384), std::nullopt, ""},
+      {"too little memory", QSize(16384, 16384), std::uint64_t{1500} << 20, "16384 x 16384 pixels needs"},
+      {"too large a side", QSize(16385, 10), std::nullopt, "larger than 16384 pixels a side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      checkPictureMemory(QStringLiteral("big.png"), c.pixels, c.available);
+      EXPECT_STREQ(c.says, "");
+    } catch (const Error& error) {
+      const std::string message = error.what();
+      EXPECT_NE(std::string(c.says), "") << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      EXPECT_NE(message.find("\"big.png\""), std::string::npos) << message;
+      EXPECT_NE(message.find("choose a smaller size"), std::string::npos) << message;
+    }
+  }
+}
+
 // The whole window as it is painted, at ratio 1.
 QImage paintedWindow(const FigureWindow& window) {
   QImage image(figureWindowSize(window), QImage::Format_RGB32);
@@ -327,6 +360,29 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   EXPECT_NE(cleared.cacheKey(), drawn);
   EXPECT_EQ(cleared.pixelColor(133, 125), QColor(Qt::white));
   view.close();
+}
+
+// Regression: dragging the ground upward left the window above the screen (y = -300), out of reach.
+TEST(FigureWindowViewTest, ADragOfTheGroundKeepsTheWindowOnTheScreen) {
+  Figures figures;
+  FigureWindowView view(figures.DoubleFigs);
+  figures.DoubleFigs.Show();
+  view.sync();
+  const QRect room = view.screen()->availableGeometry();
+  const QPoint ground(4, view.height() - 4);  // the grey margin below the pictures
+  ASSERT_EQ(view.childAt(ground), nullptr);
+  QTest::mousePress(&view, Qt::LeftButton, {}, ground);
+  for (const QPoint far : {QPoint(0, -5000), QPoint(-5000, 0), QPoint(5000, 5000)}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(ground), QPointF(view.mapToGlobal(ground) + far),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    const QRect place(view.pos(), view.size());
+    SCOPED_TRACE(place.topLeft().y());
+    EXPECT_GE(place.top(), room.top());
+    EXPECT_GE((place & room).width(), FigureWindowView::kGroundInReach);
+    EXPECT_GE((place & room).height(), FigureWindowView::kGroundInReach);
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, ground);
 }
 
 TEST(FigureWindowViewTest, ClosingWaitsWhileACommandRuns) {
