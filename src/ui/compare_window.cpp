@@ -1,6 +1,8 @@
 #include "ui/compare_window.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -83,8 +85,11 @@ void CompareWindow::remake() {
   p.side = a_.side;
   p.values = DifferenceMap(a_, b_, kind());
   p.signed_values = kind() == DifferenceKind::kOfMagnitudes;
-  p.caption = {QStringLiteral("A: ") + QString::fromStdString(a_name_),
-               QStringLiteral("B: ") + QString::fromStdString(b_name_),
+  // The names alone: the window's title holds the whole paths.
+  const auto file_name = [](const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+  };
+  p.caption = {QStringLiteral("A: ") + file_name(a_name_), QStringLiteral("B: ") + file_name(b_name_),
                (p.signed_values ? QStringLiteral("|A| - |B|") : QStringLiteral("|A - B|")) +
                    QStringLiteral(", ") + QString::number(a_.side) + QStringLiteral(" x ") +
                    QString::number(a_.side) + QStringLiteral(" points")};
