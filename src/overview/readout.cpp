@@ -40,7 +40,9 @@ PointReadout At(const Session& s, int i, int j, bool wire) {
           wire};
 }
 
-std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double ux, double uy) {
+// The grid place under (ux, uy) of a map: the picture's point turned back through the first two
+// rows of the view matrix (and the one-figure layout's half size and lift).
+std::optional<GridPlace> MapPlace(const Session& s, bool one_figure, double ux, double uy) {
   double sx = ux, sy = -uy;
   if (one_figure) {
     sx = 2 * ux;
@@ -49,8 +51,13 @@ std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double
   const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
   const double det = m11 * m22 - m12 * m21;
   if (!(std::fabs(det) > 1e-9)) return std::nullopt;  // a map seen edge-on shows no point
-  const double x = s.CenterX + (m22 * sx - m12 * sy) / det;
-  const double y = s.CenterY + (-m21 * sx + m11 * sy) / det;
+  return GridPlace{s.CenterX + (m22 * sx - m12 * sy) / det, s.CenterY + (-m21 * sx + m11 * sy) / det};
+}
+
+std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double ux, double uy) {
+  const std::optional<GridPlace> place = MapPlace(s, one_figure, ux, uy);
+  if (!place) return std::nullopt;
+  const double x = place->x, y = place->y;
   const double step_x = s.StepX, step_y = s.StepY;
   if (!(step_x > 0 && step_y > 0)) return std::nullopt;
   const int i = static_cast<int>(std::lround((x - s.GridX(1)) / step_x)) + 1;
@@ -105,6 +112,27 @@ std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, i
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
   if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureKind::kSingle, ux, uy);
   return WireReadout(session, kind, picture, ux, uy, reach, hidden_line);
+}
+
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureKind kind, int picture, double ux,
+                                    double uy) {
+  if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
+  if (!ShowsMap(kind, picture, uy)) return std::nullopt;
+  return MapPlace(session, kind == FigureKind::kSingle, ux, uy);
+}
+
+std::optional<GridPlace> MapUserPoint(const Session& s, FigureKind kind, int picture, double x, double y) {
+  if (!HasGrid(s) || (kind == FigureKind::kDouble && picture != 2) ||
+      (kind == FigureKind::kSix && picture < 4)) {
+    return std::nullopt;
+  }
+  const double dx = x - s.CenterX, dy = y - s.CenterY;
+  double sx = s.ViewM11 * dx + s.ViewM12 * dy, sy = s.ViewM21 * dx + s.ViewM22 * dy;
+  if (kind == FigureKind::kSingle) {
+    sx /= 2;
+    sy = sy / 2 - s.PlotMin / 2;
+  }
+  return GridPlace{sx, -sy};
 }
 
 std::string ReadoutText(const Session& s, const PointReadout& r) {

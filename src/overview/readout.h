@@ -31,6 +31,17 @@ struct PointReadout {
 std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux,
                                       double uy, double reach, int hidden_line);
 
+// The place in grid coordinates (x, y) that a contour map shows at the user coordinates (ux, uy) of
+// picture `picture`, on or off the grid, or nullopt where the picture shows no map there (or a
+// map seen edge-on). And back: where the map of that picture shows grid place (x, y).
+struct GridPlace {
+  double x = 0, y = 0;
+};
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureKind kind, int picture, double ux,
+                                    double uy);
+std::optional<GridPlace> MapUserPoint(const Session& session, FigureKind kind, int picture, double x,
+                                      double y);
+
 // "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted).
 std::string ReadoutText(const Session& session, const PointReadout& readout);
 

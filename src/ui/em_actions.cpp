@@ -12,6 +12,7 @@ std::span<const EM::MenuRow> EM::menuTable() {
   static constexpr MenuRow kMenus[] = {
       {MenuName::kFile, "menFile", "File (&F)"},
       {MenuName::kFind, "menFIndOverview", "Find/Overview(&O)"},
+      {MenuName::kCut, "menCutPhase", "Cut/Phase(&C)"},
       {MenuName::kHelp, "menHelp", "Help(&H)"},
   };
   return kMenus;
@@ -65,6 +66,22 @@ std::span<const EM::ActionRow> EM::actionTable() {
        .separator_before = "miLine4",
        .slot = &EM::openModeWindow},
       {.name = "miCompareWith", .caption = "Compare With...", .menu = M::kFind, .slot = &EM::compareWith},
+      // Cut/Phase: the cuts through the map, the phase's animation
+      {.name = "miCutAlongX", .caption = "Cut Along X", .menu = M::kCut, .slot = &EM::cutAlongX},
+      {.name = "miCutAlongY", .caption = "Cut Along Y", .menu = M::kCut, .slot = &EM::cutAlongY},
+      {.name = "miCutAtAngle", .caption = "Cut At Angle...", .menu = M::kCut, .slot = &EM::cutAtAngle},
+      {.name = "miCutCircle", .caption = "Cut Circle...", .menu = M::kCut, .slot = &EM::cutCircle},
+      {.name = "miClearCuts", .caption = "Clear Cuts", .menu = M::kCut, .slot = &EM::clearCuts},
+      {.name = "miPlayPause",
+       .caption = "Play/Pause",
+       .shortcut = Qt::CTRL | Qt::Key_P,
+       .menu = M::kCut,
+       .separator_before = "miLineCut",
+       .slot = &EM::playOrPause},
+      {.name = "miSaveAnimation",
+       .caption = "Save Animation As...",
+       .menu = M::kCut,
+       .slot = &EM::saveAnimationAs},
       // Help
       {.name = "miContents",
        .caption = "Contents (&T)",
@@ -89,6 +106,8 @@ std::ostream& operator<<(std::ostream& os, EM::MenuName menu) {
       return os << "File";
     case EM::MenuName::kFind:
       return os << "Find/Overview";
+    case EM::MenuName::kCut:
+      return os << "Cut/Phase";
     case EM::MenuName::kHelp:
       return os << "Help";
   }

@@ -27,30 +27,12 @@
 #include "overview/readout.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
+#include "ui/frame_hooks.h"
 
 namespace qbem::ui {
 namespace {
 
 constexpr int kFullViewDelayMs = 120;
-
-// A frame's hooks: the field kept, no busy pointer, the cores of the window's runs.
-class FrameHooks final : public OverviewHooks {
- public:
-  explicit FrameHooks(int threads) : threads_(threads) {}
-  int WorkerThreads() const override { return threads_; }
-  bool ReuseReadField() const override { return true; }
-
- private:
-  int threads_;
-};
-
-// The controls of a run that draws the figure mode of `kind`, whatever the frame "Drawing" says.
-Controls ControlsFor(Controls controls, FigureKind kind) {
-  controls.Option9 = kind == FigureKind::kSingle;
-  controls.Option1 = kind == FigureKind::kDouble;
-  controls.Option2 = kind == FigureKind::kSix;
-  return controls;
-}
 
 }  // namespace
 
@@ -62,6 +44,8 @@ void EM::connectFigureWindow(FigureWindowView& view) {
   connect(&view, &FigureWindowView::pointerOver, this,
           [this, kind](int picture, QPointF user, double reach) { showReadout(kind, picture, user, reach); });
   connect(&view, &FigureWindowView::pointerLeft, this, [this] { statusBar()->clearMessage(); });
+  connect(&view, &FigureWindowView::cutDrawn, this,
+          [this, kind](int picture, QPointF from, QPointF to) { cutDrawnOn(kind, picture, from, to); });
 }
 
 void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
@@ -77,6 +61,10 @@ void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
   elevation = std::round(elevation * 10) / 10;
   model_.SetText(TextBox::txtAzimuthal, NumberToText(azimuth));
   model_.SetText(TextBox::txtElevation, NumberToText(elevation));
+  requestFrame(kind);
+}
+
+void EM::requestFrame(FigureKind kind) {
   turning_kind_ = kind;
   if (!turn_pending_) {
     turn_pending_ = true;
@@ -97,10 +85,11 @@ void EM::drawTurnedView() {
   if (running_ || exiting_ || view == nullptr || !view->isVisible()) return;
   Session& full = model_.session();
   Session& frame = drag_frames_.FrameSession(full);
-  FrameHooks hooks(WorkerThreads());
+  FrameHooks hooks(WorkerThreads(), FieldViewOfRun());
   const auto start = std::chrono::steady_clock::now();
   try {
-    Overview(frame, ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay, &hooks);
+    Overview(frame, ControlsForKind(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
+             &hooks);
     drag_frames_.FrameDrawn(
         frame, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -118,10 +107,11 @@ void EM::drawFullView() {
   FigureWindowView* view = figureWindow(turning_kind_);
   if (!drag_frames_.CoarseShown() || running_ || exiting_ || view == nullptr || !view->isVisible()) return;
   Session& full = model_.session();
-  FrameHooks hooks(WorkerThreads());
+  FrameHooks hooks(WorkerThreads(), FieldViewOfRun());
   const auto start = std::chrono::steady_clock::now();
   try {
-    Overview(full, ControlsFor(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay, &hooks);
+    Overview(full, ControlsForKind(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
+             &hooks);
     drag_frames_.FrameDrawn(
         full, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

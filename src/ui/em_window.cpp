@@ -29,11 +29,13 @@
 #include "ui/caption_frame.h"
 #include "ui/common_dialog.h"
 #include "ui/compare_window.h"
+#include "ui/cut_window.h"
 #include "ui/data_io_dialogs.h"
 #include "ui/figure_window_view.h"
 #include "ui/help_viewer.h"
 #include "ui/image_list.h"
 #include "ui/mode_window.h"
+#include "ui/phase_control.h"
 #include "ui/picture_view.h"
 #include "ui/status_line.h"
 #include "ui/view_settings.h"
@@ -122,6 +124,7 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   const int menu_height = menuBar()->sizeHint().height();
   setFixedSize(px(kClientWidth), menu_height + px(kClientHeight) + statusBar()->sizeHint().height());
   move(px(135), px(1530) - menu_height);
+  createPhaseAndCuts();
 
   model_.set_listener(this);
   model_.Load();
@@ -471,6 +474,7 @@ void EM::syncFigureWindows() {
                               .section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
     view->sync();
   }
+  followCuts();
 }
 
 void EM::exitApplication() {

@@ -14,8 +14,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/cut.h"
+#include "core/phase.h"
 #include "core/session.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/main_window_model.h"
@@ -49,6 +52,8 @@ class StatusLine;
 class ImageList;
 class ModeWindow;
 class CompareWindow;
+class PhaseControl;
+class CutWindow;
 
 class EM : public QMainWindow, private MainWindowListener, private Platform {
   Q_OBJECT
@@ -97,7 +102,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // A row names the action, its caption and shortcut, the menu it sits in (if any) and what it
   // runs: a command through MainWindowCommands, or a verb of the window's own. The menus, the
   // shortcuts that come before a focused control and the toolbar's buttons are all built from it.
-  enum class MenuName { kFile, kFind, kHelp };
+  enum class MenuName { kFile, kFind, kCut, kHelp };
   friend std::ostream& operator<<(std::ostream& os, MenuName menu);
   struct MenuRow {
     MenuName menu;
@@ -143,9 +148,30 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // figure window, turning the view, the value readout on the status bar.
   void connectFigureWindow(FigureWindowView& view);
   void turnView(FigureKind kind, double d_azimuth, double d_elevation);
+  // One frame of the window of `kind` when the event loop is free; requests meanwhile only wait
+  // for it. The full frame follows a coarse one once no request has come for a while.
+  void requestFrame(FigureKind kind);
   void drawTurnedView();
   void drawFullView();  // once the pointer has stopped, in place of a coarse frame
   void showReadout(FigureKind kind, int picture, QPointF user_point, double reach);
+
+  // The phase, its animation and the cuts (em_phase_cuts.cpp).
+  void createPhaseAndCuts();
+  void phaseChanged();
+  void drawPhaseFrame();
+  void playOrPause();
+  void animationTick();
+  void saveAnimationAs();
+  void cutAlongX();
+  void cutAlongY();
+  void cutAtAngle();
+  void cutCircle();
+  void clearCuts();
+  void addCut(const CutRequest& request);
+  void cutDrawnOn(FigureKind kind, int picture, QPointF from, QPointF to);
+  void followCuts();  // after every run and frame: the Cut window samples again, the maps show the cuts
+  void showCutMarker(std::optional<std::pair<double, double>> grid_place);
+  FigureKind shownFigureKind() const;
 
   // MainWindowListener
   void TextBoxChanged(TextBox box) override;
@@ -166,6 +192,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void ShowMessage(const std::string& message) override;
   void SetBusyPointer(bool busy) override;
   void Progress(double fraction) override;
+  FieldView FieldViewOfRun() const override;
 
   Figures& figures_;
   MainWindowModel model_;
@@ -197,7 +224,14 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   qint64 progress_delay_ms_ = 500;
   bool running_ = false;
   bool exiting_ = false;
-  bool gnuplot_scripts_ = false;  // the Export Data dialog's check box, kept in the viewer's settings
+  bool gnuplot_scripts_ = false;
+  PhaseControl* phase_control_ = nullptr;  // the phase box, slider and Play/Pause in the status bar
+  QTimer* animation_ = nullptr;            // the frames of Play
+  bool phase_pending_ = false;             // a phase frame is to be drawn when the loop is free
+  std::unique_ptr<CutWindow> cut_window_;
+  std::optional<std::pair<double, double>>
+      cut_marker_;  // grid place of the Cut window's pointer  // the Export Data dialog's check box, kept in
+                    // the viewer's settings
 };
 
 }  // namespace qbem::ui

@@ -58,6 +58,8 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
       emit pointerOver(n, user, kReadoutReach * picture->userPerPixel());
     });
     connect(picture, &PictureView::pointerLeft, this, &FigureWindowView::pointerLeft);
+    connect(picture, &PictureView::cutDrawn, this,
+            [this, n](QPointF from, QPointF to) { emit cutDrawn(n, from, to); });
     pictures_.push_back(picture);
   }
   setPictureNames(QString());

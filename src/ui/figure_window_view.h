@@ -56,6 +56,8 @@ class FigureWindowView : public QWidget {
   // The pointer is over picture n at these user coordinates; `reach` is a few pixels in user units.
   void pointerOver(int picture, QPointF user_point, double reach);
   void pointerLeft();
+  // A Ctrl+left drag in picture n from `from` to `to`, user coordinates.
+  void cutDrawn(int picture, QPointF from, QPointF to);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -87,6 +87,30 @@ void PictureView::paintEvent(QPaintEvent* event) {
   painter.drawImage(
       event->rect(), image(),
       QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
+  if (overlay_.lines.empty() && !overlay_.marker && drag_ != Drag::kCut) return;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const auto& [colour, line] : overlay_.lines) {
+    QPolygonF on_widget;
+    for (const QPointF& p : line) on_widget << widgetAt(p);
+    painter.setPen(QPen(colour, 2));
+    painter.drawPolyline(on_widget);
+  }
+  if (overlay_.marker) {
+    const QPointF at = widgetAt(*overlay_.marker);
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.setBrush(Qt::yellow);
+    painter.drawEllipse(at, 4, 4);
+    painter.setBrush(Qt::NoBrush);
+  }
+  if (drag_ == Drag::kCut) {
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawLine(cut_from_, cut_to_);
+  }
+}
+
+void PictureView::setOverlay(Overlay overlay) {
+  overlay_ = std::move(overlay);
+  update();
 }
 
 void PictureView::wheelEvent(QWheelEvent* event) {
@@ -101,6 +125,9 @@ void PictureView::mousePressEvent(QMouseEvent* event) {
                    (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
   if (pan) {
     drag_ = Drag::kPan;
+  } else if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+    drag_ = Drag::kCut;
+    cut_from_ = cut_to_ = event->position();
   } else if (event->button() == Qt::LeftButton && turnable_) {
     drag_ = Drag::kTurn;
   } else {
@@ -122,6 +149,10 @@ void PictureView::mouseMoveEvent(QMouseEvent* event) {
       drag_from_ = event->position();
       if (!delta.isNull()) emit turnRequested(delta.x() * kDegreesPerPixel, delta.y() * kDegreesPerPixel);
       break;
+    case Drag::kCut:
+      cut_to_ = event->position();
+      update();
+      break;
     case Drag::kNone:
       break;
   }
@@ -130,6 +161,12 @@ void PictureView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::kCut) {
+    drag_ = Drag::kNone;
+    update();
+    if (cut_to_ != cut_from_) emit cutDrawn(userAt(cut_from_), userAt(event->position()));
+    return;
+  }
   drag_ = Drag::kNone;
   QWidget::mouseReleaseEvent(event);
 }

@@ -9,14 +9,21 @@
 //   double-click, Home            the whole drawing again
 //   left drag (turnable pictures) turn the view: horizontal motion the azimuth, vertical the
 //                                 elevation, kDegreesPerPixel per pixel (turnRequested)
+//   Ctrl+left drag                draw a cut from the press to the release (cutDrawn), a rubber
+//                                 line meanwhile
 //   moving over it                pointerMoved with the user coordinates under the pointer
 // Its context menu saves the picture as PNG (screen size, twice it, or a chosen size), SVG or PDF,
 // and turns the view options of the figure windows on and off (ui/view_settings.h).
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QPolygonF>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "overview/figures.h"
 #include "render/picture_mapping.h"
@@ -68,8 +75,19 @@ class PictureView : public QWidget {
   // User units per widget pixel at the current view.
   double userPerPixel() const;
 
+  // Lines and a marker painted over the picture, in user coordinates: the cuts on a contour map
+  // and the place the Cut window's pointer is at. They are not part of the picture or its files.
+  struct Overlay {
+    std::vector<std::pair<QColor, QPolygonF>> lines;
+    std::optional<QPointF> marker;
+  };
+  void setOverlay(Overlay overlay);
+  const Overlay& overlay() const { return overlay_; }
+
  signals:
   void turnRequested(double d_azimuth, double d_elevation);
+  // A Ctrl+left drag from `from` to `to`, user coordinates.
+  void cutDrawn(QPointF from, QPointF to);
   void pointerMoved(QPointF user_point);
   void pointerLeft();
 
@@ -85,7 +103,7 @@ class PictureView : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  enum class Drag { kNone, kPan, kTurn };
+  enum class Drag { kNone, kPan, kTurn, kCut };
   void savePictureAs();
 
   ViewOptions viewOptions() const;
@@ -101,6 +119,8 @@ class PictureView : public QWidget {
   PictureZoom zoom_;
   Drag drag_ = Drag::kNone;
   QPointF drag_from_;
+  QPointF cut_from_, cut_to_;  // widget points of a cut being drawn
+  Overlay overlay_;
   QString suggested_name_;
 };
 

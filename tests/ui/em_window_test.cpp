@@ -246,7 +246,7 @@ TEST_F(EMTest, MenusCarryTheirCaptionsAndShortcuts) {
   }
   QStringList menus;
   for (QAction* menu : em_->menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, QStringList({"File (&F)", "Find/Overview(&O)", "Help(&H)"}));
+  EXPECT_EQ(menus, QStringList({"File (&F)", "Find/Overview(&O)", "Cut/Phase(&C)", "Help(&H)"}));
 }
 
 TEST_F(EMTest, PointerOverTheDimensionFrameSetsTheAnglesOfThe3DView) {

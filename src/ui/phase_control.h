@@ -1,0 +1,46 @@
+#pragma once
+// PhaseControl: the phase of the cycle that "Real part" shows, as a box and a slider (whole degrees,
+// 0 to 359, turning round), and the Play/Pause button of its animation. The phase and the
+// animation's frames per cycle and frame rate are view settings, kept in the viewer's own
+// settings, never in a parameter file.
+
+#include <QWidget>
+
+class QSlider;
+class QSpinBox;
+class QToolButton;
+
+namespace qbem::ui {
+
+class PhaseControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PhaseControl(QWidget* parent = nullptr);
+
+  double phase() const;
+  // Shows and stores `degrees` (folded into 0..360) and tells the window, when it differs.
+  void setPhase(double degrees);
+  // The next frame of the animation: one step of 360 / frames degrees on.
+  void step();
+  int framesPerCycle() const { return frames_; }
+  double framesPerSecond() const { return fps_; }
+  void setAnimation(int frames_per_cycle, double frames_per_second);
+  bool playing() const { return playing_; }
+  void setPlaying(bool playing);
+
+ signals:
+  void phaseChanged(double degrees);
+  void playingChanged(bool playing);
+
+ private:
+  QSpinBox* box_ = nullptr;
+  QSlider* slider_ = nullptr;
+  QToolButton* play_ = nullptr;
+  int frames_ = 24;
+  double fps_ = 12;
+  bool playing_ = false;
+  int last_told_ = -1;  // the phase the window was last told of
+};
+
+}  // namespace qbem::ui
