@@ -1,7 +1,7 @@
 // Naming a mode (analysis/identify.h) and the Mode window's sheet (overview/mode_sheet.h): the
 // identification of a 401-point field on one core, alone and with all five components of its
-// mode; the sheet of six 201-point components (five present, as a TE mode has) made on 4 threads
-// and painted as the window paints it.
+// mode; the sheet of six 201-point components made on 1 and 4 threads, and made and painted as the
+// window paints one frame.
 
 #include <benchmark/benchmark.h>
 
@@ -49,13 +49,16 @@ ComplexGrid ModeGrid(FieldComponent component, int side) {
   return g;
 }
 
-qbem::ModeFields ModeOf(int side) {
+// TE21's five components; with `six`, a sixth in the place of Ez (a copy of Hz), so that the
+// sheet has all six maps to make and paint.
+qbem::ModeFields ModeOf(int side, bool six = false) {
   qbem::ModeFields fields;
   fields.name = "te21";
   fields.side = static_cast<std::size_t>(side);
   for (const FieldComponent c : qbem::modes::kFieldComponents) {
     if (c != FieldComponent::kEz) fields.grids[static_cast<std::size_t>(c)] = ModeGrid(c, side);
   }
+  if (six) fields.grids[static_cast<std::size_t>(FieldComponent::kEz)] = ModeGrid(FieldComponent::kHz, side);
   return fields;
 }
 
@@ -76,13 +79,13 @@ void BM_IdentifyMode(benchmark::State& state) {
 BENCHMARK(BM_IdentifyMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModeSheet(benchmark::State& state) {
-  static const qbem::ModeFields fields = ModeOf(201);
+  static const qbem::ModeFields fields = ModeOf(201, true);
   qbem::ModeSheetSettings settings;
   settings.threads = static_cast<int>(state.range(0));
   settings.quantity = qbem::FieldQuantity::kRealPart;
   settings.phase_degrees = 30;
   for (auto _ : state) benchmark::DoNotOptimize(qbem::MakeModeSheet(fields, settings));
-  state.SetLabel("201 points, 5 components, E and H lines, " + std::to_string(state.range(0)) + " threads");
+  state.SetLabel("201 points, 6 components, E and H lines, " + std::to_string(state.range(0)) + " threads");
 }
 BENCHMARK(BM_ModeSheet)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -96,7 +99,7 @@ void BM_ModeWindowFrame(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     new QGuiApplication(argc, argv);  // fonts and images need one; it lives as long as the process
   }
-  static const qbem::ModeFields fields = ModeOf(201);
+  static const qbem::ModeFields fields = ModeOf(201, true);
   static const std::vector<qbem::ModeMatch> best = qbem::IdentifyModeFields(fields);
   qbem::ModeSheetSettings settings;
   settings.threads = 4;
@@ -105,7 +108,7 @@ void BM_ModeWindowFrame(benchmark::State& state) {
     const qbem::ModeSheet sheet = qbem::MakeModeSheet(fields, settings);
     benchmark::DoNotOptimize(qbem::ui::renderModeSheet(sheet, best, QSize(1100, 620)));
   }
-  state.SetLabel("201 points, 5 components, 4 threads, 1100 x 620");
+  state.SetLabel("201 points, 6 components, 4 threads, 1100 x 620");
 }
 BENCHMARK(BM_ModeWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

@@ -1,13 +1,17 @@
 // The main window's ways into a mode's files and into comparing two fields: Find/Overview > Mode...
 // and Compare With..., and `qbem FILE --mode-view`.
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "core/box_path.h"
 #include "core/error.h"
 #include "ui/compare_window.h"
 #include "ui/em_window.h"
 #include "ui/mode_window.h"
+#include "ui/status_line.h"
 
 namespace qbem::ui {
 namespace {
@@ -35,6 +39,32 @@ void EM::showModeWindow(const QString& path) {
   const std::vector<ModeMatch>& best = mode_window_->closestModes();
   if (!best.empty())
     showStatusLine(QStringLiteral("Closest mode: ") + QString::fromStdString(MatchLine(best[0])));
+}
+
+void EM::noteClosestMode() {
+  const std::string input = ResolveBoxPath(model_.controls().txtInputFileName, model_.session().BaseFolder);
+  if (input.empty()) return;
+  const QString before = status_line_->message();
+  QPointer<EM> window(this);
+  // The worker reads the files itself and owns all it reads; the main thread gets the one line.
+  QThreadPool::globalInstance()->start([window, input, before] {
+    std::string best;
+    try {
+      const std::vector<ModeMatch> matches = IdentifyModeFields(ReadModeFields(input));
+      if (!matches.empty()) best = MatchLine(matches.front());
+    } catch (...) {
+      return;  // a field that cannot be read again, or no mode: nothing to say
+    }
+    if (best.empty()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, before, best] {
+          if (window.isNull() || window->exiting_ || window->status_line_->message() != before) return;
+          const QString note = QStringLiteral("Closest mode: ") + QString::fromStdString(best);
+          window->showStatusLine(before.isEmpty() ? note : before + QStringLiteral("; ") + note);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void EM::openModeWindow() {

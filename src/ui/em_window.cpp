@@ -430,6 +430,7 @@ void EM::run(Command command) {
   commands_.Run(command);
   if (running_) endRun();
   if (exiting_) return;
+  if (RunsOverview(command) && !message_box_->isVisible()) noteClosestMode();
   syncFigureWindows();
   if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->raise();
   raise_after_run_ = nullptr;

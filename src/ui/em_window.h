@@ -142,6 +142,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // Find/Overview > Mode... and Compare With... (ui/em_mode.cpp).
   void openModeWindow();
   void compareWith();
+  // After an Overview run that completed: the closest mode of the field (and the components beside
+  // it) is named on the status bar once a worker has found it, unless the line changed meanwhile.
+  void noteClosestMode();
   void showStatusLine(const QString& message);
 
   // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every

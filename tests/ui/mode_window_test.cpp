@@ -92,6 +92,16 @@ TEST_F(ModeWindowTest, TheMenuShowsTheModeOfTheInputFile) {
   window->setAnimating(false);
 }
 
+// After a run that completed, the status bar names the closest mode of the field and its siblings.
+TEST_F(ModeWindowTest, ARunNamesTheClosestModeOnTheStatusBar) {
+  WriteMode(dir_.filePath("tm11"), "TM11", 31);
+  em_->openGivenFile(dir_.filePath("tm11.ez"));
+  ASSERT_NE(action("miOverview"), nullptr);
+  action("miOverview")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !em_->statusLine()->message().isEmpty(); }, 5000));
+  EXPECT_EQ(em_->statusLine()->message(), QStringLiteral("Closest mode: TM11 1.000"));
+}
+
 TEST_F(ModeWindowTest, ModeAndCompareRefuseWhatTheyCannotShow) {
   em_->showModeWindow(dir_.filePath("nothing.ex"));
   ASSERT_TRUE(em_->messageBox()->isVisible());
