@@ -73,6 +73,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // `qbem FILE`: a parameter file as by Open, a field data file as by Find File Name.
   void openGivenFile(const QString& path);
   QMessageBox* messageBox() const { return message_box_; }
+  PhaseControl* phaseControl() const { return phase_control_; }
+  CutWindow* cutWindow() const { return cut_window_.get(); }
   StatusLine* statusLine() const { return status_line_; }
   // The Mode window of the mode beside `path` (ui/em_mode.cpp), at the quantity of the frame "View";
   // a failure is shown as any command's failure. `qbem FILE --mode-view` opens it.

@@ -1,0 +1,115 @@
+// The phase control and the Cut window as a user works them: a cut through the map follows a
+// change of the phase, its readout and its marker on the map follow the pointer, a Ctrl+left drag
+// on the map draws a cut, and none of it writes a file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+
+#include "core/session.h"
+#include "ui/cut_window.h"
+#include "ui/em_fixture.h"
+#include "ui/figure_window_view.h"
+#include "ui/hill_field.h"
+#include "ui/phase_control.h"
+#include "ui/picture_view.h"
+
+namespace qbem::ui {
+namespace {
+
+class CutPhaseTest : public EMFixture {
+ protected:
+  void SetUp() override {
+    EMFixture::SetUp();
+    phase()->setPhase(0);
+  }
+  void TearDown() override {
+    phase()->setPhase(0);
+    em_->figureWindow(FigureKind::kDouble)->forgetPlace();
+    EMFixture::TearDown();
+  }
+  PhaseControl* phase() { return em_->phaseControl(); }
+  // The real part of a 31-point hill, not normalised, drawn in two figures with "Write" checked.
+  void runRealPart() {
+    MainWindowModel& m = em_->model();
+    m.SetText(TextBox::txtInputFileName, writeFieldFile(dir_, QStringLiteral("hill.ex"), 31).toStdString());
+    m.SetText(TextBox::txtDataXY, "31");
+    m.SetText(TextBox::txtOutputFileName, dir_.filePath(QStringLiteral("out")).toStdString());
+    m.SetCheck(CheckBox::Check10, 1);
+    m.SetCheck(CheckBox::chkNormalization, 0);
+    m.SelectOption(OptionButton::Option4);
+    click("cmdOverview");
+  }
+  void trigger(const char* action) {
+    QAction* act = em_->findChild<QAction*>(QLatin1String(action));
+    ASSERT_NE(act, nullptr) << action;
+    act->trigger();
+  }
+  static void settle() { QTest::qWait(20); }
+  std::vector<double> centreRow() const {
+    std::vector<double> row;
+    for (std::size_t i = 1; i <= 31; ++i) row.push_back(session_.ZData(i, 16));
+    return row;
+  }
+};
+
+TEST_F(CutPhaseTest, ACutFollowsThePhaseAndItsPointerMarksTheMap) {
+  runRealPart();
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  trigger("miCutAlongX");
+  CutWindow* cuts = em_->cutWindow();
+  ASSERT_EQ(cuts->profiles().size(), 1u);
+  const auto values = [&] {
+    std::vector<double> v;
+    for (const CutPoint& p : cuts->profiles()[0].points) v.push_back(p.value);
+    return v;
+  };
+  const std::vector<double> real = centreRow();
+  EXPECT_EQ(values(), real);
+
+  // At 90 degrees the map shows minus the imaginary part, 0.25 re x of the hill: the cut follows.
+  phase()->setPhase(90);
+  settle();
+  ASSERT_NE(centreRow(), real);
+  EXPECT_EQ(values(), centreRow());
+  EXPECT_NEAR(values()[0], -0.25 * real[0] * (1 - 16.0) / 31, 1e-7);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);  // a phase frame writes nothing
+
+  // The pointer over the plot: the readout names a point, the map marks it.
+  cuts->show();
+  cuts->pointAt(QPointF(cuts->width() / 2.0, 100));
+  EXPECT_TRUE(cuts->readoutText().startsWith("x   distance ")) << cuts->readoutText().toStdString();
+  PictureView* map = em_->figureWindow(FigureKind::kDouble)->pictureView(2);
+  EXPECT_TRUE(map->overlay().marker.has_value());
+  EXPECT_EQ(map->overlay().lines.size(), 1u);
+  EXPECT_FALSE(em_->figureWindow(FigureKind::kDouble)->pictureView(1)->overlay().marker.has_value());
+  cuts->pointAt(QPointF(qQNaN(), qQNaN()));
+  EXPECT_FALSE(map->overlay().marker.has_value());
+
+  trigger("miClearCuts");
+  EXPECT_TRUE(cuts->profiles().empty());
+  EXPECT_TRUE(map->overlay().lines.empty());
+}
+
+TEST_F(CutPhaseTest, ACtrlDragOnTheMapDrawsACut) {
+  runRealPart();
+  PictureView* map = em_->figureWindow(FigureKind::kDouble)->pictureView(2);
+  PictureView* wire = em_->figureWindow(FigureKind::kDouble)->pictureView(1);
+  const QPoint centre = map->rect().center();
+  QTest::mousePress(map, Qt::LeftButton, Qt::ControlModifier, centre - QPoint(30, 0));
+  QTest::mouseMove(map, centre);
+  QTest::mouseRelease(map, Qt::LeftButton, Qt::ControlModifier, centre + QPoint(30, 0));
+  CutWindow* cuts = em_->cutWindow();
+  ASSERT_EQ(cuts->profiles().size(), 1u);
+  EXPECT_EQ(cuts->profiles()[0].name, "drawn1");
+  EXPECT_GT(cuts->profiles()[0].points.size(), 3u);
+  // A drag on the wireframe is a turn, never a cut.
+  QTest::mousePress(wire, Qt::LeftButton, Qt::ControlModifier, wire->rect().center());
+  QTest::mouseRelease(wire, Qt::LeftButton, Qt::ControlModifier, wire->rect().center() + QPoint(20, 0));
+  EXPECT_EQ(cuts->profiles().size(), 1u);
+  trigger("miClearCuts");
+}
+
+}  // namespace
+}  // namespace qbem::ui
