@@ -58,9 +58,12 @@ class Tracer {
 
   std::vector<FieldLine> Run() {
     if (!(field_.largest() > 0)) return {};
-    const double c = field_.centre(), r = field_.radius(), sweep = d_ / 2;
-    for (double u = c - std::floor(r / sweep) * sweep; u <= c + r; u += sweep) {
-      for (double v = c - std::floor(r / sweep) * sweep; v <= c + r; v += sweep) {
+    // The sweep's points stand every d / 2 from the centre, within the disk and the grid.
+    const double c = field_.centre(), sweep = d_ / 2;
+    const double reach = std::min(field_.radius(), c - 1);
+    const double first = c - std::floor(reach / sweep) * sweep, last = c + reach;
+    for (double u = first; u <= last; u += sweep) {
+      for (double v = first; v <= last; v += sweep) {
         if (TryLine(Vector2{u, v})) Spread();
       }
     }
@@ -89,9 +92,14 @@ class Tracer {
     return true;
   }
 
+  bool InGrid(Vector2 p) const {
+    const double top = static_cast<double>(field_.side());
+    return p.x >= 1 && p.y >= 1 && p.x <= top && p.y <= top;
+  }
+
   bool Seedable(Vector2 p) const {
     Vector2 dir;
-    return field_.Inside(p.x, p.y) && Direction(p, dir) && !index_.Near(p, d_ * 0.999, -1, 0, 0);
+    return field_.Inside(p.x, p.y) && InGrid(p) && Direction(p, dir) && !index_.Near(p, d_ * 0.999, -1, 0, 0);
   }
 
   // Where the segment from p (inside) to q (outside) meets the wall.
@@ -117,6 +125,8 @@ class Tracer {
         out.push_back(OnWall(p, q));
         return;
       }
+      // A wall beyond the grid (a radius larger than the grid's): the grid's edge ends the line.
+      if (!InGrid(q)) return;
       arc += h_;
       const double to_seed = std::hypot(q.x - seed.x, q.y - seed.y);
       if (sign > 0 && arc > kCloseAfter * d_ && to_seed < kTestShare * d_) {
@@ -201,6 +211,7 @@ double DefaultLineSeparation(const InstantField& field) {
 
 std::vector<FieldLine> TraceFieldLines(const InstantField& field, double separation) {
   if (!(separation > 0)) separation = DefaultLineSeparation(field);
+  if (field.side() < 2 || !(separation > 0) || !std::isfinite(separation)) return {};
   return Tracer(field, separation).Run();
 }
 

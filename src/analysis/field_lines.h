@@ -11,7 +11,8 @@
 // lies inside the wall, where the field is not near zero, and at least d from every line; when
 // the lines have no more seeds, a sweep over the disk at d / 2 looks for room for more. From its
 // seed a line is traced both ways until it
-//   - leaves the wall: it ends on the wall circle itself;
+//   - leaves the wall: it ends on the wall circle itself (or at the grid's edge, for a wall
+//     beyond it);
 //   - reaches a critical point: |F| below 1e-3 of the largest |F| inside the wall;
 //   - comes closer than d / 2 to another line, or to itself further back than 3 d along it;
 //   - closes on itself: back within two steps of its seed after more than 2 d, and then it is
@@ -30,7 +31,8 @@ struct FieldLine {
   bool closed = false;          // the last point is the first
 };
 
-// `separation` 0 means the diameter / 14. A field that is zero everywhere has no lines.
+// `separation` 0 means the diameter / 14. A field that is zero everywhere, or a grid of one point,
+// has no lines.
 std::vector<FieldLine> TraceFieldLines(const InstantField& field, double separation = 0);
 
 // The separation TraceFieldLines takes for `separation` 0.

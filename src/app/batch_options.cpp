@@ -239,7 +239,8 @@ const std::array kOptions = {
              }
              o.component = v;
            }},
-    Option{"--radius", "R", "the guide's radius in grid units for --identify (the grid's inscribed circle)",
+    Option{"--radius", "R",
+           "the guide's radius in grid units for --identify and --vector (the grid's inscribed circle)",
            [](BatchOptions& o, std::string_view v) {
              const double r = TextToNumber(NumberText("--radius", v));
              if (!(r > 0))

@@ -94,9 +94,24 @@ TEST(FieldLinesTest, LinesEndOnTheWall) {
   EXPECT_GE(on_wall, 10);
 }
 
-TEST(FieldLinesTest, AFieldOfZerosHasNoLines) {
+TEST(FieldLinesTest, FieldsWithoutRoomForLinesHaveNone) {
   const ComplexGrid zero = ModeGrid("TE01", FieldComponent::kEz, 11);  // TE modes have no Ez
   EXPECT_TRUE(TraceFieldLines(InstantField(zero, zero, 0)).empty());
+  const ComplexGrid one = ModeGrid("TE11", FieldComponent::kEx, 1);
+  EXPECT_TRUE(TraceFieldLines(InstantField(one, one, 0)).empty());
+}
+
+// A wall far beyond the grid: the lines end at the grid's edge instead of running off it.
+TEST(FieldLinesTest, AWallBeyondTheGridEndsTheLinesAtItsEdge) {
+  const ComplexGrid ex = ModeGrid("TE11", FieldComponent::kEx, 21),
+                    ey = ModeGrid("TE11", FieldComponent::kEy, 21);
+  const std::vector<FieldLine> lines = TraceFieldLines(InstantField(ex, ey, 90, 1e6), 3);
+  ASSERT_FALSE(lines.empty());
+  for (const FieldLine& line : lines) {
+    for (const Vector2 p : line.points) {
+      EXPECT_TRUE(p.x >= 1 && p.x <= 21 && p.y >= 1 && p.y <= 21) << p.x << ", " << p.y;
+    }
+  }
 }
 
 }  // namespace
