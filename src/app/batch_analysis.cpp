@@ -116,27 +116,20 @@ std::vector<std::string> RunVector(const BatchOptions& options) {
                             : options.arrows == "colour" ? ArrowStyle::kColour
                                                          : ArrowStyle::kNone;
   const std::string base = name + "-vector-" + options.vector;
-  std::vector<std::string> written;
   const int frames = options.animate > 0 ? options.animate : 1;
+  std::vector<TransversePicture> pictures;
   for (int frame = 0; frame < frames; ++frame) {
     const double phase = FoldedPhase(options.phase + AnimationPhase(frame, frames));
-    const TransversePicture picture =
-        MakeTransversePicture(transverse, fields, phase, arrows, name, options.radius);
-#ifdef QBEM_WITH_RENDER
-    char number[16];
-    std::snprintf(number, sizeof number, "-phase%03ld", std::lround(phase) % 360);
-    const std::vector<std::string> paths =
-        ui::writeTransversePicture(picture,
-                                   ui::VectorPictureFolders{options.png_dir, options.svg_dir, options.pdf_dir,
-                                                            options.picture_width, options.picture_height},
-                                   options.animate > 0 ? base + number : base);
-    written.insert(written.end(), paths.begin(), paths.end());
-#else
-    (void)picture;
-    throw Error("No pictures written: this build has no picture renderer (Qt was not found)");
-#endif
+    pictures.push_back(MakeTransversePicture(transverse, fields, phase, arrows, name, options.radius));
   }
-  return written;
+#ifdef QBEM_WITH_RENDER
+  const ui::VectorPictureFolders folders{options.png_dir, options.svg_dir, options.pdf_dir,
+                                         options.picture_width, options.picture_height};
+  if (options.animate > 0) return ui::writeTransverseAnimation(pictures, folders, base, options.fps);
+  return ui::writeTransversePicture(pictures.front(), folders, base);
+#else
+  throw Error("No pictures written: this build has no picture renderer (Qt was not found)");
+#endif
 }
 
 }  // namespace qbem::batch

@@ -20,7 +20,7 @@ void RunIdentify(const BatchOptions& options);
 // --vector E|H|EH with --png/--svg/--pdf DIR: the picture of the input mode's transverse field at
 // --phase as STEM-vector-E.png (STEM: the mode's stem without its folder); with --animate N, N
 // frames through the cycle from --phase on, STEM-vector-E-phase000.png, ... (the frame's phase in
-// whole degrees). Returns the paths written.
+// whole degrees) and their animated PNG STEM-vector-E.apng at --fps. Returns the paths written.
 std::vector<std::string> RunVector(const BatchOptions& options);
 
 }  // namespace qbem::batch

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "render/apng_write.h"
 #include "render/colour_map.h"
 #include "render/png_encode.h"
 #include "render/vector_paint.h"
@@ -174,24 +175,47 @@ void paintTransversePicture(QPainter& painter, const QRectF& target, const Trans
   painter.restore();
 }
 
+namespace {
+
+// Fonts and images need a Gui application; a batch run has none, so one lives for the call.
+class Headless {
+ public:
+  Headless() {
+    static int argc = 1;
+    static char arg0[] = "qbem";
+    static char* argv[] = {arg0, nullptr};
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      runtime_dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
+      if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir_->path()));
+    }
+    app_ = std::make_unique<QGuiApplication>(argc, argv);
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> runtime_dir_;  // outlives the application
+  std::unique_ptr<QGuiApplication> app_;
+};
+
+QSize sizeOf(const VectorPictureFolders& folders) {
+  return folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height)
+                                                 : QSize(kDefaultSide, kDefaultSide);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
+  if (file.write(bytes) != bytes.size() || !file.commit()) failWrite(path, file.errorString());
+}
+
+}  // namespace
+
 std::vector<std::string> writeTransversePicture(const TransversePicture& picture,
                                                 const VectorPictureFolders& folders,
                                                 const std::string& name) {
-  static int argc = 1;
-  static char arg0[] = "qbem";
-  static char* argv[] = {arg0, nullptr};
-  std::unique_ptr<QTemporaryDir> runtime_dir;  // outlives the application below
-  std::unique_ptr<QGuiApplication> headless;
-  if (QCoreApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-      runtime_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
-      if (runtime_dir->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir->path()));
-    }
-    headless = std::make_unique<QGuiApplication>(argc, argv);
-  }
-  const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height)
-                                                             : QSize(kDefaultSide, kDefaultSide);
+  const Headless gui;
+  const QSize size = sizeOf(folders);
   std::vector<std::string> written;
   const std::pair<const std::string*, const char*> formats[] = {
       {&folders.png, ".png"}, {&folders.svg, ".svg"}, {&folders.pdf, ".pdf"}};
@@ -200,6 +224,47 @@ std::vector<std::string> writeTransversePicture(const TransversePicture& picture
     const QString path = filePath(*dir, name, suffix);
     savePicture(picture, path, size, suffix);
     written.push_back((std::filesystem::path(*dir) / (name + suffix)).string());
+  }
+  return written;
+}
+
+std::vector<std::string> writeTransverseAnimation(const std::vector<TransversePicture>& frames,
+                                                  const VectorPictureFolders& folders,
+                                                  const std::string& name, double fps) {
+  const Headless gui;
+  const QSize size = sizeOf(folders);
+  std::vector<std::string> written;
+  std::vector<QByteArray> pngs;
+  const auto frame_name = [&](const TransversePicture& frame) {
+    char phase[16];
+    std::snprintf(phase, sizeof phase, "-phase%03ld", std::lround(frame.phase_degrees) % 360);
+    return name + phase;
+  };
+  for (const TransversePicture& frame : frames) {
+    if (!folders.png.empty()) {
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        paintTransversePicture(painter, QRectF(QPointF(0, 0), QSizeF(size)), frame);
+      }
+      pngs.push_back(encodePng(image));
+      const QString path = filePath(folders.png, frame_name(frame), ".png");
+      if (pngs.back().isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
+      writeBytes(path, pngs.back());
+      written.push_back((std::filesystem::path(folders.png) / (frame_name(frame) + ".png")).string());
+    }
+    for (const auto& [dir, suffix] : {std::pair{&folders.svg, ".svg"}, std::pair{&folders.pdf, ".pdf"}}) {
+      if (dir->empty()) continue;
+      savePicture(frame, filePath(*dir, frame_name(frame), suffix), size, suffix);
+      written.push_back((std::filesystem::path(*dir) / (frame_name(frame) + suffix)).string());
+    }
+  }
+  if (!pngs.empty()) {
+    const int delay_ms =
+        static_cast<int>(std::lround(std::clamp(1000 / (fps > 0 ? fps : 12), 10.0, 65535.0)));
+    writeBytes(filePath(folders.png, name, ".apng"), assembleApng(pngs, delay_ms));
+    written.push_back((std::filesystem::path(folders.png) / (name + ".apng")).string());
   }
   return written;
 }

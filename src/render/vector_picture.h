@@ -26,4 +26,11 @@ struct VectorPictureFolders {
 std::vector<std::string> writeTransversePicture(const TransversePicture& picture,
                                                 const VectorPictureFolders& folders, const std::string& name);
 
+// The frames of an animation through the cycle: frame k as <name>-phaseNNN (its phase in whole
+// degrees) in each format given, and with PNG their animated PNG <name>.apng at `fps` frames a
+// second, playing in a loop. Returns the paths written, frames first.
+std::vector<std::string> writeTransverseAnimation(const std::vector<TransversePicture>& frames,
+                                                  const VectorPictureFolders& folders,
+                                                  const std::string& name, double fps);
+
 }  // namespace qbem::ui

@@ -11,6 +11,7 @@
 #include "ui/compare_window.h"
 #include "ui/em_window.h"
 #include "ui/mode_window.h"
+#include "ui/phase_control.h"
 #include "ui/status_line.h"
 
 namespace qbem::ui {
@@ -27,13 +28,22 @@ FieldQuantity SelectedQuantity(const Controls& c) {
 }  // namespace
 
 void EM::showModeWindow(const QString& path) {
-  if (!mode_window_) mode_window_ = std::make_unique<ModeWindow>();
+  if (!mode_window_) {
+    mode_window_ = std::make_unique<ModeWindow>();
+    // The Mode window follows the main window's phase and its Play; its own slider and Animate
+    // turn it alone.
+    if (phase_control_ != nullptr) {
+      connect(phase_control_, &PhaseControl::phaseChanged, mode_window_.get(),
+              [this](double degrees) { mode_window_->setPhase(degrees); });
+    }
+  }
   try {
     mode_window_->showMode(QFile::encodeName(path).toStdString(), SelectedQuantity(model_.controls()));
   } catch (const Error& e) {
     ShowMessage(std::string("Mode: ") + e.what());
     return;
   }
+  if (phase_control_ != nullptr) mode_window_->setPhase(phase_control_->phase());
   mode_window_->show();
   mode_window_->raise();
   const std::vector<ModeMatch>& best = mode_window_->closestModes();

@@ -111,7 +111,8 @@ TEST(BatchAnalysisTest, VectorDrawsTheTransverseFieldInEachFormat) {
             "qbem-batch: The transverse H of tm01 needs both .hx and .hy, and .hy is not there\n");
   const BatchRun frames = RunBatchIn(dir.path(), "tm01 --vector E --phase 15 --animate 24 --png a --svg a");
   ASSERT_EQ(frames.exit_code, 0) << frames.err;
-  EXPECT_EQ(std::count(frames.out.begin(), frames.out.end(), '\n'), 48);
+  EXPECT_EQ(std::count(frames.out.begin(), frames.out.end(), '\n'), 49);
+  EXPECT_EQ(frames.out.substr(frames.out.rfind('\n', frames.out.size() - 2) + 1), "a/tm01-vector-E.apng\n");
   EXPECT_NE(testing::ReadAll(dir.path() / "a/tm01-vector-E-phase105.svg").find("tm01: E, phase 105\u00b0"),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "a/tm01-vector-E-phase000.png"));

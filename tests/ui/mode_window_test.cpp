@@ -16,6 +16,7 @@
 #include "modes/circular_mode.h"
 #include "ui/compare_window.h"
 #include "ui/em_fixture.h"
+#include "ui/phase_control.h"
 #include "ui/status_line.h"
 
 namespace qbem::ui {
@@ -86,6 +87,9 @@ TEST_F(ModeWindowTest, TheMenuShowsTheModeOfTheInputFile) {
   window->findChild<QComboBox*>(QStringLiteral("modeFields"))->setCurrentIndex(1);
   EXPECT_TRUE(window->sheet().picture.h_lines.empty());
   EXPECT_FALSE(window->sheet().picture.e_lines.empty());
+  // The main window's phase turns it too.
+  em_->phaseControl()->setPhase(135);
+  EXPECT_EQ(window->phase(), 135);
   // Animating steps the phase on its timer.
   window->setAnimating(true);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->phase() != 60; }, 2000));
