@@ -37,6 +37,12 @@ TEST(BatchAnalysisTest, ComparePrintsOneLineAndWritesTheDifference) {
   const std::string csv = testing::ReadAll(dir.path() / "diff/aex_difference.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "i,j,re,im");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "diff/aex_difference.npy"));
+
+  // A field against the .npy array of itself that a run's data exports wrote.
+  ASSERT_EQ(RunBatchIn(dir.path(), "a.ex --no-write --data exports").exit_code, 0);
+  const BatchRun npy = RunBatchIn(dir.path(), "--compare exports/aex_field.npy a.ex");
+  ASSERT_EQ(npy.exit_code, 0) << npy.err;
+  EXPECT_EQ(npy.out, "relative L2 error 0, largest |A-B| 0 at (1, 1), overlap 1, alpha 1 at 0 degrees\n");
 }
 
 TEST(BatchAnalysisTest, IdentifyPrintsTheThreeBestModes) {
