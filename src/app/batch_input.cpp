@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "fielddata/field_input.h"
 #include "io/folder_check.h"
 #include "mainwindow/data_io.h"
 #include "mainwindow/file_names.h"
@@ -13,10 +14,24 @@ namespace qbem::batch {
 
 namespace fs = std::filesystem;
 
+// The input with the datasets of --re and --im after its file name (fielddata/field_input.h).
+std::string InputName(const BatchOptions& options) {
+  if (options.re.empty()) return options.input;
+  FieldInput input = ParseFieldInput(options.input);
+  if (input.selected()) {
+    throw Error(options.input + " names its dataset already, so --re and --im cannot name its parts");
+  }
+  input.re = options.re;
+  input.im = options.im;
+  return FieldInputName(input);
+}
+
 void LoadInput(MainWindowModel& model, const BatchOptions& options) {
   const bool field = !IsParameterFileName(options.input);
+  if (!field && !options.re.empty())
+    throw Error("--re and --im name the parts of a field in an HDF5 or MATLAB file, not of a parameter file");
   if (field) {
-    DeriveFileNames(model, options.input, FindForm::kFull);
+    DeriveFileNames(model, InputName(options), FindForm::kFull);
   } else {
     RestoreParameterFile(model, options.input);
   }

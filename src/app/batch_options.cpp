@@ -7,6 +7,7 @@
 #include "core/number.h"
 #include "core/picture.h"
 #include "core/plain_number.h"
+#include "fielddata/container_field.h"
 #include "modes/circular_mode.h"
 
 namespace qbem::batch {
@@ -189,6 +190,11 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { o.write = true; }},
     Option{"--no-write", "", "draw only: write no XY data files",
            [](BatchOptions& o, std::string_view) { o.write = false; }},
+    // Which field of an HDF5 or MATLAB file, when it holds its parts as two real datasets.
+    Option{"--re", "PATH", "the real part's dataset of FIELD (an HDF5 or MATLAB file), with --im",
+           [](BatchOptions& o, std::string_view v) { o.re = v; }},
+    Option{"--im", "PATH", "the imaginary part's dataset likewise, with --re",
+           [](BatchOptions& o, std::string_view v) { o.im = v; }},
     // What else the run writes.
     Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
            [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
@@ -302,9 +308,12 @@ std::string HelpText() {
       "\n\n"
       "Runs the parameter file RUN.plc as File > Open and the button \"Overview\" would, without\n"
       "windows; relative paths in it start at its own folder. Given a field data file FIELD (.ex,\n"
-      ".ey, .ez, .hx, .hy, .hz or a NumPy .npy array), runs it as Find File Name on it would, with\n"
-      "the main window's start-up values (in brackets below) and \"Write\" checked. The options\n"
-      "that set controls apply to a parameter file's settings too.\n\noptions:\n";
+      ".ey, .ez, .hx, .hy, .hz), a NumPy .npy array, FILE.h5[:/DATASET] or FILE.mat[:VARIABLE],\n"
+      "runs it as Find File Name on it would, with the main window's start-up values (in brackets\n"
+      "below) and \"Write\" checked. The options that set controls apply to a parameter file's\n"
+      "settings too.\n";
+  if (const std::string unavailable = UnavailableInputs(); !unavailable.empty()) text += unavailable + ".\n";
+  text += "\noptions:\n";
   std::size_t width = 0;
   for (const Option& option : kOptions)
     width = std::max(width, option.name.size() + 1 + option.argument.size());
@@ -343,6 +352,7 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     option->apply(options, value);
   }
+  if (options.re.empty() != options.im.empty()) throw UsageError("--re and --im go together");
   if (!options.identify.empty() && !options.input.empty()) {
     throw UsageError("--identify takes its field after it, so \"" + options.input +
                      "\" is one word too many");

@@ -49,6 +49,7 @@ struct BatchOptions {
   double radius = 0;      // --radius: the guide's radius in grid units (0 = the inscribed circle)
   std::string vector;     // --vector E|H|EH: pictures of the input mode's transverse field
   std::string arrows;     // --arrows length|colour: arrows in the --vector pictures ("" = none)
+  std::string re, im;     // two real datasets of an HDF5 or MATLAB file: the parts of the field
   bool help = false;      // print the options and stop
   bool version = false;   // print the version and stop
 };

@@ -6,30 +6,21 @@
 #include "core/number.h"
 #include "core/plain_number.h"
 #include "fielddata/field_file.h"
-#include "fielddata/npy_file.h"
+#include "fielddata/field_reader.h"
 
 namespace qbem {
 
 ComplexGrid ReadComplexGrid(const std::string& path, int side) {
   ComplexGrid grid;
   grid.side = static_cast<std::size_t>(side);
-  const FieldFileText bytes = ReadFieldFileText(path);
-  if (IsNpyData(bytes)) {
-    ParseNpyFieldData(bytes, path, side, side, FieldQuantity::kRealPart, grid.re);
-    ParseNpyFieldData(bytes, path, side, side, FieldQuantity::kImaginaryPart, grid.im);
-  } else {
-    ParseFieldData(bytes, path, side, side, FieldQuantity::kRealPart, grid.re);
-    ParseFieldData(bytes, path, side, side, FieldQuantity::kImaginaryPart, grid.im);
-  }
+  ReadFieldParts(path, side, grid.re, grid.im);
   return grid;
 }
 
 ComplexGrid ReadWholeComplexGrid(const std::string& path) {
-  const FieldFileText bytes = ReadFieldFileText(path);
-  if (IsNpyData(bytes)) {
-    const int side = static_cast<int>(ParseNpyField(bytes, path).side);
-    return ReadComplexGrid(path, side);
-  }
+  // An array says its side in its shape, which its reader has checked.
+  if (FieldFormatOf(ParseFieldInput(path).file) != FieldFormat::kFieldFile)
+    return ReadComplexGrid(path, static_cast<int>(ReadFieldSide(path)));
   const double size = ReadFieldFileHeader(path).grid_size;
   if (!(size >= 1 && size <= 32767 && size == std::floor(size))) {
     throw Error("Field data file \"" + path +

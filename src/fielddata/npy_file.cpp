@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "fielddata/array_field.h"
 
 namespace qbem {
 namespace {
@@ -52,17 +53,19 @@ std::string_view DictValue(std::string_view header, std::string_view key, const 
   return value;
 }
 
-template <typename T>
-T Load(const char* p, bool big_endian) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  if (big_endian != (std::endian::native == std::endian::big)) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = __builtin_bswap64(bits);
-    std::memcpy(&value, &bits, sizeof bits);
+// One element's part at p, in the file's byte order; a float32 widens to double exactly.
+double Load(const char* p, bool single, bool big_endian) {
+  const bool swap = big_endian != (std::endian::native == std::endian::big);
+  if (single) {
+    uint32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    if (swap) bits = __builtin_bswap32(bits);
+    return static_cast<double>(std::bit_cast<float>(bits));
   }
-  return value;
+  uint64_t bits;
+  std::memcpy(&bits, p, sizeof bits);
+  if (swap) bits = __builtin_bswap64(bits);
+  return std::bit_cast<double>(bits);
 }
 
 }  // namespace
@@ -94,12 +97,18 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
   std::string_view descr = DictValue(header, "descr", path);
   if (descr.size() >= 2 && (descr.front() == '\'' || descr.front() == '"'))
     descr = descr.substr(1, descr.size() - 2);
-  if (descr == "<c16" || descr == ">c16" || descr == "<f8" || descr == ">f8") {
-    field.big_endian = descr.front() == '>';
-    field.complex = descr.substr(1) == "c16";
+  const std::string_view type = descr.empty() ? descr : descr.substr(1);
+  if ((descr.starts_with('<') || descr.starts_with('>') || descr.starts_with('=')) &&
+      (type == "c16" || type == "f8" || type == "c8" || type == "f4")) {
+    field.big_endian = descr.front() == '>'   ? true
+                       : descr.front() == '<' ? false
+                                              : std::endian::native == std::endian::big;
+    field.complex = type.front() == 'c';
+    field.single = type == "c8" || type == "f4";
   } else {
     Fail(path, "holds an array of dtype '" + std::string(descr) +
-                   "': a field is read from complex128 ('<c16') or float64 ('<f8') values");
+                   "': a field is read from complex128 ('<c16'), complex64 ('<c8'), float64 ('<f8') or "
+                   "float32 ('<f4') values");
   }
   const std::string_view fortran = DictValue(header, "fortran_order", path);
   if (fortran != "True" && fortran != "False")
@@ -139,7 +148,7 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
     Fail(path, "holds a " + std::to_string(field.side) + " x " + std::to_string(field.side) +
                    " array: a grid has at most " + std::to_string(kMaxNpySide) + " points per side");
   }
-  const std::size_t element = field.complex ? 16 : 8;
+  const std::size_t element = field.element_size();
   const std::size_t need = field.side * field.side * element;
   const std::size_t have = bytes.size() - header_start - header_length;
   if (have < need) {
@@ -154,9 +163,9 @@ NpyField ParseNpyField(std::string_view bytes, const std::string& path) {
 void NpyElement(const NpyField& field, std::size_t i, std::size_t j, double& re, double& im) {
   const std::size_t index =
       field.fortran_order ? (j - 1) * field.side + (i - 1) : (i - 1) * field.side + (j - 1);
-  const char* p = field.data.data() + index * (field.complex ? 16 : 8);
-  re = Load<double>(p, field.big_endian);
-  im = field.complex ? Load<double>(p + 8, field.big_endian) : 0.0;
+  const char* p = field.data.data() + index * field.element_size();
+  re = Load(p, field.single, field.big_endian);
+  im = field.complex ? Load(p + field.element_size() / 2, field.single, field.big_endian) : 0.0;
 }
 
 void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data_x, int data_y,
@@ -167,50 +176,12 @@ void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data
                    " array, but a grid of " + std::to_string(data_x) + " x " + std::to_string(data_y) +
                    " points (\"Data X,Y\") was asked for");
   }
-  try {
-    full.Allocate(static_cast<std::size_t>(data_x), static_cast<std::size_t>(data_y));
-  } catch (const std::bad_alloc&) {
-    throw Error("Not enough memory for the grid of NumPy file " + Quoted(path));
-  }
-  constexpr double kFloatMax = std::numeric_limits<float>::max();
-  for (int i = 1; i <= data_x; ++i) {
-    double* row = &full(static_cast<std::size_t>(i), 0);
-    for (int j = 1; j <= data_y; ++j) {
-      double re = 0, im = 0;
-      NpyElement(field, static_cast<std::size_t>(i), static_cast<std::size_t>(j), re, im);
-      const auto where = [i, j] {
-        return "at [" + std::to_string(i - 1) + ", " + std::to_string(j - 1) + "]";
-      };
-      if (!std::isfinite(re) || !std::isfinite(im))
-        Fail(path, "holds a value that is not a finite number " + where());
-      switch (quantity) {
-        case FieldQuantity::kRealPart:
-          row[j] = re;
-          break;
-        case FieldQuantity::kImaginaryPart:
-          row[j] = im;
-          break;
-        case FieldQuantity::kAmplitude:
-        case FieldQuantity::kIntensity: {
-          // As from a field data file: the imaginary part in single precision.
-          if (!(std::fabs(im) <= kFloatMax)) {
-            Fail(path, "holds an imaginary part too large for the single precision in which " +
-                           std::string(FieldQuantityCaption(quantity)) + " takes it (at most 3.4E+38) " +
-                           where());
-          }
-          const double im_single = static_cast<float>(im);
-          const double sum = re * re + im_single * im_single;
-          const double value = quantity == FieldQuantity::kIntensity ? sum : std::sqrt(sum);
-          if (!std::isfinite(value)) {
-            Fail(path, "holds a value whose " + std::string(FieldQuantityCaption(quantity)) +
-                           " is beyond the range of numbers " + where());
-          }
-          row[j] = value;
-          break;
-        }
-      }
-    }
-  }
+  FillQuantity(
+      data_x, data_y, quantity, full,
+      [&field](int i, int j, double& re, double& im) {
+        NpyElement(field, static_cast<std::size_t>(i), static_cast<std::size_t>(j), re, im);
+      },
+      [&path](const std::string& reason) { Fail(path, reason); }, "NumPy file " + Quoted(path));
 }
 
 }  // namespace qbem

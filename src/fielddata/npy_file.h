@@ -1,8 +1,9 @@
 #pragma once
-// A field in a NumPy .npy file: a square 2-D array of complex128 ("<c16") or float64 ("<f8")
-// values, element [i-1, j-1] being grid point (i, j), so that the array in C order runs through
-// the points in the order of a field data file's pairs. A float64 array holds real parts; its
-// imaginary parts are 0. Either byte order and either memory order (fortran_order) are read.
+// A field in a NumPy .npy file: a square 2-D array of complex128 ("<c16"), complex64 ("<c8"),
+// float64 ("<f8") or float32 ("<f4") values, element [i-1, j-1] being grid point (i, j), so that
+// the array in C order runs through the points in the order of a field data file's pairs. A real
+// array holds real parts; its imaginary parts are 0. Single precision widens to double exactly.
+// Either byte order and either memory order (fortran_order) are read.
 //
 // The format: the magic "\x93NUMPY", a version byte pair (1.0, 2.0 or 3.0), the header's length
 // (2 bytes little-endian in 1.0, 4 bytes after), the header (a Python dict literal with 'descr',
@@ -21,8 +22,10 @@ namespace qbem {
 bool IsNpyData(std::string_view bytes);
 
 struct NpyField {
-  bool complex = false;     // complex128, else float64
+  bool complex = false;     // complex, else real
+  bool single = false;      // complex64 / float32, else complex128 / float64
   bool big_endian = false;  // ">" in the descr
+  std::size_t element_size() const { return (complex ? 2 : 1) * (single ? 4 : 8); }
   bool fortran_order = false;
   std::size_t side = 0;   // rows = columns
   std::string_view data;  // side * side elements

@@ -47,9 +47,8 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "core/parallel_ranges.h"
-#include "fielddata/field_file.h"
+#include "fielddata/field_reader.h"
 #include "fielddata/memory_check.h"
-#include "fielddata/npy_file.h"
 
 namespace qbem {
 namespace {
@@ -253,26 +252,23 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
 
   // Memory is checked before it is spent: a file wrong from its first items, or a run that cannot
   // fit, is refused before the file is read or a grid allocated.
-  CheckFieldFileStart(path, n, s.quantity);
-  CheckRunMemory(path, n, s.step_x, s.step_y, controls);
+  // A container file (HDF5, MATLAB) is checked by its own reader, which looks at its datasets'
+  // shapes before it reads their values.
+  const std::string file = ParseFieldInput(path).file;
+  const FieldFormat format = FieldFormatOf(file);
+  if (format == FieldFormat::kFieldFile || format == FieldFormat::kNpy)
+    CheckFieldFileStart(file, n, s.quantity);
+  CheckRunMemory(file, n, s.step_x, s.step_y, controls);
 
   // The file, read once, into the full-grid array of the chosen quantity.
   Grid2D<double> full_data;
-  {
-    const FieldFileText text = ReadFieldFileText(path);
-    const auto parse = [&](FieldQuantity quantity, Grid2D<double>& into) {
-      if (IsNpyData(text)) {
-        ParseNpyFieldData(text, path, n, n, quantity, into);
-      } else {
-        ParseFieldData(text, path, n, n, quantity, into);
-      }
-    };
-    parse(s.quantity, full_data);
-    if (s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees)) {
-      Grid2D<double> imaginary;
-      parse(FieldQuantity::kImaginaryPart, imaginary);
-      TurnToPhase(full_data, imaginary, n, PhaseTurnOf(view.phase_degrees));
-    }
+  if (s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees)) {
+    // The real part at another phase needs both parts of every point.
+    Grid2D<double> imaginary;
+    ReadFieldParts(path, n, full_data, imaginary);
+    TurnToPhase(full_data, imaginary, n, PhaseTurnOf(view.phase_degrees));
+  } else {
+    ReadFieldQuantity(path, n, n, s.quantity, full_data);
   }
 
   // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.

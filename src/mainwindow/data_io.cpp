@@ -60,7 +60,7 @@ bool OpenGivenFile(MainWindowModel& model, Platform& platform, const std::string
     if (IsParameterFileName(path)) {
       RestoreParameterFile(model, path);
     } else {
-      DeriveFileNames(model, path, FindForm::kFull);
+      DeriveFileNames(model, WithChosenDataset(platform, path), FindForm::kFull);
     }
     model.CommonDialog1().FileName = path;
     return true;

@@ -12,9 +12,8 @@
 
 #include "core/error.h"
 #include "core/number.h"
-#include "fielddata/field_file.h"
-#include "fielddata/npy_file.h"
-#include "io/bounded_read.h"
+#include "fielddata/field_input.h"
+#include "fielddata/field_reader.h"
 #include "mainwindow/text_forms.h"
 
 namespace qbem {
@@ -31,17 +30,21 @@ std::size_t FindExtensionDot(std::string_view path) {
   return std::string_view::npos;
 }
 
+std::string DatasetStemPart(std::string_view dataset) {
+  const std::size_t slash = dataset.find_last_of('/');
+  const std::string_view last = slash == std::string_view::npos ? dataset : dataset.substr(slash + 1);
+  std::string part;
+  for (const char c : last) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    part += plain ? c : '_';
+  }
+  return part.empty() ? "data" : part;
+}
+
 double ReadGridSize(const std::string& path) {
   try {
-    // A NumPy array says its size in its header; a file that cannot be read is named by the
-    // field data reader below.
-    bool npy = false;
-    try {
-      npy = IsNpyData(ReadFilePrefix(path, 16).bytes);
-    } catch (const Error&) {
-    }
-    if (npy) return static_cast<double>(ParseNpyField(ReadFieldFileText(path), path).side);
-    return ReadFieldFileHeader(path).grid_size;
+    return ReadFieldSide(path);
   } catch (const Error& e) {
     throw Error(std::string("Find File Name: ") + e.what());
   }
@@ -51,18 +54,42 @@ void DeriveFileNames(MainWindowModel& model, const std::string& name, FindForm f
   Session& s = model.session();
   model.SetText(TextBox::txtInputFileName, name);
   if (name.empty()) throw Error("Find File Name: no file name was chosen");
-  const std::size_t dot = FindExtensionDot(name);
+  // A dataset named after a container file's name is not part of the file's name; its last
+  // name joins the stem, so each dataset of one file gets its own outputs.
+  const FieldInput input = ParseFieldInput(name);
+  const std::string& file = input.file;
+  const std::size_t dot = FindExtensionDot(file);
   s.IndexI = dot == std::string::npos ? 0.0 : static_cast<double>(dot + 1);  // where the search stopped
   if (dot == std::string::npos) {
     throw Error("Find File Name: " + name +
                 " has no extension, so no output or parameter file name was derived from it");
   }
-  std::string stem = name.substr(0, dot);
-  if (form == FindForm::kFull) stem += name.substr(dot + 1);
+  std::string stem = file.substr(0, dot);
+  if (form == FindForm::kFull) stem += file.substr(dot + 1);
+  if (input.selected()) stem += "_" + DatasetStemPart(input.shown_dataset());
   model.SetText(TextBox::txtOutputFileName, std::move(stem));
   s.BaseFileName = model.text(TextBox::txtOutputFileName);
   model.SetText(TextBox::txtParameterFileName, s.BaseFileName + ".plc");
   model.SetText(TextBox::txtDataXY, NumberToSignedText(ReadGridSize(name)));
+}
+
+// A container file of several fields asks which one; a cancel leaves the name as it is, and the
+// reading then lists the candidates.
+std::string WithChosenDataset(Platform& platform, const std::string& name) {
+  FieldInput input = ParseFieldInput(name);
+  if (input.selected()) return name;
+  std::vector<std::string> names;
+  try {
+    names = FieldDatasetNames(input.file);
+  } catch (const Error&) {
+    return name;  // the reading says what is wrong
+  }
+  if (names.size() < 2) return name;
+  const std::optional<std::string> chosen =
+      platform.ChooseItem("Choose a Field", "Fields in " + input.file + ":", names);
+  if (!chosen) return name;
+  input.dataset = *chosen;
+  return FieldInputName(input);
 }
 
 bool FindInputFile(MainWindowModel& model, Platform& platform, FindForm form) {
@@ -74,7 +101,7 @@ bool FindInputFile(MainWindowModel& model, Platform& platform, FindForm form) {
   if (!chosen) return false;  // cancelled: nothing changes
   dialog.FileName = *chosen;
   try {
-    DeriveFileNames(model, *chosen, form);
+    DeriveFileNames(model, WithChosenDataset(platform, *chosen), form);
     return true;
   } catch (const Error& e) {
     platform.ShowStatus(e.what());

@@ -12,8 +12,11 @@
 
 namespace qbem {
 
+// The third pair offers the arrays of today's solvers (NumPy, HDF5, MATLAB) after the window's
+// own two, so the preselected second pair stays the field data files.
 inline constexpr std::string_view kFieldFileFilter =
-    "All Files (*.*)|*.*|Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)|*.ex;*.ey;*.ez;*.hx;*.hy;*.hz|";
+    "All Files (*.*)|*.*|Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)|*.ex;*.ey;*.ez;*.hx;*.hy;*.hz|"
+    "Arrays (*.npy,*.h5,*.hdf5,*.mat)|*.npy;*.h5;*.hdf5;*.he5;*.mat|";
 inline constexpr std::string_view kFieldFileDialogTitle = "Input File Open";
 
 // kFull: the button "Find File Name" and the menu; sets the dialog title, the stem keeps the
@@ -26,9 +29,17 @@ std::ostream& operator<<(std::ostream& os, FindForm form);
 // components; a dot in the last character does not count), or npos when the name has none.
 std::size_t FindExtensionDot(std::string_view path);
 
-// Reads the second header item of a field data file: its grid points per side. Throws Error
-// naming the file and the reason.
+// Reads the grid points per side: the second header item of a field data file, the side of an
+// array. Throws Error naming the file and the reason.
 double ReadGridSize(const std::string& path);
+
+// What a dataset adds to the output stem: its last name, with every character but letters,
+// digits, "_" and "-" made "_" ("/fields/E x" gives "E_x").
+std::string DatasetStemPart(std::string_view dataset);
+
+// The name with the field the user picks (Platform::ChooseItem) when it names a container file of
+// several fields and none of them; else the name as it is.
+std::string WithChosenDataset(Platform& platform, const std::string& name);
 
 // Runs the command with the name the dialog gave. A cancel changes nothing; a failure ends the
 // command, keeps the steps done before it and says why on the status bar. True when complete.

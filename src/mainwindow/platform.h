@@ -52,6 +52,11 @@ class Platform : public OverviewHooks {
                                                   const std::string& /*problem*/ = "") {
     return std::nullopt;
   }
+  // A list to pick one item from (the fields of a container file); nullopt on a cancel.
+  virtual std::optional<std::string> ChooseItem(const std::string& /*title*/, const std::string& /*label*/,
+                                                const std::vector<std::string>& /*items*/) {
+    return std::nullopt;
+  }
   // A save-file dialog titled `title`, proposing `proposed`, with a filter as FileDialogState's;
   // the chosen path, or nullopt on a cancel.
   virtual std::optional<std::string> ShowSaveDialog(const std::string& /*title*/,

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -540,6 +541,17 @@ std::optional<std::string> EM::ChooseExportFolder(const std::string& start) {
 std::optional<std::string> EM::ShowSaveDialog(const std::string& title, const std::string& proposed,
                                               std::string_view filter) {
   return chooseSaveFile(this, title, proposed, filter);
+}
+
+std::optional<std::string> EM::ChooseItem(const std::string& title, const std::string& label,
+                                          const std::vector<std::string>& items) {
+  QStringList names;
+  for (const std::string& item : items) names << QString::fromStdString(item);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, QString::fromStdString(title),
+                                               QString::fromStdString(label), names, 0, false, &ok);
+  if (!ok) return std::nullopt;
+  return chosen.toStdString();
 }
 
 void EM::openGivenFile(const QString& path) {

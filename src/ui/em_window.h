@@ -190,6 +190,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
                                             std::string_view filter) override;
   std::optional<std::string> ChooseExportFolder(const std::string& start) override;
   bool WritesGnuplotScripts() const override { return gnuplot_scripts_; }
+  std::optional<std::string> ChooseItem(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& items) override;
   void ShowHelpContents(const std::string& help_file) override;
   void ShowAbout() override;
   void Exit() override;

@@ -1,10 +1,11 @@
-// Fields from NumPy arrays: the element order, both dtypes and byte orders, and the arrays that
+// Fields from NumPy arrays: the element order, the dtypes and byte orders, and the arrays that
 // are refused with what is wrong about them.
 
 #include "fielddata/npy_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,13 +16,15 @@
 namespace qbem {
 namespace {
 
+template <typename T = double>
 std::string Doubles(const std::vector<double>& values, bool big_endian = false) {
   std::string out;
   for (double v : values) {
-    char bytes[8];
-    std::memcpy(bytes, &v, 8);
-    if (big_endian) std::reverse(bytes, bytes + 8);
-    out.append(bytes, 8);
+    const T narrowed = static_cast<T>(v);
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &narrowed, sizeof(T));
+    if (big_endian) std::reverse(bytes, bytes + sizeof(T));
+    out.append(bytes, sizeof(T));
   }
   return out;
 }
@@ -72,6 +75,39 @@ TEST(NpyFileTest, ElementIMinus1JMinus1IsGridPointIJ) {
   EXPECT_EQ(ParseNpyField(c16, "c.npy").side, 2u);
 }
 
+// Single precision widens to the very double of each float, in either byte order, and the
+// quantities are those of the widened pair.
+TEST(NpyFileTest, SinglePrecisionWidensExactly) {
+  const float third = 1.0f / 3.0f;
+  const std::vector<double> pairs = {third, -0.1f, 3, 4, 1e-30f, 0, -2, 0.7f};
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"complex64", NpyHeader("<c8", 2, 2) + Doubles<float>(pairs)},
+      {"complex64 big-endian",
+       RawNpy("{'descr': '>c8', 'fortran_order': False, 'shape': (2, 2), }\n", Doubles<float>(pairs, true))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid2D<double> re, amplitude;
+    ParseNpyFieldData(c.bytes, "s.npy", 2, 2, FieldQuantity::kRealPart, re);
+    ParseNpyFieldData(c.bytes, "s.npy", 2, 2, FieldQuantity::kAmplitude, amplitude);
+    EXPECT_EQ(re(1, 1), static_cast<double>(third));
+    EXPECT_EQ(re(2, 1), 1e-30f);
+    EXPECT_EQ(amplitude(1, 2), 5);
+    EXPECT_EQ(amplitude(1, 1),
+              std::sqrt(static_cast<double>(third) * third + 0.1f * static_cast<double>(0.1f)));
+  }
+  const std::string f4 = NpyHeader("<f4", 2, 2) + Doubles<float>({third, 2, -0.7f, 8});
+  Grid2D<double> re, im;
+  ParseNpyFieldData(f4, "f.npy", 2, 2, FieldQuantity::kRealPart, re);
+  ParseNpyFieldData(f4, "f.npy", 2, 2, FieldQuantity::kImaginaryPart, im);
+  EXPECT_EQ(re(1, 1), static_cast<double>(third));
+  EXPECT_EQ(re(2, 1), static_cast<double>(-0.7f));
+  EXPECT_EQ(im(2, 2), 0);
+}
+
 TEST(NpyFileTest, ArraysThatAreNoFieldAreNamed) {
   const std::string four = Doubles({1, 2, 3, 4});
   struct Case {
@@ -81,9 +117,10 @@ TEST(NpyFileTest, ArraysThatAreNoFieldAreNamed) {
     const char* message;
   } cases[] = {
       {"integer dtype", RawNpy("{'descr': '<i8', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2,
-       "holds an array of dtype '<i8': a field is read from complex128 ('<c16') or float64 ('<f8') values"},
-      {"float32", RawNpy("{'descr': '<f4', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2,
-       "dtype '<f4'"},
+       "holds an array of dtype '<i8': a field is read from complex128 ('<c16'), complex64 ('<c8'), float64 "
+       "('<f8') or float32 ('<f4') values"},
+      {"float16", RawNpy("{'descr': '<f2', 'fortran_order': False, 'shape': (2, 2), }\n", four), 2,
+       "dtype '<f2'"},
       {"1-D", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (4,), }\n", four), 2,
        "holds a 1-D array of shape (4,): a field is a square 2-D array"},
       {"3-D", RawNpy("{'descr': '<f8', 'fortran_order': False, 'shape': (1, 2, 2), }\n", four), 2,
@@ -95,8 +132,12 @@ TEST(NpyFileTest, ArraysThatAreNoFieldAreNamed) {
        "ends after 2 of the 4 values of its 2 x 2 array"},
       {"grid larger than the array", NpyHeader("<f8", 2, 2) + four, 3,
        "holds a 2 x 2 array, but a grid of 3 x 3 points (\"Data X,Y\") was asked for"},
-      {"not a number", NpyHeader("<f8", 2, 2) + Doubles({1, 2, 0.0 / 0.0, 4}), 2,
-       "holds a value that is not a finite number at [1, 0]"},
+      {"not a number, the first of two", NpyHeader("<f8", 2, 2) + Doubles({1, 2, 0.0 / 0.0, 0.0 / 0.0}), 2,
+       "holds NaN, which is not a number, at [1, 0], grid point (2, 1)"},
+      {"NaN in single precision", NpyHeader("<c8", 2, 2) + Doubles<float>({1, 0, 2, 0.0 / 0.0, 3, 0, 4, 0}),
+       2, "holds NaN, which is not a number, at [0, 1], grid point (1, 2)"},
+      {"infinite", NpyHeader("<f8", 2, 2) + Doubles({1, 1.0 / 0.0, 3, 4}), 2,
+       "holds a value that is not a finite number at [0, 1], grid point (1, 2)"},
       {"header cut short", std::string("\x93NUMPY\x01\x00\x40\x00{'descr'", 17), 2, "ends inside its header"},
   };
   for (const Case& c : cases) {

@@ -72,7 +72,8 @@ TEST_F(FileNamesTest, FullAndToolbarFormsDeriveTheirStems) {
   EXPECT_EQ(session.BaseFileName, dir / "te11ex");
   ASSERT_EQ(platform.dialogs.size(), 1u);
   EXPECT_EQ(platform.dialogs[0].Filter,
-            "All Files (*.*)|*.*|Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)|*.ex;*.ey;*.ez;*.hx;*.hy;*.hz|");
+            "All Files (*.*)|*.*|Files (*.ex,*.ey,*.ez,*.hx,*.hy,*.hz)|*.ex;*.ey;*.ez;*.hx;*.hy;*.hz|"
+            "Arrays (*.npy,*.h5,*.hdf5,*.mat)|*.npy;*.h5;*.hdf5;*.he5;*.mat|");
   EXPECT_EQ(platform.dialogs[0].FilterIndex, 2);
   EXPECT_EQ(platform.dialogs[0].DialogTitle, "Input File Open");
   EXPECT_EQ(model.CommonDialog1().FileName, ex);
