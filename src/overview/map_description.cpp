@@ -63,7 +63,12 @@ void DescribeLevels(const Session& s, const Controls& controls, const MapField* 
   const bool db = s.DBTransformation == 1;
   const bool normalised = s.Normalization == 1;
   map.display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;
-  map.unit = db ? "dB" : normalised ? "x max" : "a.u.";
+  map.unit = db ? "dB" : normalised ? "fraction of maximum" : "a.u.";
+  map.quantity = controls.Option6   ? "intensity"
+                 : controls.Option3 ? "amplitude"
+                 : controls.Option4 ? "real part"
+                 : controls.Option5 ? "imaginary part"
+                                    : "";
   map.diverging = SignedQuantity(controls) && !db;
 }
 

@@ -53,6 +53,34 @@ double MapColours::position(double value) const {
   return (value - lo_) / (hi_ - lo_);
 }
 
+namespace {
+
+double linear(uint8_t channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Rgb c) {
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+}  // namespace
+
+Rgb onWhite(Rgb colour) {
+  // Contrast against white: 1.05 / (L + 0.05) >= kLineContrast, that is L <= 1.05 / k - 0.05.
+  constexpr double kMostLuminance = 1.05 / kLineContrast - 0.05;
+  if (luminance(colour) <= kMostLuminance) return colour;
+  // Scaling every channel by f scales the luminance by about f^2.2; halve the range of f until the
+  // colour is just dark enough.
+  double low = 0, high = 1;
+  for (int n = 0; n < 20; ++n) {
+    const double f = (low + high) / 2;
+    const Rgb c{mix(0, colour.r, f), mix(0, colour.g, f), mix(0, colour.b, f)};
+    (luminance(c) <= kMostLuminance ? low : high) = f;
+  }
+  return {mix(0, colour.r, low), mix(0, colour.g, low), mix(0, colour.b, low)};
+}
+
 Rgb tint(Rgb colour, double amount) {
   return {mix(colour.r, 255, amount), mix(colour.g, 255, amount), mix(colour.b, 255, amount)};
 }

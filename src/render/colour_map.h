@@ -28,6 +28,13 @@ class MapColours {
   double lo_, hi_;
 };
 
+// `colour` as a line on white shows it: darkened, hue kept, just enough that its contrast against
+// white is at least kLineContrast (the ratio of the relative luminances plus 0.05, as for text).
+// The pale ends of the maps (viridis' yellow, the diverging map's grey middle) would otherwise all
+// but vanish as thin lines; the filled map and the colour bar keep the colours themselves.
+inline constexpr double kLineContrast = 3;
+Rgb onWhite(Rgb colour);
+
 // `colour` moved towards white by `amount` (0 keeps it, 1 gives white): the filled map's tint,
 // light enough that the lines in the full colours stay visible on it.
 Rgb tint(Rgb colour, double amount);

@@ -21,6 +21,7 @@
 #include "overview/figures.h"
 #include "render/fonts.h"
 #include "render/map_decorations.h"
+#include "render/map_layout.h"
 #include "render/picture_lines.h"
 #include "render/png_encode.h"
 #include "render/twips.h"
@@ -150,15 +151,17 @@ PictureFormat pictureFormatOf(const QString& path) {
 
 void paintPicture(QPainter& painter, const Picture& picture, const QRectF& target, const PictureZoom& zoom,
                   const ViewOptions& options) {
-  const std::optional<PictureMapping> mapping = viewMapping(picture, target, zoom);
-  if (!mapping) return;
   if (picture.empty()) return;
+  const PictureLayout layout = pictureLayout(picture, target, zoom, options);
+  const std::optional<PictureMapping>& mapping = layout.mapping;
+  if (!mapping) return;
   // The view options' additions to a map; nothing at all with every option off.
   const MapPainter decorations(picture, options,
-                               QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy), target);
+                               QTransform(mapping->kx, 0, 0, mapping->ky, mapping->ox, mapping->oy),
+                               layout.drawing, &layout);
   decorations.paintUnder(painter);
   decorations.paintLines(painter);
-  paintPictureLines(painter, picture, *mapping, target, decorations);
+  paintPictureLines(painter, picture, *mapping, layout.drawing, decorations);
   decorations.paintOver(painter);
 }
 

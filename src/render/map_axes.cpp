@@ -41,8 +41,31 @@ std::vector<AxisTick> axisTicks(const MapAxis& axis, double end, int most) {
   return ticks;
 }
 
-void paintMapAxes(QPainter& painter, const MapDescription& map, const QTransform& grid_to_surface) {
-  const QFontMetricsF metrics(decorationFont());
+QMarginsF axesRoom(const MapDescription& map, const QTransform& grid_to_surface, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QPointF centre = grid_to_surface.map(QPointF(map.end_x / 2, map.end_y / 2));
+  const QSizeF widest(metrics.horizontalAdvance(QStringLiteral("-00.00")), metrics.height());
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (const bool along_x : {true, false}) {
+    const QPointF a = grid_to_surface.map(QPointF(0, 0));
+    const QPointF b = grid_to_surface.map(along_x ? QPointF(map.end_x, 0) : QPointF(0, map.end_y));
+    QPointF n = unit(QPointF(-(b - a).y(), (b - a).x()));
+    if (n.isNull()) continue;
+    if (QPointF::dotProduct((a + b) / 2 - centre, n) < 0) n = -n;  // away from the map
+    const double depth = kTickLength + kGap + 2 * reach(widest, n) + kGap + metrics.height() + 2;
+    left = std::max(left, -n.x() * depth);
+    right = std::max(right, n.x() * depth);
+    top = std::max(top, -n.y() * depth);
+    bottom = std::max(bottom, n.y() * depth);
+  }
+  return {left, top, right, bottom};
+}
+
+void paintMapAxes(QPainter& painter, const MapDescription& map, const QTransform& grid_to_surface,
+                  const QFont& font) {
+  const QFontMetricsF metrics(font);
+  painter.save();
+  painter.setFont(font);
   const QPointF centre = grid_to_surface.map(QPointF(map.end_x / 2, map.end_y / 2));
   struct Side {
     const MapAxis* axis;
@@ -91,6 +114,7 @@ void paintMapAxes(QPainter& painter, const MapDescription& map, const QTransform
                      Qt::AlignCenter, title);
     painter.setWorldTransform(saved);
   }
+  painter.restore();
 }
 
 }  // namespace qbem::ui

@@ -21,11 +21,6 @@
 namespace qbem::ui {
 namespace {
 
-QTransform gridToUser(const MapDescription& map) {
-  const auto& t = map.to_picture;
-  return QTransform(t[0], t[3], t[1], t[4], t[2], t[5]);
-}
-
 // Whether the contour stage's record of the map's lines goes with the picture's lines.
 bool recorded(const Picture& picture, const MapDescription& map) {
   const std::size_t begin = map.first_segment + kFrameSides;
@@ -47,7 +42,7 @@ std::shared_ptr<const MapAnalysis> analyse(const Picture& picture, const MapDesc
   analysis->colours.resize(static_cast<std::size_t>(int64_t{high} - low + 1));
   for (std::size_t m = 0; m < analysis->colours.size(); ++m) {
     analysis->colours[m] =
-        colours.colour(static_cast<double>(int64_t{low} + static_cast<int64_t>(m)) * map.step);
+        onWhite(colours.colour(static_cast<double>(int64_t{low} + static_cast<int64_t>(m)) * map.step));
   }
   return analysis;
 }
@@ -203,11 +198,12 @@ KeptThreads::Task startSideJob(std::function<void()> job) {
 }  // namespace
 
 MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
-                       const QRectF& target)
+                       const QRectF& target, const PictureLayout* layout)
     : picture_(picture),
       options_(options),
       to_surface_(to_surface),
       target_(target),
+      font_(layout ? layout->font : decorationFont()),
       wireframe_(picture, options) {
   const MapDescription* map = picture.map();
   if (!options.any() || map == nullptr || !map->field) return;
@@ -246,7 +242,8 @@ MapPainter::MapPainter(const Picture& picture, const ViewOptions& options, const
       work.labels_done = true;
     }
   }
-  if (options.colour_bar) bar_ = qbem::ui::colourBarRect(*map, map_box_, target);
+  if (options.colour_bar)
+    bar_ = layout ? layout->bar : qbem::ui::colourBarRect(*map, map_box_, target, font_);
 }
 
 MapPainter::~MapPainter() {
@@ -266,7 +263,7 @@ const ContourLines& MapPainter::lines() const {
     remember(picture_, &Remembered::lines_place, &Remembered::lines, LinesPlace{work.to_surface}, work.lines);
     // The labels are placed while the lines are painted.
     if (work.labels_wanted && !work.labels_done) {
-      work.job = startSideJob([side = work_.get(), map = map_, font = decorationFont()] {
+      work.job = startSideJob([side = work_.get(), map = map_, font = font_] {
         side->labels = placeLabels(*side->lines, *map, side->bounds, font, side->with_level_zero);
       });
     }
@@ -281,7 +278,7 @@ std::vector<LevelLabel> MapPainter::labels() const {
     if (work.job.valid()) {
       finishSideJob(work);
     } else {
-      work.labels = placeLabels(*work.lines, *map_, target_, decorationFont(), work.with_level_zero);
+      work.labels = placeLabels(*work.lines, *map_, target_, font_, work.with_level_zero);
     }
     work.labels_done = true;
     remember(picture_, &Remembered::label_place, &Remembered::labels,
@@ -353,11 +350,11 @@ void MapPainter::paintOver(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  const QFont font = decorationFont();
+  const QFont& font = font_;
   painter.setFont(font);
   if (options_.labels) paintLevelLabels(painter, labels(), font, options_.filled);
-  if (options_.axes) paintMapAxes(painter, *map_, grid_to_surface_);
-  if (options_.colour_bar) paintColourBar(painter, *map_, bar_);
+  if (options_.axes) paintMapAxes(painter, *map_, grid_to_surface_, font);
+  if (options_.colour_bar) paintColourBar(painter, *map_, bar_, font);
   painter.restore();
 }
 

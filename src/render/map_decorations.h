@@ -13,6 +13,7 @@
 // Surfaces. `to_surface` maps the picture's user coordinates onto the painter's coordinates, as
 // the segments are painted; the decorations follow it, so they move with any fit or zoom.
 
+#include <QFont>
 #include <QRectF>
 #include <QTransform>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include "render/map_colour_bar.h"
 #include "render/map_fill.h"
 #include "render/map_labels.h"
+#include "render/map_layout.h"
 #include "render/map_lines.h"
 #include "render/map_text.h"
 #include "render/view_options.h"
@@ -49,8 +51,10 @@ struct SideWork;
 
 class MapPainter {
  public:
+  // `target` bounds the drawing; `layout` (render/map_layout.h) gives the decorations' font and
+  // the colour bar's place, else they are the native font and a bar beside the map.
   MapPainter(const Picture& picture, const ViewOptions& options, const QTransform& to_surface,
-             const QRectF& target);
+             const QRectF& target, const PictureLayout* layout = nullptr);
   ~MapPainter();
   MapPainter(const MapPainter&) = delete;
   MapPainter& operator=(const MapPainter&) = delete;
@@ -89,6 +93,7 @@ class MapPainter {
   ViewOptions options_;
   QTransform to_surface_, grid_to_surface_;
   QRectF target_, map_box_, bar_;
+  QFont font_;
   std::shared_ptr<const MapAnalysis> analysis_;  // null without colours by level
   std::size_t own_first_ = 0, own_count_ = 0;    // the lines paintLines draws
   std::shared_ptr<SideWork> work_;               // null without colours by level and labels

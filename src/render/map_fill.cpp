@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kEdgeTolerance = 1e-6;  // grid units a point may lie beyond the sampled grid
-constexpr double kFillTint = 0.5;        // the filled map: halfway between the colour and white
+constexpr int64_t kMostBands = 4096;     // beyond: shaded continuously
+constexpr int kContinuousSteps = 1024;   // colours of a continuous map (and of its bar)
 constexpr int kMostPaintThreads = 4;     // threads that share the filled map
 constexpr int kLinesPerPiece = 16;       // their shares
 
@@ -67,6 +68,44 @@ class FieldSampler {
 
 }  // namespace
 
+MapBands::MapBands(const MapDescription& map) : map_(map), step_(std::abs(map.step)) {
+  if (!(step_ > 0) || !std::isfinite(step_) || !(map.value_max >= map.value_min)) return;
+  const double first = std::floor(map.value_min / step_), last = std::floor(map.value_max / step_);
+  if (!(last - first < kMostBands)) return;
+  first_ = static_cast<int64_t>(first);
+  const MapColours colours(map);
+  for (int64_t b = first_; b <= static_cast<int64_t>(last); ++b) {
+    // The middle of the part of the band the values reach.
+    const double from = std::max(map.value_min, static_cast<double>(b) * step_);
+    const double to = std::min(map.value_max, static_cast<double>(b + 1) * step_);
+    colours_.push_back(colours.colour((from + to) / 2));
+  }
+}
+
+Rgb MapBands::colour(double value) const {
+  if (colours_.empty()) return MapColours(map_).colour(value);
+  const double b = std::floor(value / step_) - static_cast<double>(first_);
+  const double last = static_cast<double>(colours_.size() - 1);
+  return colours_[static_cast<std::size_t>(std::clamp(b, 0.0, last))];
+}
+
+void MapBands::forEachBand(const std::function<void(double, double, Rgb)>& f) const {
+  const double lo = map_.value_min, hi = map_.value_max;
+  if (colours_.empty()) {
+    const MapColours colours(map_);
+    for (int k = 0; k < kContinuousSteps; ++k) {
+      const double from = lo + (hi - lo) * k / kContinuousSteps,
+                   to = lo + (hi - lo) * (k + 1) / kContinuousSteps;
+      f(from, to, colours.colour((from + to) / 2));
+    }
+    return;
+  }
+  for (std::size_t n = 0; n < colours_.size(); ++n) {
+    const double b = static_cast<double>(first_) + static_cast<double>(n);
+    f(std::max(lo, b * step_), std::min(hi, (b + 1) * step_), colours_[n]);
+  }
+}
+
 double fieldValue(const MapField& field, double x, double y) {
   const FieldSampler sampler(field);
   return sampler.ok() ? sampler.atGrid(x, y) : kNaN;
@@ -75,18 +114,33 @@ double fieldValue(const MapField& field, double x, double y) {
 QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRect& pixels, qreal dpr) {
   QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  // The tints of the colour map in 1024 steps: the pixels look their colour up.
-  const MapColours colours(map);
-  constexpr int kSteps = 1024;
-  std::vector<QRgb> tints(kSteps + 1);
-  for (int k = 0; k <= kSteps; ++k) {
-    const Rgb c = tint(colourAt(colours.kind(), static_cast<double>(k) / kSteps), kFillTint);
-    tints[k] = qRgb(c.r, c.g, c.b);
-  }
   const FieldSampler sampler(*map.field);
   if (!sampler.ok()) return QImage();
-  // The tint index is linear in the value: t = t0 + dt v, in steps of the table.
-  const double t0 = colours.position(0) * kSteps, dt = (colours.position(1) - colours.position(0)) * kSteps;
+  // The colour's index is linear in the value, t = t0 + dt v: the band (counted from the lowest)
+  // when banded, else the step of a continuous table over the value range.
+  const MapBands bands(map);
+  std::vector<QRgb> table;
+  double t0 = 0, dt = 0;
+  if (bands.banded()) {
+    const double step = std::abs(map.step);
+    const int64_t first = static_cast<int64_t>(std::floor(map.value_min / step));
+    const int64_t last = static_cast<int64_t>(std::floor(map.value_max / step));
+    for (int64_t b = first; b <= last; ++b) {
+      const Rgb c = bands.colour((static_cast<double>(b) + 0.5) * step);
+      table.push_back(qRgb(c.r, c.g, c.b));
+    }
+    t0 = -static_cast<double>(first) - 0.5;  // floor(v / step) - first, by rounding below
+    dt = 1 / step;
+  } else {
+    for (int k = 0; k <= kContinuousSteps; ++k) {
+      const Rgb c = bands.colour(map.value_min + (map.value_max - map.value_min) * k / kContinuousSteps);
+      table.push_back(qRgb(c.r, c.g, c.b));
+    }
+    const double range = map.value_max - map.value_min;
+    dt = range > 0 ? kContinuousSteps / range : 0;
+    t0 = -map.value_min * dt;
+  }
+  const double last_index = static_cast<double>(table.size() - 1);
   const double end_x = map.end_x, end_y = map.end_y;
   const double ix = sampler.inverseX(), iy = sampler.inverseY();
   // Grid coordinates of the pixel centres, stepped along each row.
@@ -116,8 +170,8 @@ QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRe
         if (!(gx >= 0 && gx <= end_x && gy >= 0 && gy <= end_y)) continue;
         const double v = sampler.at(gx * ix, gy * iy);
         if (std::isnan(v)) continue;
-        const double t = std::clamp(t0 + dt * v, 0.0, static_cast<double>(kSteps));
-        *pixel = tints[static_cast<int>(t + 0.5)];
+        const double t = std::clamp(t0 + dt * v, 0.0, last_index);
+        *pixel = table[static_cast<std::size_t>(t + 0.5)];
       }
     }
   });

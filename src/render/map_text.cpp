@@ -25,8 +25,8 @@ QString levelText(const MapDescription& map, double level) {
   return numberText(level * map.display_factor, map.step * map.display_factor);
 }
 
-QFont decorationFont() {
-  return gothicFont(7);
+QFont decorationFont(double picture_height) {
+  return gothicFont(std::max(kLeastDecorationPoints, picture_height / kPixelsPerDecorationPoint));
 }
 
 }  // namespace qbem::ui

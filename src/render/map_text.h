@@ -19,7 +19,11 @@ QString numberText(double value, double scale);
 // The level as text in the shown unit: six significant digits, "." as the decimal point.
 QString levelText(const MapDescription& map, double level);
 
-// The font of the numbers and labels.
-QFont decorationFont();
+// The font of the numbers and labels: kLeastDecorationPoints, the size of the native pictures, or
+// more in a taller picture (a point for every kPixelsPerDecorationPoint pixels of its height), so
+// the text keeps its share of a big picture as it does in a printed plot.
+inline constexpr double kLeastDecorationPoints = 7;
+inline constexpr double kPixelsPerDecorationPoint = 70;
+QFont decorationFont(double picture_height = 0);
 
 }  // namespace qbem::ui

@@ -118,41 +118,74 @@ std::optional<PictureMapping> scaleMapping(const UserScale& s, const QRectF& tar
   if (!(std::isfinite(scale_width) && std::isfinite(scale_height)) || scale_width == 0 || scale_height == 0) {
     return std::nullopt;  // a scale without extent maps nothing onto the surface
   }
+  // One length per unit in both directions: the smaller of the two the target allows, the scale
+  // centred on the target.
+  const double k = std::min(target.width() / std::abs(scale_width), target.height() / std::abs(scale_height));
   PictureMapping m;
-  m.kx = target.width() / scale_width;
-  m.ky = target.height() / scale_height;
-  m.ox = target.left() - s.left * m.kx;
-  m.oy = target.top() - s.top * m.ky;
+  m.kx = std::copysign(k, scale_width);
+  m.ky = std::copysign(k, scale_height);
+  const QPointF centre = target.center();
+  m.ox = centre.x() - (s.left + s.right) / 2 * m.kx;
+  m.oy = centre.y() - (s.top + s.bottom) / 2 * m.ky;
   return m;
 }
 
-std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF& target) {
-  std::optional<PictureMapping> m = scaleMapping(picture.scale(), target);
-  if (!m) return m;
-  const std::optional<QRectF> extent = drawingExtent(picture);
-  if (!extent) return m;
-  const QRectF shown =
-      QRectF(m->map(extent->left(), extent->top()), m->map(extent->right(), extent->bottom())).normalized();
-  // Half a pixel of slack: a drawing that ends on the surface's border is whole already.
-  if (target.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) return m;
-  const QRectF room = target.adjusted(target.width() * kFitMargin, target.height() * kFitMargin,
-                                      -target.width() * kFitMargin, -target.height() * kFitMargin);
+namespace {
+
+// Whether `shown` lies within `whole`, with half a pixel of slack: a drawing that ends on the
+// surface's border is whole already.
+bool within(const QRectF& whole, const QRectF& shown) {
+  return whole.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown);
+}
+
+// `m` shrunk about the drawing `shown` (mapped by m) by the least factor, and moved, so that the
+// drawing lies within `room`, centred there.
+PictureMapping fitInto(PictureMapping m, const QRectF& shown, const QRectF& room) {
   double f = 1;
   if (shown.width() > 0) f = std::min(f, room.width() / shown.width());
   if (shown.height() > 0) f = std::min(f, room.height() / shown.height());
-  // Scale about the drawing's centre, then move that centre to the surface's centre.
-  const QPointF c = shown.center(), to = target.center();
-  m->kx *= f;
-  m->ky *= f;
-  m->ox = to.x() + (m->ox - c.x()) * f;
-  m->oy = to.y() + (m->oy - c.y()) * f;
+  // Scale about the drawing's centre, then move that centre to the room's centre.
+  const QPointF c = shown.center(), to = room.center();
+  m.kx *= f;
+  m.ky *= f;
+  m.ox = to.x() + (m.ox - c.x()) * f;
+  m.oy = to.y() + (m.oy - c.y()) * f;
   return m;
 }
 
+QRectF shownExtent(const PictureMapping& m, const QRectF& extent) {
+  return QRectF(m.map(extent.left(), extent.top()), m.map(extent.right(), extent.bottom())).normalized();
+}
+
+QRectF withMargin(const QRectF& target) {
+  return target.adjusted(target.width() * kFitMargin, target.height() * kFitMargin,
+                         -target.width() * kFitMargin, -target.height() * kFitMargin);
+}
+
+}  // namespace
+
+std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF& target) {
+  return viewMapping(picture, target, {});
+}
+
 std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target,
-                                          const PictureZoom& zoom) {
-  std::optional<PictureMapping> m = fittedMapping(picture, target);
-  if (!m || zoom.whole()) return m;
+                                          const PictureZoom& zoom, const QMarginsF& room) {
+  std::optional<PictureMapping> m = scaleMapping(picture.scale(), target);
+  if (!m) return m;
+  if (const std::optional<QRectF> extent = drawingExtent(picture)) {
+    // The drawing whole within the surface, then with the decorations' room beside it: a drawing
+    // that leaves no room is shrunk and moved into the surface less the room.
+    if (const QRectF shown = shownExtent(*m, *extent); !within(target, shown)) {
+      m = fitInto(*m, shown, withMargin(target));
+    }
+    const QRectF less = target.marginsRemoved(room);
+    if (!room.isNull() && less.width() > 0 && less.height() > 0) {
+      if (const QRectF shown = shownExtent(*m, *extent); !within(target, shown.marginsAdded(room))) {
+        m = fitInto(*m, shown, withMargin(less));
+      }
+    }
+  }
+  if (zoom.whole()) return m;
   // p' = t + f (p - t) + d, p relative to the surface, t its top-left corner.
   const double tx = target.left(), ty = target.top();
   m->kx *= zoom.factor;

@@ -3,14 +3,22 @@
 // shows a drawing whole when it reaches beyond that scale, and the user's zoom and pan on top.
 //
 // The picture model keeps the scale the system sets (load scales, the 65..128 rule), and the
-// export files follow that model alone; this mapping only decides what the surface shows. With
-// the system's scale the top-left corner of the scale lands on the surface's top-left corner and
-// its bottom-right corner on the surface's bottom-right. When the drawing's extent, mapped so,
-// leaves the surface, the mapping is shrunk about the drawing by one factor for both axes (the
-// aspect stays as the system draws it) until the drawing lies inside, kFitMargin of the surface
-// free on each side, and the drawing is centred. The zoom then scales the surface about a point
-// and shifts it, in fractions of the surface's size, so a resized window keeps the same view.
+// export files follow that model alone; this mapping only decides what the surface shows.
+//
+// True aspect. One unit of the scale is as long in x as in y on every surface, whatever its shape:
+// the wall of a circular guide is a circle in a square window, a wide one and a tall one. The
+// scale is mapped as large as the surface holds it and centred, the ground showing beside it
+// where the surface's shape differs from the scale's; its orientation (which way y grows) is the
+// scale's own. When the drawing's extent, mapped so, leaves the surface, the mapping is shrunk
+// about the drawing by one factor until the drawing lies inside, kFitMargin of the surface free on
+// each side, and the drawing is centred.
+//
+// Room of the decorations. A map's colour bar and axes take room of their own beside the drawing
+// (render/map_layout.h): the drawing is fitted into the surface less that room, so nothing
+// painted beside it covers it. The zoom then scales the whole surface about a point and shifts
+// it, in fractions of the surface's size, so a resized window keeps the same view.
 
+#include <QMarginsF>
 #include <QPointF>
 #include <QRectF>
 #include <optional>
@@ -40,13 +48,14 @@ struct PictureZoom {
 // The extent of the finite segments of a picture in user coordinates; nullopt when it has none.
 std::optional<QRectF> drawingExtent(const Picture& picture);
 
-// The system's own mapping of `scale` onto `target`; nullopt when the scale has no extent.
+// The system's scale on `target` in true aspect, centred; nullopt when the scale has no extent.
 std::optional<PictureMapping> scaleMapping(const UserScale& scale, const QRectF& target);
-// The system's mapping, fitted so the whole drawing shows; nullopt as above.
+// The scale's mapping, fitted so the whole drawing shows; nullopt as above.
 std::optional<PictureMapping> fittedMapping(const Picture& picture, const QRectF& target);
-// The fitted mapping with the zoom on top.
+// The mapping fitted into `target` less `room` (kept for the decorations), with the zoom on top,
+// which scales and shifts the whole of `target`.
 std::optional<PictureMapping> viewMapping(const Picture& picture, const QRectF& target,
-                                          const PictureZoom& zoom);
+                                          const PictureZoom& zoom, const QMarginsF& room = {});
 
 // The zoom after scaling by `steps` (wheel notches; positive zooms in) about the surface point
 // `at`, relative to the target's top-left; and after a pan by `delta` surface pixels.

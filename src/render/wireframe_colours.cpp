@@ -52,7 +52,7 @@ WireframeColours::WireframeColours(const Picture& picture, const ViewOptions& op
   // The slots count from the lowest step: origin_ moves there.
   origin_ += first / per_step_;
   colours_.reserve(static_cast<std::size_t>(count) + 1);
-  for (double k = 0; k < count; ++k) colours_.push_back(colours.colour(origin_ + k / per_step_));
+  for (double k = 0; k < count; ++k) colours_.push_back(onWhite(colours.colour(origin_ + k / per_step_)));
   colours_.push_back(kWireframeColour);
   last_ = colours_.size() - 2;
   grid_ = wire->grid;

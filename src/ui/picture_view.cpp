@@ -14,6 +14,7 @@
 
 #include "core/error.h"
 #include "render/figure_render.h"
+#include "render/map_layout.h"
 #include "ui/view_settings.h"
 
 namespace qbem::ui {
@@ -64,17 +65,20 @@ const QImage& PictureView::image() {
 }
 
 QPointF PictureView::userAt(QPointF widget_point) const {
-  const std::optional<PictureMapping> m = viewMapping(*picture_, surface(*this), zoom_);
+  const std::optional<PictureMapping> m =
+      pictureLayout(*picture_, surface(*this), zoom_, viewOptions()).mapping;
   return m ? m->inverted(widget_point) : QPointF(qQNaN(), qQNaN());
 }
 
 QPointF PictureView::widgetAt(QPointF user_point) const {
-  const std::optional<PictureMapping> m = viewMapping(*picture_, surface(*this), zoom_);
+  const std::optional<PictureMapping> m =
+      pictureLayout(*picture_, surface(*this), zoom_, viewOptions()).mapping;
   return m ? m->map(user_point.x(), user_point.y()) : QPointF(qQNaN(), qQNaN());
 }
 
 double PictureView::userPerPixel() const {
-  const std::optional<PictureMapping> m = viewMapping(*picture_, surface(*this), zoom_);
+  const std::optional<PictureMapping> m =
+      pictureLayout(*picture_, surface(*this), zoom_, viewOptions()).mapping;
   return m ? 1 / std::min(std::abs(m->kx), std::abs(m->ky)) : 0;
 }
 

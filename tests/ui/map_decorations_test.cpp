@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "overview/overview.h"
 #include "render/colour_map.h"
 #include "render/figure_render.h"
+#include "render/map_layout.h"
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
 #include "render/wireframe_colours.h"
@@ -168,13 +170,150 @@ TEST_F(MapDecorationsTest, ColourByLevelGivesEachLevelItsColourInTheMapsOrder) {
     SCOPED_TRACE(level);
     ASSERT_EQ(set.size(), 1u);                      // one colour per level
     EXPECT_TRUE(seen.insert(*set.begin()).second);  // and none shared with another level
-    const Rgb expected = colourAt(ColourMapKind::kViridis, colours.position(level));
+    // Darkened where a thin line on white would hardly show.
+    const Rgb expected = onWhite(colourAt(ColourMapKind::kViridis, colours.position(level)));
     EXPECT_EQ(*set.begin(), uint32_t(expected.r << 16 | expected.g << 8 | expected.b));
     EXPECT_GT(colours.position(level), last_position);
     last_position = colours.position(level);
   }
   // The frame keeps its colour.
   EXPECT_EQ(painter.lineColour(description.first_segment, kFrameColour), kFrameColour);
+}
+
+// The colour bar and the axes take room of their own beside the drawing, shrinking it where the
+// picture has too little ground; the bar keeps a strip the drawing never enters, zoomed or not.
+TEST_F(MapDecorationsTest, TheColourBarNeverMeetsTheDrawingInAnyFigureMode) {
+  struct Mode {
+    const char* name;
+    bool one, two, six;
+    std::vector<std::pair<FigureWindow*, int>> maps;
+  };
+  const Mode modes[] = {
+      {"1 Figure", true, false, false, {{&f_.SingleFig, 1}}},
+      {"2 Figures, 3D View", false, true, false, {{&f_.DoubleFigs, 2}}},
+      {"6 Figures", false, false, true, {{&f_.SixFigs, 4}, {&f_.SixFigs, 5}, {&f_.SixFigs, 6}}},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    c_.Option9 = mode.one;
+    c_.Option1 = mode.two;
+    c_.Option2 = mode.six;
+    c_.Option7 = true;
+    c_.Option8 = false;
+    c_.txtAzimuthal = "225";
+    c_.txtElevation = "45";
+    Run(31, Bumps);
+    for (const auto& [window, n] : mode.maps) {
+      const Picture& picture = window->PeekPicture(n);
+      ASSERT_NE(picture.map(), nullptr);
+      const QSize native = figurePlace(*window, window->picture_place(n)).size();
+      for (const QSize size : {native, QSize(800, 800), QSize(1000, 500), QSize(300, 700)}) {
+        for (const PictureZoom& zoom : {PictureZoom{}, PictureZoom{3, -1, -1}}) {
+          SCOPED_TRACE(::testing::Message()
+                       << n << " at " << size.width() << " x " << size.height() << " zoom " << zoom.factor);
+          const QRectF target(QPointF(0, 0), QSizeF(size));
+          const PictureLayout layout = pictureLayout(picture, target, zoom, kAll);
+          ASSERT_TRUE(layout.mapping);
+          ASSERT_FALSE(layout.bar.isEmpty());
+          EXPECT_TRUE(target.contains(layout.bar));
+          // The drawing paints only left of the bar's strip ...
+          EXPECT_LT(layout.drawing.right(), layout.bar.left());
+          // ... and, shown whole, lies there anyway.
+          const PictureLayout whole = pictureLayout(picture, target, {}, kAll);
+          const QRectF extent = *drawingExtent(picture);
+          const PictureMapping& m = *whole.mapping;
+          const QRectF shown =
+              QRectF(m.map(extent.left(), extent.top()), m.map(extent.right(), extent.bottom())).normalized();
+          EXPECT_LT(shown.right(), layout.bar.left());
+          EXPECT_TRUE(target.contains(shown));
+          EXPECT_DOUBLE_EQ(std::abs(m.kx), std::abs(m.ky));
+          // And the painter puts the bar where the layout keeps it.
+          const MapPainter painter(picture, kAll,
+                                   QTransform(layout.mapping->kx, 0, 0, layout.mapping->ky,
+                                              layout.mapping->ox, layout.mapping->oy),
+                                   layout.drawing, &layout);
+          EXPECT_EQ(painter.colourBarRect(), layout.bar);
+        }
+      }
+    }
+  }
+}
+
+// The filled map is painted in bands of full-strength colours, each of which the colour bar shows.
+TEST_F(MapDecorationsTest, TheFilledMapsColoursAreTheColourBarsBands) {
+  for (const bool real : {false, true}) {
+    SCOPED_TRACE(real ? "real part" : "amplitude");
+    c_.Option3 = !real;
+    c_.Option4 = real;
+    Run(41, Bumps);
+    ASSERT_EQ(map().map()->diverging, real);
+    const Picture& picture = map();
+    const QSize size(500, 400);
+    const QRectF target(QPointF(0, 0), QSizeF(size));
+    const PictureLayout layout = pictureLayout(picture, target, {}, parseViewOptions("filled,colour-bar"));
+    const QImage image = renderPicture(picture, size, 1.0, {}, parseViewOptions("filled,colour-bar"));
+    const MapBands bands(*picture.map());
+    ASSERT_TRUE(bands.banded());
+    std::set<QRgb> band_colours, tall_bands;  // tall: 3 pixels or more of the bar, beside its ticks
+    const double range = picture.map()->value_max - picture.map()->value_min;
+    bands.forEachBand([&](double from, double to, Rgb c) {
+      band_colours.insert(qRgb(c.r, c.g, c.b));
+      if ((to - from) / range * layout.bar.height() >= 3) tall_bands.insert(qRgb(c.r, c.g, c.b));
+    });
+    EXPECT_GE(band_colours.size(), 5u);
+    // Down the middle of the bar (clear of its frame and ticks): only band colours, all of them.
+    std::set<QRgb> on_bar;
+    const int x = static_cast<int>(layout.bar.center().x());
+    for (int y = static_cast<int>(layout.bar.top()) + 2; y < static_cast<int>(layout.bar.bottom()) - 1; ++y) {
+      on_bar.insert(image.pixel(x, y) | 0xff000000);
+    }
+    std::set<QRgb> off_band;
+    std::set_difference(on_bar.begin(), on_bar.end(), band_colours.begin(), band_colours.end(),
+                        std::inserter(off_band, off_band.begin()));
+    EXPECT_LE(off_band.size(), 2u * band_colours.size());  // at most the antialiased band edges
+    for (const QRgb c : tall_bands) EXPECT_TRUE(on_bar.count(c)) << std::hex << c;
+    // Most of the map's pixels are band colours too: only the lines and their edges differ.
+    const MapPainter painter(picture, kAll, QTransform(), target);
+    const PictureMapping& m = *layout.mapping;
+    const QRectF inner = QTransform(m.kx, 0, 0, m.ky, m.ox, m.oy).mapRect(QRectF(-10, -10, 20, 20));
+    int in_bands = 0, all = 0;
+    for (int py = static_cast<int>(inner.top()); py < static_cast<int>(inner.bottom()); py += 3) {
+      for (int px = static_cast<int>(inner.left()); px < static_cast<int>(inner.right()); px += 3) {
+        const QRgb pixel = image.pixel(px, py) | 0xff000000;
+        if (pixel == qRgb(255, 255, 255)) continue;
+        ++all;
+        in_bands += band_colours.count(pixel) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(all, 100);
+    EXPECT_GT(in_bands, all / 2);
+  }
+}
+
+// Thin lines in the colour map's colours stay visible on white: the pale ends are darkened, the
+// dark colours kept.
+TEST(ColourMapTest, LineColoursKeepTheirContrastAgainstWhite) {
+  const auto luminance = [](Rgb c) {
+    const auto linear = [](int v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  };
+  for (const ColourMapKind kind : {ColourMapKind::kViridis, ColourMapKind::kDiverging}) {
+    for (int k = 0; k <= 100; ++k) {
+      const Rgb c = colourAt(kind, k / 100.0), line = onWhite(c);
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << " at " << k);
+      EXPECT_GE(1.05 / (luminance(line) + 0.05), kLineContrast - 0.05);
+      if (1.05 / (luminance(c) + 0.05) >= kLineContrast) EXPECT_EQ(line, c);
+      // The hue stays: the channels keep their order.
+      EXPECT_EQ(c.r >= c.g, line.r >= line.g);
+      EXPECT_EQ(c.g >= c.b, line.g >= line.b);
+    }
+  }
+  EXPECT_EQ(onWhite(Rgb{68, 1, 84}), (Rgb{68, 1, 84}));          // viridis' dark end
+  EXPECT_NE(onWhite(Rgb{253, 231, 37}), (Rgb{253, 231, 37}));    // its yellow end
+  EXPECT_NE(onWhite(Rgb{221, 221, 221}), (Rgb{221, 221, 221}));  // the diverging map's middle
 }
 
 // The wireframe by height. A whole segment's height is the mean of its grid points' heights, a
@@ -196,7 +335,7 @@ class WireframeColoursTest : public MapDecorationsTest {
     const MapDescription& m = *map().map();
     const double level = std::clamp(std::floor(height / m.step), std::round(m.lowest_level / m.step),
                                     std::round(m.highest_level / m.step));
-    return MapColours(m).colour(level * m.step);
+    return onWhite(MapColours(m).colour(level * m.step));
   }
   // The grid point (i, j) of point p of the wireframe's point grid, and its height.
   double heightAt(uint32_t p) const {
@@ -377,7 +516,7 @@ TEST_F(MapDecorationsTest, ColourBarNumbersAreTheLevelsInTheShownUnit) {
   } cases[] = {
       // Normalised dB with a 40 dB cutoff: the data run from -1 to 0, the levels are shown in dB.
       {"normalised dB", 1, "10", "dB", {"-30", "-20", "-10"}},
-      {"normalised linear", 0, "0.2", "x max", {"0.2", "0.4", "0.6", "0.8"}},
+      {"normalised linear", 0, "0.2", "fraction of maximum", {"0.2", "0.4", "0.6", "0.8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -538,7 +677,7 @@ TEST_F(MapDecorationsTest, DecoratedLinesKeepTheirPlacesInTheirColours) {
       SCOPED_TRACE(m);
       // Level m / 10 crosses the ramp at grid x = 2 m; a quarter up the map, clear of labels.
       const QPointF p = mapping->map(t[0] * 2 * m + t[1] * 5 + t[2], t[3] * 2 * m + t[4] * 5 + t[5]);
-      const Rgb want = c.by_level ? colours.colour(m / 10.0) : kLevelAboveColour;
+      const Rgb want = c.by_level ? onWhite(colours.colour(m / 10.0)) : kLevelAboveColour;
       // The darkest pixel across the line is its colour, at most blended with white.
       QRgb line = qRgb(255, 255, 255);
       for (int dx = -2; dx <= 2; ++dx) {
