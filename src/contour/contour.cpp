@@ -427,7 +427,7 @@ void CheckContourStep(const Session& session, double step) {
 }
 
 void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                  std::vector<ContourPiece>* pieces) {
+                  std::vector<ContourPiece>* pieces, StageProgress* progress) {
   const double step = session.ContourStep;
   CheckContourStep(session, step);
 
@@ -464,6 +464,9 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
   const int first_column = 1, end_column = static_cast<int>(std::max(points_x, 1L));
   std::vector<TracedSegments> traced(
       static_cast<std::size_t>(ParallelRuns(first_column, end_column, kMinColumnsPerRun)));
+  // Half the stage for tracing the columns, half for drawing and writing what they traced.
+  const long long columns = std::max(end_column - first_column, 1);
+  ProgressSteps progress_steps(progress, 2 * columns);
   ParallelRanges(first_column, end_column, kMinColumnsPerRun, [&](int run, int first, int last) {
     TracedSegments& mine = traced[static_cast<std::size_t>(run)];
     Cell cell;
@@ -512,12 +515,14 @@ void DrawContours(Session& session, const Controls& controls, PictureTargets& fi
           }
         }
       }
+      progress_steps.Done();
     }
   });
   for (TracedSegments& run : traced) {
     for (const TracedSegments::Segment& g : run.segments) sink.Contour(g.gx1, g.gy1, g.gx2, g.gy2, g.colour);
     if (pieces != nullptr) pieces->insert(pieces->end(), run.pieces.begin(), run.pieces.end());
     run = TracedSegments{};  // drawn: its memory goes back at once
+    progress_steps.DoneMany(columns / static_cast<long long>(traced.size()));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/controls.h"
 #include "core/picture.h"
+#include "core/progress.h"
 #include "core/session.h"
 #include "export/xy_data_file.h"
 
@@ -39,7 +40,8 @@ void CheckContourStep(const Session& session, double step);
 // it draws in the one- and two-figure layouts to xy and adds 1 to LineCount per line written.
 // When pieces is not null, appends the level and the cell edges of every contour line it draws
 // (not of the frame), in the order drawn.
+// `progress` hears of the columns traced and drawn (core/progress.h).
 void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                  std::vector<ContourPiece>* pieces = nullptr);
+                  std::vector<ContourPiece>* pieces = nullptr, StageProgress* progress = nullptr);
 
 }  // namespace qbem

@@ -244,7 +244,12 @@ void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn 
 
 }  // namespace
 
-void ReadFieldData(Session& session, const Controls& controls, const FieldView& view) {
+void ReadFieldData(Session& session, const Controls& controls, const FieldView& view,
+                   StageProgress* progress) {
+  // The reading's steps: the checks, the text parsed, the grid sampled, the extremes found.
+  const auto reached = [progress](double fraction) {
+    if (progress != nullptr) progress->Advance(fraction);
+  };
   const Settings s = ReadSettings(session, controls);
   const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
   const int n = s.n;
@@ -260,6 +265,8 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
     CheckFieldFileStart(file, n, s.quantity);
   CheckRunMemory(file, n, s.step_x, s.step_y, controls);
 
+  reached(0.05);
+
   // The file, read once, into the full-grid array of the chosen quantity.
   Grid2D<double> full_data;
   if (s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees)) {
@@ -270,6 +277,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   } else {
     ReadFieldQuantity(path, n, n, s.quantity, full_data);
   }
+  reached(0.6);
 
   // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.
   int points_x = 0;
@@ -303,6 +311,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
     }
   }
   full_data.Release();
+  reached(0.8);
 
   // Plot range: the rounded half-width plus 3 on either side.
   const int16_t half = ToInt16(s.data_xy / 2);
@@ -329,6 +338,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
 
   // Extremes and levels of the data as read.
   const Extremes found = FindExtremes(z_data, points_x, points_y);
+  reached(0.9);
   double z_max = found.max, z_min = found.min;
   const auto level = [&](double v) { return std::floor(v / s.contour_interval); };
   double level_top = level(z_max), level_bottom = level(z_min);

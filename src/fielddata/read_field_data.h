@@ -7,10 +7,14 @@
 
 #include "core/controls.h"
 #include "core/phase.h"
+#include "core/progress.h"
 #include "core/session.h"
 
 namespace qbem {
 
-void ReadFieldData(Session& session, const Controls& controls, const FieldView& view = {});
+// `progress` hears of the reading's steps (core/progress.h); a throw from it ends the read as a
+// failure does.
+void ReadFieldData(Session& session, const Controls& controls, const FieldView& view = {},
+                   StageProgress* progress = nullptr);
 
 }  // namespace qbem

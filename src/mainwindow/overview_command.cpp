@@ -3,6 +3,7 @@
 // restores the pointer and the height factor before it throws.
 
 #include "core/error.h"
+#include "core/progress.h"
 #include "mainwindow/commands.h"
 #include "mainwindow/data_io.h"
 #include "overview/run_plan.h"
@@ -18,6 +19,9 @@ bool MainWindowCommands::Overview(OverviewMode mode) {
     qbem::Overview(model_.session(), model_.controls(), figures_, mode, &platform_);
     platform_.ShowStatus(OverviewNotice(model_.session(), model_.controls()));
     return true;
+  } catch (const RunCancelled& e) {
+    platform_.ShowStatus(e.what());  // asked for: no message box
+    return false;
   } catch (const Error& e) {
     platform_.ShowMessage(e.what());
     return false;

@@ -315,6 +315,38 @@ bool KeepField(Session& s, const Controls& c) {
 
 // ---- the run ------------------------------------------------------------------------------------
 
+// What a stage says of its progress, as a share of the whole run: the stages before it are done,
+// and the run's hooks hear (done + fraction) / stages. A throw of the hooks (a Cancel) goes through
+// the stage, which ends as on any failure.
+constexpr double kWithinStage = 0.99;
+class ShareOfRun final : public StageProgress {
+ public:
+  ShareOfRun(OverviewHooks& hooks, int stages) : hooks_(hooks), stages_(std::max(stages, 1)) {}
+  void Begin(int done) { done_ = done; }
+  void Advance(double fraction) override {
+    // Short of the stage's end, which the run itself reports once the stage is done.
+    hooks_.ProgressWithinStage((done_ + std::clamp(fraction, 0.0, kWithinStage)) / stages_);
+  }
+
+ private:
+  OverviewHooks& hooks_;
+  int stages_;
+  int done_ = 0;
+};
+
+// A part [from, to] of a stage: the visibility test and the drawing of one Hidden Line wireframe.
+class PartOfStage final : public StageProgress {
+ public:
+  PartOfStage(StageProgress& stage, double from, double to) : stage_(stage), from_(from), to_(to) {}
+  void Advance(double fraction) override { stage_.Advance(from_ + fraction * (to_ - from_)); }
+
+ private:
+  StageProgress& stage_;
+  double from_, to_;
+};
+// The visibility test takes most of a Hidden Line wireframe's time; its drawing the rest.
+constexpr double kVisibilityShare = 0.7;
+
 class Run {
  public:
   // base_step: the contour map's base step, or nullopt when no map is drawn.
@@ -322,7 +354,10 @@ class Run {
       std::optional<double> base_step)
       : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
-  void Stage() { hooks_.Progress(static_cast<double>(++done_) / stages_); }
+  void Stage() {
+    hooks_.Progress(static_cast<double>(++done_) / stages_);
+    share_.Begin(done_);
+  }
 
   void ContourPass(int figure, double factor, XYDataFile* xy) {
     if (!base_step_) return;
@@ -333,7 +368,7 @@ class Run {
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
     const bool describe = hooks_.DescribesMaps();
     std::vector<ContourPiece> pieces;
-    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr);
+    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr, &share_);
     if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
       DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
@@ -351,15 +386,17 @@ class Run {
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       if (c_.chkHiddenLine == 1) {
         ReleaseLargeProjection();
-        ComputeVisibility(s_, hooks_.WorkerThreads(), search);
+        PartOfStage testing(share_, 0, kVisibilityShare);
+        ComputeVisibility(s_, hooks_.WorkerThreads(), search, &testing);
       } else {
         ProjectGrid(s_);
       }
       // The XY data file's later writing shares the run's copy of the field rather than reading
       // the session's, which the caller may change before the file is finished.
       if (xy != nullptr && c_.Check10 == 1 && !map_field_) map_field_ = ShareMapField(s_);
+      PartOfStage drawing(share_, c_.chkHiddenLine == 1 ? kVisibilityShare : 0, 1);
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr,
-                    search.get(), map_field_);
+                    search.get(), map_field_, &drawing);
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();
@@ -409,6 +446,7 @@ class Run {
   OverviewHooks& hooks_;
   int stages_;
   int done_ = 0;
+  ShareOfRun share_{hooks_, stages_};  // after hooks_ and stages_, which it reads
   bool height_saved_ = false;
   bool describe_wireframes_ = hooks_.DescribesWireframes();  // after hooks_, which it reads
   std::vector<float> line_heights_;                          // of the wireframe being drawn
@@ -596,7 +634,8 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
         h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
     if (!keep) {
       s.FieldReadKey.clear();
-      ReadFieldData(s, c, view);
+      ShareOfRun reading(h, plan.StageCount());
+      ReadFieldData(s, c, view, &reading);
       s.FieldReadKey = field_key;
     }
     s.BisectionSteps = 1;

@@ -16,13 +16,21 @@
 
 namespace qbem {
 
-// What a run asks of the platform: the main window's pointer, a sign of progress between stages
-// that a view may use to keep its windows painted, and how many cores it may use.
+// What a run asks of the platform: the main window's pointer, signs of progress between and within
+// stages that a view may use to keep its windows painted (and to cancel), and how many cores it
+// may use.
 class OverviewHooks {
  public:
   virtual ~OverviewHooks() = default;
   virtual void SetBusyPointer(bool /*busy*/) {}
+  // The run's progress at the end of each stage (the reading, every contour or wireframe pass).
   virtual void Progress(double /*fraction*/) {}
+  // The run's progress within a long stage (the reading, the visibility test, the contour map's
+  // tracing, the wireframe's clipping and drawing), a few dozen times a stage at most, always
+  // below the stage's end. A view may repaint here, and may stop the run by throwing RunCancelled
+  // (core/progress.h): the run then fails as on any error and leaves the last good run's pictures
+  // and files.
+  virtual void ProgressWithinStage(double /*fraction*/) {}
   // Threads the hidden-line test may use: 0 for as many as the grid keeps busy. The pictures and
   // files do not depend on it.
   virtual int WorkerThreads() const { return 0; }

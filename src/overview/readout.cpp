@@ -135,15 +135,32 @@ std::optional<GridPlace> MapUserPoint(const Session& s, FigureKind kind, int pic
   return GridPlace{sx, -sy};
 }
 
-std::string ReadoutText(const Session& s, const PointReadout& r) {
-  std::string text = "i " + std::to_string(r.i) + ", j " + std::to_string(r.j) + "   x " + NumberToText(r.x) +
-                     ", y " + NumberToText(r.y) + "   value " + NumberToText(r.value);
+namespace {
+
+std::string Digits(double value) {
+  return NumberToLabelText(Number(value));
+}
+
+// "x 11" in grid coordinates, or "x (mm) 1.1" in the axis's units.
+std::string Coordinate(const char* name, double grid, const MapAxis* axis) {
+  if (axis == nullptr || !axis->physical) return std::string(name) + " " + Digits(grid);
+  const std::string title = axis->title.empty() ? std::string(name) : axis->title;
+  return title + " " + Digits(axis->origin + axis->rate * grid);
+}
+
+}  // namespace
+
+std::string ReadoutText(const Session& s, const PointReadout& r, const MapAxis* x_axis,
+                        const MapAxis* y_axis) {
+  std::string text = "i " + std::to_string(r.i) + ", j " + std::to_string(r.j) + "   " +
+                     Coordinate("x", r.x, x_axis) + ", " + Coordinate("y", r.y, y_axis) + "   value " +
+                     Digits(r.value);
   if (s.DBTransformation == 1) {
     // Normalised dB data run from -1 at the cutoff to 0 at the maximum: the level in dB is the
     // value times the cutoff.
     const double db =
         s.Normalization == 1 ? r.value * std::fabs(static_cast<double>(s.LowerCutoff)) : r.value;
-    text += s.Normalization == 1 ? "   (" + NumberToText(db) + " dB)" : " dB";
+    text += s.Normalization == 1 ? "   (" + Digits(db) + " dB)" : " dB";
   }
   if (r.on_wireframe) text += "   (nearest visible point)";
   return text;

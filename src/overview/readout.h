@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/controls.h"
+#include "core/map_description.h"
 #include "core/session.h"
 #include "overview/figures.h"
 
@@ -42,7 +43,12 @@ std::optional<GridPlace> MapPlaceAt(const Session& session, FigureKind kind, int
 std::optional<GridPlace> MapUserPoint(const Session& session, FigureKind kind, int picture, double x,
                                       double y);
 
-// "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted).
-std::string ReadoutText(const Session& session, const PointReadout& readout);
+// "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted), every
+// number to at most kLabelDigits significant digits, as the labels show them. With the axes of the
+// picture's map (the view option "Axes"), x and y are in their units, as the axes number them:
+// "i 12, j 40   x (mm) 1.1, y (mm) 3.9   value 0.5"; an axis whose scale box holds 0 keeps grid
+// coordinates.
+std::string ReadoutText(const Session& session, const PointReadout& readout, const MapAxis* x_axis = nullptr,
+                        const MapAxis* y_axis = nullptr);
 
 }  // namespace qbem

@@ -28,6 +28,7 @@
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/frame_hooks.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 namespace {
@@ -43,9 +44,10 @@ void EM::connectFigureWindow(FigureWindowView& view) {
           [this, kind](double d_azimuth, double d_elevation) { turnView(kind, d_azimuth, d_elevation); });
   connect(&view, &FigureWindowView::pointerOver, this,
           [this, kind](int picture, QPointF user, double reach) { showReadout(kind, picture, user, reach); });
-  connect(&view, &FigureWindowView::pointerLeft, this, [this] { statusBar()->clearMessage(); });
   connect(&view, &FigureWindowView::cutDrawn, this,
           [this, kind](int picture, QPointF from, QPointF to) { cutDrawnOn(kind, picture, from, to); });
+  connect(&view, &FigureWindowView::pointerLeft, this, [&view] { view.showReadout(QString()); });
+  connect(&view, &FigureWindowView::cancelRequested, this, &EM::cancelRun);
 }
 
 void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
@@ -122,15 +124,24 @@ void EM::drawFullView() {
 }
 
 void EM::showReadout(FigureKind kind, int picture, QPointF user, double reach) {
-  if (running_) return;
+  FigureWindowView* view = figureWindow(kind);
+  if (running_ || view == nullptr) return;
   const Session& s = model_.session();
   const std::optional<PointReadout> readout =
       ReadoutAt(s, kind, picture, user.x(), user.y(), reach, model_.controls().chkHiddenLine);
-  if (readout) {
-    statusBar()->showMessage(QString::fromStdString(ReadoutText(s, *readout)));
-  } else {
-    statusBar()->clearMessage();
+  if (!readout) {
+    view->showReadout(QString());
+    return;
   }
+  // With the view option "Axes" the place is given in the units the axes number the map in: those
+  // of the window's map, as the run that drew it left them.
+  const MapDescription* map = nullptr;
+  if (view_settings_->options().axes) {
+    for (int n = 1; n <= view->pictureCount() && map == nullptr; ++n)
+      map = view->model().PeekPicture(n).map();
+  }
+  view->showReadout(QString::fromStdString(
+      ReadoutText(s, *readout, map ? &map->x_axis : nullptr, map ? &map->y_axis : nullptr)));
 }
 
 }  // namespace qbem::ui

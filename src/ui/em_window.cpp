@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/progress.h"
 #include "mainwindow/data_exports.h"
 #include "overview/figures.h"
 #include "render/fonts.h"
@@ -50,6 +51,9 @@ constexpr int kToolbarHeight = 390;
 constexpr qreal kControlPoints = 9.75, kNamePoints = 9.0, kWindowPoints = 11.25;
 constexpr int kOptionHeight = 17;
 constexpr const char* kDrawingText = "Drawing...";  // the status line while a long run draws
+constexpr const char* kCancelledText =
+    "Overview cancelled: the windows and files are those of the last run that completed";
+constexpr int kEventsEveryMs = 30;  // how often a long run lets the windows repaint
 // Whether exporting runs leave gnuplot scripts (the Export Data dialog's check box).
 constexpr const char* kGnuplotScriptsKey = "export/gnuplotScripts";
 
@@ -72,7 +76,8 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
       commands_(model_, figures, *this),
       image_list_(std::make_unique<ImageList>()),
       dialog_(std::make_unique<CommonDialog>(this)),
-      run_clock_(std::make_unique<QElapsedTimer>()) {
+      run_clock_(std::make_unique<QElapsedTimer>()),
+      events_clock_(std::make_unique<QElapsedTimer>()) {
   setObjectName(QStringLiteral("EM"));
   setWindowTitle(QStringLiteral("  Quenby EM       EM-FIELD VIEW FOR CIRCULAR WAVEGUIDE MODES"));
   setWindowIcon(appIcon());
@@ -98,9 +103,15 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
   progress_->setMaximumWidth(px(2400));
   progress_->setTextVisible(false);
   progress_->hide();
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_->setObjectName(QStringLiteral("cancelRun"));
+  cancel_->setFocusPolicy(Qt::NoFocus);
+  cancel_->hide();
+  connect(cancel_, &QPushButton::clicked, this, &EM::cancelRun);
   status_line_ = new StatusLine(statusBar());
   statusBar()->addWidget(status_line_, 1);
   statusBar()->addPermanentWidget(progress_);
+  statusBar()->addPermanentWidget(cancel_);
   statusBar()->setSizeGripEnabled(false);
 
   message_box_ =
@@ -454,18 +465,31 @@ void EM::beginRun() {
       break;
   }
   running_ = true;
+  cancel_requested_ = false;
   run_clock_->start();
   for (auto& view : figure_views_) view->setBusy(true);
 }
 
 void EM::endRun() {
-  for (auto& view : figure_views_) view->setBusy(false);
+  for (auto& view : figure_views_) {
+    view->setBusy(false);
+    view->hideProgress();
+  }
   running_ = false;
+  if (input_guard_ != nullptr) {
+    qApp->removeEventFilter(input_guard_.get());
+    input_guard_.reset();
+  }
   if (progress_->isVisible()) {
     progress_->hide();
+    cancel_->hide();
     // A completed run has put its own line there already; a failed one leaves this.
     if (status_line_->message() == QLatin1String(kDrawingText)) status_line_->showText(QString());
   }
+}
+
+void EM::cancelRun() {
+  if (running_) cancel_requested_ = true;
 }
 
 void EM::syncFigureWindows() {
@@ -597,10 +621,56 @@ void EM::Progress(double fraction) {
   if (!progress_->isVisible()) {
     status_line_->showText(QLatin1String(kDrawingText));
     progress_->show();
+    cancel_->show();
+    // From here on the windows take events while the run goes on: they repaint, and Cancel (or
+    // Escape) can be pressed; every other input is held back until the run ends, so no edit of
+    // a box or another command reaches the run that reads them.
+    input_guard_ = std::make_unique<RunInputGuard>(*this);
+    qApp->installEventFilter(input_guard_.get());
+    events_clock_->invalidate();
   }
   progress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-  // Keep the windows painted; user input waits until the run ends, so no other command starts.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->showProgress(fraction);
+  // The event loop gets a turn some thirty times a second, however often the stages report.
+  if (!events_clock_->isValid() || events_clock_->elapsed() >= kEventsEveryMs) {
+    progress_->repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kEventsEveryMs);
+    events_clock_->start();
+  }
+  if (cancel_requested_) throw RunCancelled(kCancelledText);
+}
+
+bool EM::RunInputGuard::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Taken by the guard, so no menu shortcut fires during the run.
+      event->accept();
+      return true;
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) window_.cancelRun();
+      return watched->isWidgetType();
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+      // The window system's event reaches the widget under the pointer as an event of its own,
+      // which is let through only for a Cancel button.
+      if (!watched->isWidgetType()) return false;
+      return watched->objectName() != QLatin1String("cancelRun");
+    default:
+      return false;
+  }
 }
 
 }  // namespace qbem::ui

@@ -139,6 +139,18 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void run(Command command);
   void beginRun();
   void endRun();
+  // Cancel beside a long run's progress (or Escape): the run stops at its next step and leaves
+  // the pictures and files of the last run that completed.
+  void cancelRun();
+  // Holds back user input while a long run lets the event loop turn (em_window.cpp).
+  class RunInputGuard : public QObject {
+   public:
+    explicit RunInputGuard(EM& window) : window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    EM& window_;
+  };
   void syncFigureWindows();
   void exitApplication();
   // Find/Overview > Mode... and Compare With... (ui/em_mode.cpp).
@@ -200,6 +212,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void SetBusyPointer(bool busy) override;
   void Progress(double fraction) override;
   FieldView FieldViewOfRun() const override;
+  void ProgressWithinStage(double fraction) override { Progress(fraction); }
 
   Figures& figures_;
   MainWindowModel model_;
@@ -227,6 +240,10 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QProgressBar* progress_ = nullptr;
   StatusLine* status_line_ = nullptr;
   std::unique_ptr<QElapsedTimer> run_clock_;
+  std::unique_ptr<QElapsedTimer> events_clock_;  // since the run last let the event loop turn
+  std::unique_ptr<RunInputGuard> input_guard_;
+  QPushButton* cancel_ = nullptr;
+  bool cancel_requested_ = false;
   FigureWindowView* raise_after_run_ = nullptr;
   qint64 progress_delay_ms_ = 500;
   bool running_ = false;

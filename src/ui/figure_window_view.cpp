@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include "overview/figures.h"
 #include "render/figure_render.h"
 #include "render/twips.h"
+#include "render/window_colours.h"
 #include "ui/picture_view.h"
+#include "ui/status_line.h"
 
 namespace qbem::ui {
 namespace {
@@ -45,9 +49,22 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::ClickFocus);
+  status_line_ = new StatusLine(this);
+  status_line_->setObjectName(QStringLiteral("figureStatusLine"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("figureProgress"));
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  cancel_ = new QPushButton(tr("Cancel"), this);
+  cancel_->setObjectName(QStringLiteral("cancelRun"));
+  cancel_->setFocusPolicy(Qt::NoFocus);
+  cancel_->hide();
+  connect(cancel_, &QPushButton::clicked, this, &FigureWindowView::cancelRequested);
   const QSize designed = figureWindowSize(model);
-  setMinimumSize(designed / 3);
-  resize(designed);
+  const QSize whole = designed + QSize(0, statusHeight());
+  setMinimumSize(designed / 3 + QSize(0, statusHeight()));
+  resize(whole);
   for (int n = 1; n <= model.picture_count(); ++n) {
     auto* picture = new PictureView(model.PeekPicture(n), this);
     picture->setObjectName(QStringLiteral("Picture%1").arg(n));
@@ -63,6 +80,47 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
     pictures_.push_back(picture);
   }
   setPictureNames(QString());
+  placeStatus();
+}
+
+int FigureWindowView::statusHeight() const {
+  return status_line_->sizeHint().height() + 2;
+}
+
+QSize FigureWindowView::contentSize() const {
+  return QSize(width(), std::max(1, height() - statusHeight()));
+}
+
+void FigureWindowView::placeStatus() {
+  const int top = contentSize().height();
+  const int h = statusHeight();
+  const int bar = progress_->isVisible() ? std::min(160, width() / 3) : 0;
+  const int button = cancel_->isVisible() ? cancel_->sizeHint().width() : 0;
+  cancel_->setGeometry(width() - button - 2, top + 1, button, h - 2);
+  progress_->setGeometry(width() - button - bar - 6, top + (h - 12) / 2, bar, 12);
+  status_line_->setGeometry(0, top + 1, width() - bar - button - (bar > 0 ? 10 : 0), h - 2);
+}
+
+void FigureWindowView::showReadout(const QString& text) {
+  status_line_->showText(text);
+}
+
+void FigureWindowView::showProgress(double fraction) {
+  progress_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+  if (!progress_->isVisible()) {
+    progress_->show();
+    cancel_->show();
+    placeStatus();
+  }
+  // Painted now: the run holds the event loop and lets it paint only between its steps.
+  progress_->repaint();
+}
+
+void FigureWindowView::hideProgress() {
+  if (!progress_->isVisible()) return;
+  progress_->hide();
+  cancel_->hide();
+  placeStatus();
 }
 
 QString FigureWindowView::labelText(const QString& name) const {
@@ -109,7 +167,7 @@ void FigureWindowView::placeOnScreen() {
   const QByteArray kept = QSettings().value(placeKey()).toByteArray();
   if (kept.isEmpty() || !restoreGeometry(kept)) {
     const TwipRect& place = model_->place();
-    resize(figureWindowSize(*model_));
+    resize(figureWindowSize(*model_) + QSize(0, statusHeight()));
     QRect wanted(QPoint(px(place.left), px(place.top)), size());
     const QScreen* screen = QGuiApplication::screenAt(wanted.center());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
@@ -140,13 +198,19 @@ void FigureWindowView::setBusy(bool busy) {
 
 void FigureWindowView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintFigureChrome(painter, *model_, size());
+  paintFigureChrome(painter, *model_, contentSize());
+  // The status line's ground, below the designed window.
+  painter.fillRect(QRect(0, contentSize().height(), width(), height() - contentSize().height()),
+                   QColor::fromRgb(kWindowGrey));
+  painter.setPen(QColor::fromRgb(kWindowGrey).darker(140));
+  painter.drawLine(0, contentSize().height(), width(), contentSize().height());
 }
 
 void FigureWindowView::resizeEvent(QResizeEvent* event) {
   for (int n = 1; n <= pictureCount(); ++n) {
-    pictures_[n - 1]->setGeometry(figurePlace(*model_, model_->picture_place(n), size()));
+    pictures_[n - 1]->setGeometry(figurePlace(*model_, model_->picture_place(n), contentSize()));
   }
+  placeStatus();
   QWidget::resizeEvent(event);
   rememberPlace();
 }

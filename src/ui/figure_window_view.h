@@ -12,15 +12,23 @@
 // The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again. A left
 // drag on the grey ground moves the window, also where no window manager gives it a title bar; the
 // drag keeps its top edge on the screen and a part of it in reach.
+//
+// Below the designed window a status line of its own shows the readout of the point under the
+// pointer (wrapped, never cut) and, while a long run goes on, its progress and a Cancel button, so
+// neither depends on where the main window's status bar lies.
 
 #include <QWidget>
 #include <vector>
+
+class QProgressBar;
+class QPushButton;
 
 #include "overview/figures.h"
 
 namespace qbem::ui {
 
 class PictureView;
+class StatusLine;
 
 class FigureWindowView : public QWidget {
   Q_OBJECT
@@ -35,6 +43,18 @@ class FigureWindowView : public QWidget {
   FigureWindow& model() { return *model_; }
   PictureView* pictureView(int n) { return pictures_[n - 1]; }
   int pictureCount() const { return static_cast<int>(pictures_.size()); }
+  // The window's own status line, its progress bar and Cancel button (hidden but during a run).
+  StatusLine* statusLine() const { return status_line_; }
+  QProgressBar* progressBar() const { return progress_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  // The readout of the point under the pointer; empty clears it.
+  void showReadout(const QString& text);
+  // A long run's progress (0 to 1) with its Cancel button; hideProgress() after the run.
+  void showProgress(double fraction);
+  void hideProgress();
+  // The size of the designed window at the window's size: the window less its status line.
+  QSize contentSize() const;
+  int statusHeight() const;
   // The caption a label shows now.
   QString labelText(const QString& name) const;
 
@@ -58,6 +78,8 @@ class FigureWindowView : public QWidget {
   void pointerLeft();
   // A Ctrl+left drag in picture n from `from` to `to`, user coordinates.
   void cutDrawn(int picture, QPointF from, QPointF to);
+  // The Cancel button beside the progress was pressed.
+  void cancelRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -76,8 +98,13 @@ class FigureWindowView : public QWidget {
   void rememberPlace();
   QString placeKey() const;
 
+  void placeStatus();
+
   FigureWindow* model_;
   std::vector<PictureView*> pictures_;
+  StatusLine* status_line_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   uint64_t painted_revision_ = 0;
   bool placed_ = false;
   bool placing_ = false;

@@ -584,7 +584,8 @@ void ComputeVisibility(Session& session, int thread_count) {
   ComputeVisibility(session, thread_count, search);
 }
 
-void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& kept) {
+void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& kept,
+                       StageProgress* progress) {
   kept.reset();
   const SampledGrid grid = CheckSampledGrid(session, "ComputeVisibility");
   session.VisibilityTable.Allocate(grid.data_x, grid.data_y);
@@ -598,6 +599,7 @@ void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const
   const Grid2D<double>& z_data = session.ZData;
   Grid2D<std::int8_t>& table = session.VisibilityTable;
   const int points_y = grid.points_y;
+  ProgressSteps steps(progress, grid.points_x);
   const auto test_column = [&](int i) {
     const SightlineSearch local = search;  // a copy per column: no cache line shared between threads
     const double* z_column = &z_data(i, 0);
@@ -606,6 +608,7 @@ void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const
       const double z = view.ScaleHeight(z_column[j]);
       out[j] = static_cast<std::int8_t>(local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1);
     }
+    steps.Done();
   };
 
   // A point costs a few hundred nanoseconds, and waking a kept helper thread (core/parallel_for.h)

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/progress.h"
 #include "core/session.h"
 
 namespace qbem {
@@ -21,6 +22,8 @@ bool TestVisibility(const Session& session, double x, double y, double z);
 void ComputeVisibility(Session& session, int thread_count = 0);
 // The same, and keeps in `search` the search it tested with: DrawWireframe of the same grid, field
 // and view can take it instead of building its own, which at 801 x 801 costs a few milliseconds.
-void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& search);
+// Reports its columns to `progress` as they are done (core/progress.h).
+void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& search,
+                       StageProgress* progress = nullptr);
 
 }  // namespace qbem

@@ -421,7 +421,8 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 // hidden end cost much (each bisection round tests a line of sight), and a turned view has
 // thousands of them. The lines along j also fill the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
-                 int thread_count, std::vector<float>* line_heights, std::shared_ptr<const MapField> field) {
+                 int thread_count, std::vector<float>* line_heights, std::shared_ptr<const MapField> field,
+                 StageProgress* progress) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
@@ -432,6 +433,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   const int px = grid.points_x, py = grid.points_y;
   std::vector<PicturePoint> points(static_cast<std::size_t>(px) * py);
   std::vector<ClippedLine> bands(static_cast<std::size_t>(px + py));
+  // Two parts of the stage for clipping the lines, one for drawing them.
+  ProgressSteps steps(progress, 3LL * (px + py));
   const auto clip_line = [&](int k) {
     const SightlineSearch local = context.search;  // a copy per line: no cache line shared between threads
     const ClipContext own{context.target, local, view, table, context.bisection_steps};
@@ -468,6 +471,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
         });
       }
     }
+    steps.DoneMany(2);
   };
   // A segment without a hidden end costs some nanoseconds, one with a bisection some
   // microseconds; past a few thousand segments per thread a kept helper thread is worth waking.
@@ -500,6 +504,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
           }
         });
     if (target.xy == nullptr) line = ClippedLine{};  // drawn: its memory goes back at once
+    steps.Done();
   }
   if (target.xy == nullptr) return;
 
@@ -530,7 +535,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count, std::vector<float>* line_heights, const SightlineSearch* search,
-                   std::shared_ptr<const MapField> field) {
+                   std::shared_ptr<const MapField> field, StageProgress* progress) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -553,7 +558,7 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
   std::optional<SightlineSearch> own;
   if (search == nullptr) search = &own.emplace(session, grid, true);
   DrawClipped(session, grid, {target, *search, view, session.VisibilityTable, session.BisectionSteps}, target,
-              thread_count, line_heights, std::move(field));
+              thread_count, line_heights, std::move(field), progress);
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,

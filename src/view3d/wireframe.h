@@ -8,6 +8,7 @@
 #include "core/controls.h"
 #include "core/map_description.h"
 #include "core/picture.h"
+#include "core/progress.h"
 #include "core/session.h"
 #include "export/xy_data_file.h"
 
@@ -30,9 +31,11 @@ class SightlineSearch;
 // records are those of this drawing. `field`, when not null, is the run's shared copy of this
 // ZData (ShareMapField), which the writing then shares instead of copying ZData itself.
 // `search`, when not null, is the one that ComputeVisibility kept for this grid, field and view.
+// `progress` hears of the lines clipped and drawn with Hidden Line (core/progress.h).
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count = 0, std::vector<float>* line_heights = nullptr,
-                   const SightlineSearch* search = nullptr, std::shared_ptr<const MapField> field = nullptr);
+                   const SightlineSearch* search = nullptr, std::shared_ptr<const MapField> field = nullptr,
+                   StageProgress* progress = nullptr);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).

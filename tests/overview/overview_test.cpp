@@ -18,6 +18,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/progress.h"
 #include "mainwindow/main_window_model.h"
 #include "support/test_files.h"
 
@@ -375,6 +376,64 @@ TEST_F(OverviewTest, LabelsChangeOnlyWithThePicturesOfTheirWindow) {
   EXPECT_EQ(f_.SingleFig.label("Label1"), c_.txtInputFileName);
   EXPECT_EQ(f_.SingleFig.label("Label3"), NumberToText(s_.MaxI));
   EXPECT_NE(f_.SingleFig.label("Label3"), first_max_i);
+}
+
+// The progress within the stages, for a view that repaints and may cancel in between.
+class ProgressRecorder : public OverviewHooks {
+ public:
+  void Progress(double fraction) override { ends.push_back(fraction); }
+  void ProgressWithinStage(double fraction) override {
+    within.push_back(fraction);
+    if (fraction >= cancel_from) throw RunCancelled("cancelled");
+  }
+  std::vector<double> ends, within;
+  double cancel_from = 2;  // throws RunCancelled at the first report this far or farther
+};
+
+// Regression: progress came once a stage, so a long Hidden Line run showed nothing that moved.
+TEST_F(OverviewTest, AHiddenLineRunReportsProgressWithinItsStages) {
+  UseGrid(2001);
+  c_.chkHiddenLine = 1;
+  Select(2);
+  EnterBoxes();
+  ProgressRecorder hooks;
+  Overview(s_, model_.controls(), f_, OverviewMode::kDisplay, &hooks);
+  ASSERT_GE(hooks.within.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(hooks.within.begin(), hooks.within.end()));
+  EXPECT_GT(hooks.within.front(), 0.0);
+  EXPECT_LT(hooks.within.back(), 1.0);
+  EXPECT_EQ(hooks.ends, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));  // reading, map, wireframe
+  // The visibility test, the longest stage, reports its steps: several within the last third.
+  EXPECT_GE(std::count_if(hooks.within.begin(), hooks.within.end(), [](double f) { return f > 2.0 / 3; }), 5);
+}
+
+// A cancel from the hooks at any report leaves the pictures, labels and files of the last good
+// run, as a failed run does, and reaches the caller as RunCancelled.
+TEST_F(OverviewTest, ACancelledRunLeavesTheLastGoodRun) {
+  UseGrid(201);
+  c_.chkHiddenLine = 1;
+  c_.Check10 = 1;
+  Select(2);
+  Run(OverviewMode::kExporting);
+  const auto wire = f_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const auto map = f_.DoubleFigs.PeekPicture(2).ExpandSegments();
+  const std::string xya = ReadAll(Out(".xya")), label = f_.DoubleFigs.label("Label1");
+  UseGrid(121);
+  // In the reading, the contour map's stage and the wireframe's.
+  for (double from : {0.0, 0.4, 0.7}) {
+    SCOPED_TRACE(from);
+    ProgressRecorder hooks;
+    hooks.cancel_from = from;
+    EXPECT_THROW(Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &hooks), RunCancelled);
+    ASSERT_FALSE(hooks.within.empty());
+    EXPECT_GE(hooks.within.back(), from);
+    EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).ExpandSegments() == wire);
+    EXPECT_TRUE(f_.DoubleFigs.PeekPicture(2).ExpandSegments() == map);
+    EXPECT_EQ(f_.DoubleFigs.label("Label1"), label);
+    EXPECT_TRUE(ReadAll(Out(".xya")) == xya);
+    EXPECT_EQ(s_.HeightFactor, 10.0);
+  }
+  EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xya", "run.xyc", "run.gpa", "run.gpc"}));
 }
 
 TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {

@@ -32,6 +32,7 @@
 #include "ui/hill_field.h"
 #include "ui/picture_view.h"
 #include "ui/qt_print.h"
+#include "ui/status_line.h"
 
 namespace qbem::ui {
 namespace {
@@ -151,6 +152,53 @@ TEST_F(EMCommandsTest, ALongRunShowsItsProgressUnderTheHourglass) {
   EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_TRUE(em_->statusBar()->currentMessage().isEmpty());
+}
+
+// Cancel beside a long run's progress stops it at its next step: the windows keep the last good
+// run's pictures and labels, the status line says so (no message box), and the boxes and commands
+// took no input while the run went on.
+TEST_F(EMCommandsTest, CancelDuringALongRunKeepsTheLastGoodRun) {
+  useField(writeFieldFile(dir_, "hill.ex", 201), 201);
+  click("chkHiddenLine");
+  click("cmdOverview");
+  FigureWindowView* doubles = window(FigureKind::kDouble);
+  ASSERT_TRUE(doubles->isVisible());
+  const auto wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const QString label = doubles->labelText("Label1");
+
+  em_->setProgressDelay(0);
+  useField(writeFieldFile(dir_, "other.ex", 161), 161);
+  int updates = 0;
+  bool cancelled = false;
+  QObject::connect(doubles->progressBar(), &QProgressBar::valueChanged, [&] {
+    ++updates;
+    if (cancelled) return;
+    cancelled = true;
+    // What the user does while the run goes on, when the run lets the event loop turn.
+    QTimer::singleShot(0, [&] {
+      QTest::keyClicks(box("txtAzimuthal"), "9");
+      QTest::mouseClick(doubles->cancelButton(), Qt::LeftButton);
+    });
+  });
+  click("cmdOverview");
+  EXPECT_TRUE(cancelled);
+  EXPECT_GE(updates, 1);
+  EXPECT_FALSE(em_->running());
+  EXPECT_TRUE(figures_.DoubleFigs.PeekPicture(1).ExpandSegments() == wire);
+  EXPECT_EQ(doubles->labelText("Label1"), label);
+  EXPECT_TRUE(em_->statusLine()->message().startsWith("Overview cancelled"))
+      << em_->statusLine()->message().toStdString();
+  EXPECT_FALSE(em_->messageBox()->isVisible());
+  EXPECT_EQ(box("txtAzimuthal")->text(), "225");  // held back during the run
+  EXPECT_FALSE(doubles->progressBar()->isVisible());
+  EXPECT_FALSE(doubles->cancelButton()->isVisible());
+  EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
+
+  // The next run goes through, and the boxes take input again.
+  click("cmdOverview");
+  EXPECT_EQ(doubles->labelText("Label1"), dir_.filePath("other.ex"));
+  type("txtAzimuthal", "30");
+  EXPECT_EQ(box("txtAzimuthal")->text(), "30");
 }
 
 TEST_F(EMCommandsTest, AFailedOverviewShowsAMessageBoxAndRestoresThePointer) {

@@ -30,6 +30,8 @@
 #include "ui/hill_field.h"
 #include "ui/picture_view.h"
 #include "ui/qt_print.h"
+#include "ui/status_line.h"
+#include "ui/view_settings.h"
 
 namespace qbem::ui {
 namespace {
@@ -197,6 +199,10 @@ TEST_F(FigureInteractionTest, ADragOfABigGridShowsCoarseFramesUntilThePointerSto
 
 TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
   useField(21);
+  setText(TextBox::txtReducedRateX, QStringLiteral("0.2"));
+  setText(TextBox::txtReducedRateY, QStringLiteral("0.2"));
+  setText(TextBox::txtLegendX, QStringLiteral("x (mm)"));
+  setText(TextBox::txtLegendY, QStringLiteral("y (mm)"));
   exportingRun();
   const Session& s = session_;
   // Grid point (5, 7) of the contour map, placed as the map places it.
@@ -205,9 +211,20 @@ TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
   const double sx = s.ViewM11 * dx + s.ViewM12 * dy, sy = s.ViewM21 * dx + s.ViewM22 * dy;
   PictureView* map = doubles()->pictureView(2);
   hover(map, map->widgetAt(QPointF(sx, -sy)));
-  const QString shown = em_->statusBar()->currentMessage();
+  // In the window's own status line, with the value to seven digits as the labels show it.
+  const QString shown = doubles()->statusLine()->message();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("i 5, j 7   x 4, y 6   value "))) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QString::fromStdString(NumberToText(s.ZData(i, j))))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QString::fromStdString(NumberToLabelText(s.ZData(i, j)))))
+      << shown.toStdString();
+  EXPECT_TRUE(doubles()->statusLine()->fits());
+
+  // With the view option "Axes", the place in the units of the scale boxes beside (i, j).
+  em_->viewSettings()->setOptions(ViewOptions{.axes = true});
+  hover(map, map->widgetAt(QPointF(sx, -sy)));
+  EXPECT_TRUE(
+      doubles()->statusLine()->message().startsWith(QStringLiteral("i 5, j 7   x (mm) 0.8, y (mm) 1.2")))
+      << doubles()->statusLine()->message().toStdString();
+  em_->viewSettings()->setOptions(ViewOptions{});
 
   // Over the wireframe, the nearest point: the top of the hill at (11, 11) has the value 1.
   const double top = s.BaseZ + (s.ZData(11, 11) - s.BaseZ) * s.HeightFactor;
@@ -217,8 +234,9 @@ TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
   PictureView* wire = doubles()->pictureView(1);
   hover(wire, wire->widgetAt(QPointF(tx, -ty)));
   EXPECT_TRUE(
-      em_->statusBar()->currentMessage().startsWith(QStringLiteral("i 11, j 11   x 10, y 10   value 1")))
-      << em_->statusBar()->currentMessage().toStdString();
+      doubles()->statusLine()->message().startsWith(QStringLiteral("i 11, j 11   x 10, y 10   value 1")))
+      << doubles()->statusLine()->message().toStdString();
+  EXPECT_TRUE(em_->statusBar()->currentMessage().isEmpty());  // the main window keeps its messages
 }
 
 TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodRun) {

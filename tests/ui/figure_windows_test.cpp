@@ -21,6 +21,7 @@
 #include "render/picture_mapping.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
+#include "ui/status_line.h"
 
 namespace qbem::ui {
 namespace {
@@ -321,7 +322,10 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   Figures figures;
   FigureWindowView view(figures.DoubleFigs);
   EXPECT_EQ(view.windowTitle(), " Quenby EM Double Figures");
-  EXPECT_EQ(view.size(), QSize(632, 347));
+  // The designed window, and its own status line below it.
+  EXPECT_EQ(view.contentSize(), QSize(632, 347));
+  EXPECT_EQ(view.size(), QSize(632, 347 + view.statusHeight()));
+  EXPECT_EQ(view.statusLine()->geometry().top(), 348);
   EXPECT_EQ(view.pictureView(2)->geometry(), QRect(336, 20, 267, 251));
   view.sync();
   EXPECT_FALSE(view.isVisible());
@@ -369,7 +373,7 @@ TEST(FigureWindowViewTest, ADragOfTheGroundKeepsTheWindowOnTheScreen) {
   figures.DoubleFigs.Show();
   view.sync();
   const QRect room = view.screen()->availableGeometry();
-  const QPoint ground(4, view.height() - 4);  // the grey margin below the pictures
+  const QPoint ground(2, 2);  // the grey margin above the pictures
   ASSERT_EQ(view.childAt(ground), nullptr);
   QTest::mousePress(&view, Qt::LeftButton, {}, ground);
   for (const QPoint far : {QPoint(0, -5000), QPoint(-5000, 0), QPoint(5000, 5000)}) {
