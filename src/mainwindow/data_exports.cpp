@@ -20,11 +20,16 @@ std::string DataExportName(const Controls& controls) {
   return name.empty() ? "field" : name;
 }
 
+std::string NoDataToExport(const Session& session) {
+  if (session.PointsX <= 0 || session.InputFileName.empty()) {
+    return "No data to export yet: run Overview first, then Export Data writes what it read";
+  }
+  return {};
+}
+
 std::vector<std::string> WriteDataExports(const Session& session, const Controls& controls,
                                           const std::string& folder) {
-  if (session.PointsX <= 0 || session.InputFileName.empty()) {
-    throw Error("No data to export yet: run Overview first, then Export Data writes what it read");
-  }
+  if (const std::string missing = NoDataToExport(session); !missing.empty()) throw Error(missing);
   const std::filesystem::path where(folder.empty() ? "." : folder);
   const std::string name = DataExportName(controls);
   const ComplexGrid full = ReadComplexGrid(ResolveBoxPath(session.InputFileName, session.BaseFolder),

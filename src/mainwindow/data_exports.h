@@ -14,6 +14,9 @@ namespace qbem {
 // else the input file's name with its extension's dot taken out, as Find File Name makes a stem.
 std::string DataExportName(const Controls& controls);
 
+// Empty when a run has left data to export; else the message that says to run Overview first.
+std::string NoDataToExport(const Session& session);
+
 // Writes NAME_grid.csv, NAME_grid.npy, NAME_field.csv and NAME_field.npy into `folder` (a path
 // from a dialog or the command line, so a relative one starts at the working folder) and returns
 // their paths. The sampled grid is

@@ -83,8 +83,22 @@ bool SaveParameterFileAs(MainWindowModel& model, Platform& platform) {
 }
 
 bool ExportData(MainWindowModel& model, Platform& platform) {
-  const std::optional<std::string> folder =
+  // Said before any folder is asked for: there is nothing to put into one yet.
+  if (const std::string missing = NoDataToExport(model.session()); !missing.empty()) {
+    platform.ShowMessage(missing);
+    return false;
+  }
+  std::optional<std::string> folder =
       platform.ChooseExportFolder(FolderOf(model, TextBox::txtOutputFileName));
+  // A folder that takes no files gets the same offer of another as Overview and Save make.
+  for (std::string refusal = folder ? FolderRefusal(*folder) : std::string(); folder && !refusal.empty();
+       refusal = folder ? FolderRefusal(*folder) : std::string()) {
+    folder = platform.ChooseFolder("Another Folder for the Data Exports", "",
+                                   "The folder " + (folder->empty() ? std::string(".") : *folder) +
+                                       " takes no new files (" + refusal +
+                                       "), so the data exports cannot be written there. Choose another "
+                                       "folder for them.");
+  }
   if (!folder) return false;
   try {
     const std::vector<std::string> paths = WriteDataExports(model.session(), model.controls(), *folder);

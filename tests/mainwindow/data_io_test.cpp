@@ -102,7 +102,9 @@ TEST_F(DataIoTest, ExportDataWritesTheLastRunsData) {
   platform.places.push_back(dir / "good");
   EXPECT_FALSE(commands.ExportData());
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_NE(platform.boxes[0].find("No data to export yet"), std::string::npos);
+  EXPECT_NE(platform.boxes[0].find("No data to export yet: run Overview first"), std::string::npos);
+  EXPECT_EQ(platform.places.size(), 1u);  // said before a folder was asked for
+  platform.places.clear();
 
   model.SetText(TextBox::txtOutputFileName, dir / "good/out");
   commands.Run(Command::kOverview);
@@ -114,11 +116,22 @@ TEST_F(DataIoTest, ExportDataWritesTheLastRunsData) {
   EXPECT_EQ(testing::CrLfLines(ReadAll(dir / "good/out_field.csv"))[2], "1,2,0.5,0.25");
   EXPECT_NE(platform.status.back().find("out_grid.csv"), std::string::npos);
 
-  platform.places.push_back(dir / "blocked");  // a failure replaces nothing
+  // A folder that takes no files: another is offered, saying why, and the files go there.
+  std::filesystem::remove(dir / "good/out_grid.csv");
+  platform.places.push_back(dir / "blocked");
+  platform.places.push_back(dir / "good");
+  EXPECT_TRUE(commands.ExportData());
+  ASSERT_FALSE(platform.problems.empty());
+  EXPECT_NE(
+      platform.problems.back().find("The folder " + std::string(dir / "blocked") + " takes no new files"),
+      std::string::npos)
+      << platform.problems.back();
+  EXPECT_TRUE(std::filesystem::exists(dir / "good/out_grid.csv"));
+  // Declining the offer writes nothing and says nothing more.
+  const std::size_t boxes = platform.boxes.size();
+  platform.places.push_back(dir / "blocked");
   EXPECT_FALSE(commands.ExportData());
-  EXPECT_NE(platform.boxes.back().find("Could not create " + std::string(dir / "blocked/out_grid.csv")),
-            std::string::npos)
-      << platform.boxes.back();
+  EXPECT_EQ(platform.boxes.size(), boxes);
 }
 
 TEST_F(DataIoTest, AGivenFileOpensAsItsKindIsOpened) {
