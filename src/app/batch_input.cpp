@@ -40,6 +40,14 @@ void LoadInput(MainWindowModel& model, const BatchOptions& options) {
   else if (options.write)
     model.SetCheck(CheckBox::Check10, 0);
   ApplyEdits(options, model);
+  if (!options.output_dir.empty()) {
+    // The stem keeps its own name and goes into the folder, made if missing (a folder that cannot
+    // be made is named by the check of the places the run writes to).
+    const fs::path stem = model.text(TextBox::txtOutputFileName);
+    std::error_code ignored;
+    fs::create_directories(options.output_dir, ignored);
+    model.SetText(TextBox::txtOutputFileName, (fs::path(options.output_dir) / stem.filename()).string());
+  }
 }
 
 void PrepareSavedSettings(MainWindowModel& model, const std::string& plc) {

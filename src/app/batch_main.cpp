@@ -26,6 +26,7 @@
 
 #include "app/batch_analysis.h"
 #include "app/batch_input.h"
+#include "app/batch_many.h"
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
@@ -215,6 +216,11 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::cout << "qbem-batch " QBEM_VERSION "\n";
     return 0;
+  }
+  if (options.inputs.size() > 1) {
+    const int jobs = options.jobs > 0 ? options.jobs : qbem::batch::DefaultJobs(options.inputs);
+    return qbem::batch::RunMany("/proc/self/exe", options.inputs, qbem::batch::SharedArguments(argc, argv),
+                                jobs);
   }
   if (!options.compare.empty() || !options.identify.empty() || !options.vector.empty()) {
     try {

@@ -195,6 +195,13 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view v) { o.re = v; }},
     Option{"--im", "PATH", "the imaginary part's dataset likewise, with --re",
            [](BatchOptions& o, std::string_view v) { o.im = v; }},
+    // Many inputs: each runs on its own with the same options.
+    Option{"--output-dir", "DIR",
+           "write each input's files into DIR (made if missing), named after the input's own stem",
+           [](BatchOptions& o, std::string_view v) { o.output_dir = v; }},
+    Option{"--jobs", "N",
+           "runs at once over many inputs (the default: as many as the cores and the memory allow)",
+           [](BatchOptions& o, std::string_view v) { o.jobs = WholeNumber("--jobs", v, 1, 1024); }},
     // What else the run writes.
     Option{"--save-plc", "FILE", "keep the run's settings as the parameter file FILE",
            [](BatchOptions& o, std::string_view v) { o.save_plc = v; }},
@@ -276,6 +283,22 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { o.version = true; }},
 };
 
+// What runs over many inputs cannot take: options that name one file or one field.
+void CheckManyInputs(const BatchOptions& options, int argc, const char* const* argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view word = argv[k];
+    const std::string_view name = word.substr(0, word.find('='));
+    for (const std::string_view single : {"--output", "--save-plc", "--compare", "--identify", "--vector"}) {
+      if (name == single) {
+        throw UsageError(
+            std::string(single) + " names one file, so it cannot go with " +
+            std::to_string(options.inputs.size()) + " inputs" +
+            (single == "--output" ? " (--output-dir DIR puts each input's files into DIR)" : ""));
+      }
+    }
+  }
+}
+
 const Option* Find(std::string_view name) {
   if (name == "-h") name = "--help";
   for (const Option& option : kOptions) {
@@ -311,7 +334,9 @@ std::string HelpText() {
       ".ey, .ez, .hx, .hy, .hz), a NumPy .npy array, FILE.h5[:/DATASET] or FILE.mat[:VARIABLE],\n"
       "runs it as Find File Name on it would, with the main window's start-up values (in brackets\n"
       "below) and \"Write\" checked. The options that set controls apply to a parameter file's\n"
-      "settings too.\n";
+      "settings too. Given several inputs (RUN.plc... or FIELD...), runs each of them with the\n"
+      "same options, --jobs at a time, each input's files named after its own stem; a line on\n"
+      "stderr names each input that failed, and the exit code is 1 when any did.\n";
   if (const std::string unavailable = UnavailableInputs(); !unavailable.empty()) text += unavailable + ".\n";
   text += "\noptions:\n";
   std::size_t width = 0;
@@ -332,8 +357,8 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
   for (int k = 1; k < argc; ++k) {
     const std::string_view word = argv[k];
     if (!word.starts_with("-") || word == "-") {
-      if (!options.input.empty()) throw UsageError("unexpected argument \"" + std::string(word) + "\"");
-      options.input = word;
+      if (options.input.empty()) options.input = word;
+      options.inputs.emplace_back(word);
       continue;
     }
     const std::size_t equals = word.find('=');
@@ -353,6 +378,7 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
     option->apply(options, value);
   }
   if (options.re.empty() != options.im.empty()) throw UsageError("--re and --im go together");
+  if (options.inputs.size() > 1) CheckManyInputs(options, argc, argv);
   if (!options.identify.empty() && !options.input.empty()) {
     throw UsageError("--identify takes its field after it, so \"" + options.input +
                      "\" is one word too many");

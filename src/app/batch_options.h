@@ -50,8 +50,11 @@ struct BatchOptions {
   std::string vector;     // --vector E|H|EH: pictures of the input mode's transverse field
   std::string arrows;     // --arrows length|colour: arrows in the --vector pictures ("" = none)
   std::string re, im;     // two real datasets of an HDF5 or MATLAB file: the parts of the field
-  bool help = false;      // print the options and stop
-  bool version = false;   // print the version and stop
+  std::vector<std::string> inputs;  // every input given; `input` is the first (app/batch_many.h)
+  std::string output_dir;           // --output-dir: each input's output stem goes into this folder
+  int jobs = 0;                     // --jobs: runs at once over many inputs; 0 = from the cores and memory
+  bool help = false;                // print the options and stop
+  bool version = false;             // print the version and stop
 };
 
 // A command line the program cannot run; the message is written for the user.

@@ -39,7 +39,7 @@ TEST(BatchOptionsTest, RefusesWhatItCannotRun) {
   };
   const Case cases[] = {
       {"no input", {"--png", "p"}, "no parameter file or field data file given"},
-      {"two inputs", {"a.plc", "b.plc"}, "unexpected argument \"b.plc\""},
+      {"one stem for two inputs", {"a.plc", "b.plc", "--output", "x"}, "--output names one file"},
       {"unknown option", {"a.plc", "--bogus"}, "unexpected argument \"--bogus\""},
       {"value missing at the end", {"a.plc", "--png"}, "--png needs a value (DIR)"},
       {"value given to a switch", {"a.plc", "--help=yes"}, "--help takes no value"},
