@@ -25,7 +25,7 @@ struct ModeFiles {
   const std::string& Path(modes::FieldComponent c) const { return path[static_cast<std::size_t>(c)]; }
   bool Has(modes::FieldComponent c) const { return !Path(c).empty(); }
   bool Empty() const;
-  // The component files present, in the order ex, ey, ez, hx, hy, hz.
+  // How many of the six component files are there.
   int Count() const;
 };
 
