@@ -70,10 +70,19 @@ struct Options {
       "%s%s"
       "usage: qbem-genfield --mode TE11|TM01|TE21|... --component ex|ey|ez|hx|hy|hz|all\n"
       "                     --points N --out FILE [--phase DEGREES] [--rotation DEGREES] [--digits D]\n"
-      "  --component all writes FILE.ex, FILE.ey, ... for every component the mode has\n"
-      "  --phase    turns every value by exp(j DEGREES) (default 30)\n"
-      "  --rotation turns the polarisation about the guide's axis by DEGREES (default 0)\n"
-      "  --digits   significant digits of each number (default 7, 0 = shortest exact form)\n",
+      "\n"
+      "Writes field data files of a circular-waveguide mode, one per component.\n"
+      "\n"
+      "options:\n"
+      "  --mode MODE          TE or TM, the azimuthal order 0..9 and the radial order 1..9\n"
+      "  --component C        ex, ey, ez, hx, hy or hz; all writes FILE.ex, FILE.ey, ... for every\n"
+      "                       component the mode has\n"
+      "  --points N           grid points per side, 1 to 32767\n"
+      "  --out FILE           the file to write\n"
+      "  --phase DEGREES      turns every value by exp(j DEGREES) (default 30)\n"
+      "  --rotation DEGREES   turns the polarisation about the guide's axis by DEGREES (default 0)\n"
+      "  --digits D           significant digits of each number (default 7, 0 = shortest exact form)\n"
+      "  --help               print this text and exit\n",
       problem.c_str(), problem.empty() ? "" : "\n");
   std::exit(problem.empty() ? 0 : 2);
 }

@@ -202,7 +202,7 @@ TEST_F(EMTest, CtrlXInATextBoxExitsWithoutCutting) {
   EXPECT_FALSE(em_->isVisible());
 }
 
-TEST_F(EMTest, F1InATextBoxOpensTheHelp) {
+TEST_F(EMTest, F1InATextBoxOpensTheHelpAndEscClosesIt) {
   QLineEdit* edit = box("txtLegendX");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_F1);
@@ -219,7 +219,12 @@ TEST_F(EMTest, F1InATextBoxOpensTheHelp) {
   EXPECT_TRUE(shown.contains("nowhere.hlp"));
   EXPECT_TRUE(shown.contains(QCoreApplication::applicationDirPath())) << shown.toStdString();
   EXPECT_FALSE(em_->messageBox()->isVisible());
-  help->close();
+
+  // Esc, wherever the focus is in the help, closes it.
+  QApplication::setActiveWindow(help);
+  help->browser()->setFocus();
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
 }
 
 TEST_F(EMTest, MenusCarryTheirCaptionsAndShortcuts) {
