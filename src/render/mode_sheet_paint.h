@@ -23,6 +23,11 @@ void paintModeSheet(QPainter& painter, const QRectF& target, const ModeSheet& sh
 // The sheet painted on white into an image of `size`.
 QImage renderModeSheet(const ModeSheet& sheet, const std::vector<ModeMatch>& best, QSize size);
 
+// The sheet as the file `path` at `size`: SVG or PDF by its suffix (".svg", ".pdf"), else PNG; written
+// under a temporary name and put into place when complete. Throws Error naming the file.
+void saveModeSheet(const ModeSheet& sheet, const std::vector<ModeMatch>& best, const QString& path,
+                   QSize size);
+
 // "Closest modes: TE11 0.999, TM11 0.548, TE31 0.500".
 QString closestModesText(const std::vector<ModeMatch>& best);
 

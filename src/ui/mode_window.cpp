@@ -2,14 +2,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/error.h"
 #include "core/phase.h"
 #include "render/mode_sheet_paint.h"
 
@@ -66,6 +70,8 @@ ModeWindow::ModeWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   animate_->setObjectName(QStringLiteral("modeAnimate"));
   timer_ = new QTimer(this);
   timer_->setInterval(kAnimationStepMs);
+  auto* save = new QPushButton(QStringLiteral("Save Picture..."), this);
+  save->setObjectName(QStringLiteral("modeSavePicture"));
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(quantity_);
@@ -75,6 +81,7 @@ ModeWindow::ModeWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   controls->addWidget(phase_, 1);
   controls->addWidget(phase_label_);
   controls->addWidget(animate_);
+  controls->addWidget(save);
   view_ = new ModeSheetView(*this, this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
@@ -86,6 +93,7 @@ ModeWindow::ModeWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(phase_, &QSlider::valueChanged, this, [this] { remake(); });
   connect(animate_, &QCheckBox::toggled, this, [this](bool on) { on ? timer_->start() : timer_->stop(); });
   connect(timer_, &QTimer::timeout, this, [this] { step(); });
+  connect(save, &QPushButton::clicked, this, [this] { askAndSavePicture(); });
   phase_label_->setText(QStringLiteral("0\u00b0"));
 }
 
@@ -134,6 +142,23 @@ void ModeWindow::remake() {
   settings.threads = 4;
   sheet_ = MakeModeSheet(fields_, settings);
   view_->update();
+}
+
+void ModeWindow::savePicture(const QString& path) const {
+  saveModeSheet(sheet_, best_, path, view_->size());
+}
+
+void ModeWindow::askAndSavePicture() {
+  const QString proposed =
+      QString::fromStdString(fields_.name.empty() ? "mode" : fields_.name + "-mode") + QStringLiteral(".png");
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Picture"), proposed,
+                                                    QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  try {
+    savePicture(path);
+  } catch (const Error& e) {
+    QMessageBox::warning(this, QStringLiteral("Save Picture"), QString::fromStdString(e.what()));
+  }
 }
 
 QImage ModeWindow::grabSheet(QSize size) const {

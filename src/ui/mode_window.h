@@ -40,10 +40,14 @@ class ModeWindow : public QWidget {
   void setAnimating(bool on);
   // The window's picture as it shows it, at `size`.
   QImage grabSheet(QSize size) const;
+  // "Save Picture...": the sheet at the view's size as PNG, SVG or PDF (by the name's suffix).
+  // Throws Error naming the file.
+  void savePicture(const QString& path) const;
 
  private:
   void remake();
   void step();
+  void askAndSavePicture();
 
   ModeFields fields_;
   ModeSheet sheet_;

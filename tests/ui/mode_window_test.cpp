@@ -87,6 +87,18 @@ TEST_F(ModeWindowTest, TheMenuShowsTheModeOfTheInputFile) {
   window->findChild<QComboBox*>(QStringLiteral("modeFields"))->setCurrentIndex(1);
   EXPECT_TRUE(window->sheet().picture.h_lines.empty());
   EXPECT_FALSE(window->sheet().picture.e_lines.empty());
+  // Save Picture writes the sheet in the format of the name's suffix.
+  const std::pair<const char*, const char*> formats[] = {
+      {"sheet.png", "\x89PNG"}, {"sheet.svg", "<?xml"}, {"sheet.pdf", "%PDF-"}};
+  for (const auto& [name, magic] : formats) {
+    SCOPED_TRACE(name);
+    const QString path = dir_.filePath(QLatin1String(name));
+    window->savePicture(path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(8).startsWith(magic));
+  }
+  EXPECT_NE(window->findChild<QObject*>(QStringLiteral("modeSavePicture")), nullptr);
   // The main window's phase turns it too.
   em_->phaseControl()->setPhase(135);
   EXPECT_EQ(window->phase(), 135);
