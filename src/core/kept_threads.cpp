@@ -56,11 +56,6 @@ bool KeptThreads::OwnedHere() const {
   return !forked_child.load(std::memory_order_relaxed);
 }
 
-int KeptThreads::Started() {
-  std::lock_guard lock(mutex_);
-  return threads_;
-}
-
 int KeptThreads::Helping() {
   std::lock_guard lock(mutex_);
   return helping_;
@@ -75,7 +70,6 @@ int KeptThreads::ReserveIdle(int wanted) {
       break;  // the ones there do the work
     }
     any_started.store(true, std::memory_order_relaxed);
-    ++threads_;
     ++idle_;
     ++spare;
   }

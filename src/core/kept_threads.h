@@ -94,8 +94,7 @@ class KeptThreads {
   // False in a child made by fork() (after the first kept thread started in its parent).
   bool OwnedHere() const;
 
-  // Threads started so far, and those running RunTogether's parts now (for tests).
-  int Started();
+  // Kept threads running RunTogether's parts now (for tests).
   int Helping();
 
  private:
@@ -116,7 +115,6 @@ class KeptThreads {
   std::mutex mutex_;  // guards everything below
   std::condition_variable wake_, done_;
   std::deque<Entry> queue_;
-  int threads_ = 0;  // started
   int idle_ = 0;     // asleep or about to take an entry
   int helping_ = 0;  // granted to RunTogether and not yet given back
 };
