@@ -105,13 +105,19 @@ bool DragFrames::SameField(const Session& full) const {
 }
 
 Session& DragFrames::FrameSession(Session& full) {
+  const int points_x = static_cast<int>(static_cast<double>(full.PointsX));
+  const int points_y = full.PointsY;
   if (!SameField(full)) {
-    full_ms_ = -1;
     coarse_step_ = 0;
+    full_ms_ = -1;
+    if (ms_per_point_ > 0) {
+      full_ms_ = ms_per_point_ * points_x * points_y;
+      field_ = full.ZData.data();
+      field_key_ = full.FieldReadKey;
+    }
   }
   if (full_ms_ < 0) return full;
-  const int step =
-      CoarseStep(full_ms_, budget_ms_, static_cast<int>(static_cast<double>(full.PointsX)), full.PointsY);
+  const int step = CoarseStep(full_ms_, budget_ms_, points_x, points_y);
   if (step < 2) return full;
   if (step != coarse_step_) {
     if (!CoarsenSession(full, step, coarse_)) return full;
@@ -127,6 +133,8 @@ void DragFrames::FrameDrawn(const Session& drawn_on, const Session& full, double
     field_ = full.ZData.data();
     field_key_ = full.FieldReadKey;
     full_ms_ = ms;
+    const double points = static_cast<double>(full.PointsX) * full.PointsY;
+    if (points > 0) ms_per_point_ = ms / points;
     coarse_shown_ = false;
     return;
   }

@@ -33,8 +33,9 @@ bool CoarsenSession(const Session& full, int k, Session& coarse);
 namespace qbem {
 
 // The frames of a drag over one field: which session a frame is drawn on, the full one or its
-// coarse copy, from the time the last full frame of that field took. A frame over another field
-// (read again, another file or grid) starts from a full frame, which measures it.
+// coarse copy, from the time the last full frame of that field took. Over another field (read
+// again, another file or grid) that time is first estimated from the last full frame of any
+// field, per point; before any full frame was measured, the first frame is a full one.
 class DragFrames {
  public:
   static constexpr double kBudgetMs = 12;  // a frame's time, leaving room for the window's paint
@@ -53,6 +54,7 @@ class DragFrames {
   Session coarse_;
   int coarse_step_ = 0;          // the step coarse_ was made with; 0 for none
   double full_ms_ = -1;          // the last full frame's time on the field below, -1 unknown
+  double ms_per_point_ = -1;     // the last full frame's time over its points, any field
   const void* field_ = nullptr;  // the field those belong to: its values' storage and key
   std::string field_key_;
   double budget_ms_ = kBudgetMs;

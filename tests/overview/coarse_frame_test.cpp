@@ -82,5 +82,55 @@ TEST(CoarseFrameTest, AThinnedSessionKeepsEveryKthValueExactlyAndTheSettings) {
   EXPECT_TRUE(coarse == before);
 }
 
+// An n x n field at step 1, every value its own.
+Session Field(int n, const std::string& key) {
+  Session s;
+  s.DataX = n;
+  s.DataY = n;
+  s.StepX = 1;
+  s.StepY = 1;
+  s.PointsX = n;
+  s.PointsY = static_cast<int16_t>(n);
+  const auto size = static_cast<std::size_t>(n);
+  s.GridX.Allocate(size);
+  s.GridY.Allocate(size);
+  s.ZData.Allocate(size, size);
+  for (std::size_t i = 1; i <= size; ++i) {
+    s.GridX(i) = s.GridY(i) = static_cast<double>(i - 1);
+    for (std::size_t j = 1; j <= size; ++j) s.ZData(i, j) = static_cast<double>(i * 1000 + j);
+  }
+  s.EndX = s.EndY = n - 1;
+  s.FieldReadKey = key;
+  return s;
+}
+
+// A drag's frames: full until a full frame has been measured; then on the copy whose step fits
+// the budget, coarser when a coarse frame overruns; over another field, at once from the time per
+// point of the last full frame; and full again once a full frame fits.
+TEST(CoarseFrameTest, ADragThinsItsFramesFromTheTimesOfTheFramesItDrew) {
+  Session a = Field(201, "a"), b = Field(401, "b");
+  DragFrames frames;
+  EXPECT_EQ(&frames.FrameSession(a), &a);
+  frames.FrameDrawn(a, a, 60);  // 5x the budget of 12 ms: step 3, made 4 to keep the far edges
+  Session& coarse = frames.FrameSession(a);
+  ASSERT_NE(&coarse, &a);
+  EXPECT_EQ(static_cast<double>(coarse.PointsX), 51);
+  EXPECT_EQ(coarse.StepX, 4);
+  EXPECT_EQ(coarse.ZData(2, 3), a.ZData(5, 9));
+  frames.FrameDrawn(coarse, a, 5);
+  EXPECT_TRUE(frames.CoarseShown());
+  frames.FrameDrawn(coarse, a, 30);  // over the budget at step 4: as a full frame of 480 ms
+  EXPECT_EQ(static_cast<double>(frames.FrameSession(a).PointsX), 26);
+
+  // 401 x 401 at 60 ms per 201 x 201 points: about 239 ms, step 5.
+  Session& other = frames.FrameSession(b);
+  ASSERT_NE(&other, &b);
+  EXPECT_EQ(static_cast<double>(other.PointsX), 81);
+  EXPECT_EQ(other.ZData(81, 81), b.ZData(401, 401));
+  frames.FrameDrawn(b, b, 10);
+  EXPECT_FALSE(frames.CoarseShown());
+  EXPECT_EQ(&frames.FrameSession(b), &b);
+}
+
 }  // namespace
 }  // namespace qbem
