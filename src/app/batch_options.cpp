@@ -186,6 +186,27 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtLegendX, std::string(v)); }},
     Option{"--legend-y", "TEXT", "legend Y likewise",
            [](BatchOptions& o, std::string_view v) { SetText(o, TextBox::txtLegendY, std::string(v)); }},
+    // The picture's physical units: value = real value + scale x point, as the Axes option shows them.
+    Option{"--scale-x", "RATE", "\"Scale X (/point)\": physical units per grid point along x",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtReducedRateX, NumberText("--scale-x", v));
+           },
+           [] { return StartOf(TextBox::txtReducedRateX); }},
+    Option{"--scale-y", "RATE", "\"Scale Y (/point)\" likewise along y",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtReducedRateY, NumberText("--scale-y", v));
+           },
+           [] { return StartOf(TextBox::txtReducedRateY); }},
+    Option{"--real-value-x", "VALUE", "\"Real Value X(0)\": the physical x of grid point 0",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtRealValueX, NumberText("--real-value-x", v));
+           },
+           [] { return StartOf(TextBox::txtRealValueX); }},
+    Option{"--real-value-y", "VALUE", "\"Real Value Y(0)\" likewise",
+           [](BatchOptions& o, std::string_view v) {
+             SetText(o, TextBox::txtRealValueY, NumberText("--real-value-y", v));
+           },
+           [] { return StartOf(TextBox::txtRealValueY); }},
     Option{"--write", "", "write the XY data and plotting-program files (\"Write\"; on for FIELD)",
            [](BatchOptions& o, std::string_view) { o.write = true; }},
     Option{"--no-write", "", "draw only: write no XY data files",

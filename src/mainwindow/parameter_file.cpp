@@ -245,9 +245,14 @@ StoredField Store(const MainWindowModel& model, const ParameterField& f) {
       stored.field = NumberToText(stored.value);
       return stored;
     case FieldHolds::kPathText:
-    case FieldHolds::kLowerText: {
+    case FieldHolds::kLowerText:
+    case FieldHolds::kTypedText: {
+      // A legend keeps what the user wrote, capitals and all, as the run that used it wrote it
+      // into the XY data file: Save then Open gives the same run.
       const TextBox box = std::get<TextBox>(f.control);
-      stored.text = f.holds == FieldHolds::kPathText ? PathText(model, box) : LowerCase(c.text(box));
+      stored.text = f.holds == FieldHolds::kPathText    ? PathText(model, box)
+                    : f.holds == FieldHolds::kLowerText ? LowerCase(c.text(box))
+                                                        : c.text(box);
       stored.field = TextField(stored.text, f.label);
       return stored;
     }
@@ -390,6 +395,7 @@ void RestoreParameterFile(MainWindowModel& model, const std::string& path) {
           break;
         case FieldHolds::kPathText:
         case FieldHolds::kLowerText:
+        case FieldHolds::kTypedText:
           model.SetText(std::get<TextBox>(p->control), f.text[n]);
           break;
         case FieldHolds::kBoxNumber:

@@ -30,7 +30,8 @@ enum class FieldKind : uint8_t { kText, kNumber, kInteger };
 enum class FieldHolds : uint8_t {
   kOptionState,     // an option button: 1 selected, 0 not; Open selects or clears it
   kPathText,        // a path box's text in quotes, lower-cased where file names ignore case
-  kLowerText,       // a box's text in quotes, lower-cased (the sub name, the legends)
+  kLowerText,       // a box's text in quotes, lower-cased (the sub name)
+  kTypedText,       // a box's text in quotes as typed (the legends: a run writes them so)
   kBoxNumber,       // the number of a box's text; Open shows it with its sign's blank (" 61")
   kNumberCopy,      // the number of the box the field before came from, as this field's kind
                     // stores it; Open fills only the Session variable
@@ -91,8 +92,8 @@ constexpr std::array<ParameterField, kParameterFieldCount> ParameterFieldTable()
        "contour interval"},
       {22, kText, kCheckStateText, chkHiddenLine, &Session::HiddenLine, 16, "Hidden Line",
        "hidden line (\"0\" or \"1\")"},
-      {23, kText, kLowerText, txtLegendY, &Session::LegendY, 17, "Legend Y", "legend Y"},
-      {24, kText, kLowerText, txtLegendX, &Session::LegendX, 18, "Legend X", "legend X"},
+      {23, kText, kTypedText, txtLegendY, &Session::LegendY, 17, "Legend Y", "legend Y"},
+      {24, kText, kTypedText, txtLegendX, &Session::LegendX, 18, "Legend X", "legend X"},
       {25, kNumber, kBoxNumber, txtReducedRateY, &Session::ReducedRateY, 19, "Scale Y", "scale Y"},
       {26, kNumber, kBoxNumber, txtReducedRateX, &Session::ReducedRateX, 20, "Scale X", "scale X"},
       {27, kNumber, kBoxNumber, txtRealValueY, &Session::RealValueY, 21, "Real Value Y(0)",

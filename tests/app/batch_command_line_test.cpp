@@ -81,7 +81,8 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
   dir.Write("f.ex", SmallField(9));
   const std::string controls =
       "--quantity intensity --no-normalize --db -30 --azimuth 200 --elevation 30 --height 4 "
-      "--interval 5 --hidden --step 2 --legend-x 'x (mm)' --legend-y y --output out";
+      "--interval 5 --hidden --step 2 --legend-x 'Radius X (mm)' --legend-y GHz --scale-x 0.5 "
+      "--scale-y 0.25 --real-value-x -10 --real-value-y 2.5 --output out";
   struct Case {
     const char* name;
     std::string options;
@@ -90,6 +91,11 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
   } cases[] = {
       {"one figure", "--figures 1", "run.plc", {"out.xyb", "out.gpb"}},
       {"2D Contour", "--contour-only", "plans/run.plc", {"out.xy", "out.gpc"}},
+      // A legend the code page of the XY data file lacks a character of: the same "?" both times.
+      {"2D Contour, a legend in micrometres",
+       "--contour-only --legend-y 'µm'",
+       "plans/micro.plc",
+       {"out.xy", "out.gpc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,12 +115,14 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
       EXPECT_TRUE(ReadAll(dir / c.files[k]) == expected[k]) << c.files[k];
     }
   }
-  // The saved settings are those the options named, as the main window's Save writes them.
+  // The saved settings are those the options named, as the main window's Save writes them, the
+  // legends as typed.
   const std::vector<std::string> fields = testing::CrLfLines(ReadAll(dir / "run.plc"));
   ASSERT_EQ(fields.size(), 1u);
   EXPECT_EQ(fields[0],
-            "0,0,0,0,0,1,\"f.ex\",\"out\",\"run.plc\",\"\",9,9,2,2,0,1,-30,4,200,30,5,\"1\",\"y\",\"x (mm)\","
-            "1,1,0,0,1,0,1,1");
+            "0,0,0,0,0,1,\"f.ex\",\"out\",\"run.plc\",\"\",9,9,2,2,0,1,-30,4,200,30,5,\"1\",\"GHz\",\"Radius "
+            "X (mm)\","
+            "0.25,0.5,2.5,-10,1,0,1,1");
   EXPECT_NE(ReadAll(dir / "plans/run.plc").find("\"../f.ex\",\"../out\",\"run.plc\""), std::string::npos);
 }
 

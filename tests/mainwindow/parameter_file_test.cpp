@@ -116,7 +116,7 @@ TEST_F(ParameterFileTest, SaveKeepsThePathCaseWhereTheFileSystemHeedsIt) {
   const std::string line = FormatParameterLine(model);
   EXPECT_NE(line.find(",\"C:\\Fields\\TE11.EX\","), std::string::npos) << line;
   EXPECT_NE(line.find(",\"_a\","), std::string::npos) << line;             // a name, not a path
-  EXPECT_NE(line.find(",\"ex \uFF52\",1,1,"), std::string::npos) << line;  // legends too
+  EXPECT_NE(line.find(",\"Ex \uFF32\",1,1,"), std::string::npos) << line;  // a legend as typed
 }
 
 TEST_F(ParameterFileTest, SaveWithEmptyGridAndStepWritesZeros) {
@@ -144,7 +144,7 @@ TEST_F(ParameterFileFoldTest, SaveThenOpenRestoresTheWindow) {
   ASSERT_TRUE(SaveParameterFile(model, platform)) << platform.boxes.front();
   const std::string written = ReadAll(plc);
   EXPECT_NE(written.find(
-                ",61,61,2.5,2,1,0,0,10,225,45,0.1,\"1\",\"field y\",\"\uFF52adius\",1,1,0,-1.25,0,1,1,1\r\n"),
+                ",61,61,2.5,2,1,0,0,10,225,45,0.1,\"1\",\"Field Y\",\"\uFF32adius\",1,1,0,-1.25,0,1,1,1\r\n"),
             std::string::npos)
       << written;
   EXPECT_EQ(session.StepX, 2);
@@ -167,8 +167,8 @@ TEST_F(ParameterFileFoldTest, SaveThenOpenRestoresTheWindow) {
   EXPECT_EQ(c.txtAzimuthal, " 225");
   EXPECT_EQ(c.txtContour, " 0.1");
   EXPECT_EQ(c.txtRealValueX, "-1.25");
-  EXPECT_EQ(c.txtLegendX, "\uFF52adius");
-  EXPECT_EQ(other_session.LegendXLine, "radius");
+  EXPECT_EQ(c.txtLegendX, "\uFF32adius");
+  EXPECT_EQ(other_session.LegendXLine, "Radius");
   EXPECT_EQ(c.chkHiddenLine, 1);
   EXPECT_EQ(c.Check10, 1);
   EXPECT_EQ(c.chkNormalization, 1);
