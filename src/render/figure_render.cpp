@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextLayout>
 #include <QTransform>
@@ -65,6 +66,28 @@ void layWrapped(QTextLayout& layout, const QString& text, const QFont& font, qre
   layout.endLayout();
 }
 
+// The SVG's font families with those every Linux viewer has after them: the windows' Gothic is a
+// name that fontconfig maps to IPA P Gothic here, but another viewer looks the name up as it
+// stands and replaces what it does not find.
+QByteArray withFontFallbacks(const QByteArray& svg) {
+  static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+  QString text = QString::fromUtf8(svg);
+  QString out;
+  out.reserve(text.size() + 4096);
+  qsizetype from = 0;
+  for (auto it = family.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(text).mid(from, m.capturedStart() - from);
+    const QString name = m.captured(1);
+    out += name == QLatin1String("Sans Serif")
+               ? QStringLiteral("font-family=\"sans-serif\"")
+               : QStringLiteral("font-family=\"'%1', 'IPAPGothic', 'IPA PGothic', sans-serif\"").arg(name);
+    from = m.capturedEnd();
+  }
+  out += QStringView(text).mid(from);
+  return out.toUtf8();
+}
+
 // Paints through `paint` into `path` as SVG, PDF or PNG of `size` logical pixels, atomically.
 template <typename Paint>
 void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint, qreal dpr = 1.0) {
@@ -84,11 +107,14 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
     if (!painter.begin(&writer)) failWrite(path, QStringLiteral("the PDF drawing could not be started"));
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);  // a filled map never as JPEG
     paint(painter);
     painter.end();
   } else if (format == PictureFormat::kSvg) {
+    QBuffer svg;
+    svg.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&file);
+    generator.setOutputDevice(&svg);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(title);
@@ -97,6 +123,8 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     if (!painter.begin(&generator)) failWrite(path, QStringLiteral("the SVG drawing could not be started"));
     paint(painter);
     painter.end();
+    const QByteArray text = withFontFallbacks(svg.data());
+    if (file.write(text) != text.size()) failWrite(path, file.errorString());
   } else {
     const QSize pixels = size * dpr;
     checkPictureMemory(path, pixels, AvailableMemory());

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -20,6 +21,8 @@
 
 namespace qbem::ui {
 namespace {
+
+constexpr double kVectorFillPixels = 4;  // image pixels per point of the filled map in SVG and PDF
 
 // Whether the contour stage's record of the map's lines goes with the picture's lines.
 bool recorded(const Picture& picture, const MapDescription& map) {
@@ -326,7 +329,12 @@ void MapPainter::paintUnder(QPainter& painter) const {
   bool invertible = false;
   const QTransform to_grid = grid_to_surface_.inverted(&invertible);
   if (!invertible) return;
-  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  // A vector surface (SVG, PDF) has no pixels of its own: its fill is an image of
+  // kVectorFillPixels pixels per unit, sharp when printed.
+  const bool raster =
+      painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+  const qreal dpr =
+      raster ? (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) : kVectorFillPixels;
   const QRectF box = map_box_.intersected(target_);
   if (box.isEmpty()) return;
   const QRect pixels(

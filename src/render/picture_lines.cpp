@@ -79,11 +79,19 @@ struct UserBounds {
 class LineBatch {
  public:
   LineBatch(QPainter& painter, const PictureMapping& m, std::size_t segments)
-      : painter_(painter), m_(m), lines_(std::min(segments, kLinesPerCall)), chain_(kChainPoints) {}
+      : painter_(painter),
+        m_(m),
+        join_(painter.paintEngine() != nullptr && painter.paintEngine()->type() != QPaintEngine::Raster),
+        lines_(join_ ? 0 : std::min(segments, kLinesPerCall)),
+        chain_(kChainPoints) {}
   ~LineBatch() { flush(); }
 
   void add(const Segment& seg, Rgb colour) {
     endChain();
+    if (join_) {
+      join(seg, colour);
+      return;
+    }
     if (!(colour == colour_) || used_ == kLinesPerCall) {
       flushLines();
       colour_ = colour;
@@ -94,6 +102,7 @@ class LineBatch {
   }
   void flush() {
     endChain();
+    endJoin();
     flushLines();
   }
 
@@ -118,6 +127,30 @@ class LineBatch {
     painter_.drawLines(lines_.data(), static_cast<int>(used_));
     used_ = 0;
   }
+  // On a vector surface (SVG, PDF) a segment that goes on where the one before it ends, in its
+  // colour, continues that one's polyline: a file of one element per segment is several times
+  // larger and slower to show, for the same drawing.
+  void join(const Segment& seg, Rgb colour) {
+    if (!finite(seg)) {
+      endJoin();
+      return;
+    }
+    const QPointF from(m_.ox + seg.x1 * m_.kx, m_.oy + seg.y1 * m_.ky),
+        to(m_.ox + seg.x2 * m_.kx, m_.oy + seg.y2 * m_.ky);
+    if (joined_.empty() || !(colour == colour_) || joined_.back() != from || joined_.size() == kChainPoints) {
+      endJoin();
+      colour_ = colour;
+      joined_.push_back(from);
+    }
+    joined_.push_back(to);
+  }
+  void endJoin() {
+    if (joined_.size() >= 2) {
+      painter_.setPen(linePen(colour_));
+      painter_.drawPolyline(joined_.data(), static_cast<int>(joined_.size()));
+    }
+    joined_.clear();
+  }
   void endChain() {
     if (chain_length_ >= 2) painter_.drawPolyline(chain_.data(), static_cast<int>(chain_length_));
     chain_length_ = 0;
@@ -126,7 +159,9 @@ class LineBatch {
 
   QPainter& painter_;
   PictureMapping m_;
+  bool join_;  // a vector surface: segments joined into polylines
   std::vector<QLineF> lines_;
+  std::vector<QPointF> joined_;  // the polyline being joined
   std::size_t used_ = 0;
   Rgb colour_;  // of the lines gathered; the first segment sets it, as there is nothing to flush yet
   std::vector<QPointF> chain_;

@@ -290,6 +290,57 @@ TEST_F(MapDecorationsTest, TheFilledMapsColoursAreTheColourBarsBands) {
   }
 }
 
+// SVG and PDF hold a drawing lean and sharp: segments that go on from each other in one colour are
+// one polyline, the filled map is a lossless image finer than the page's points, and the SVG
+// names fonts that every viewer has.
+TEST_F(MapDecorationsTest, VectorPicturesJoinTheirLinesAndKeepTheFillLossless) {
+  // A wireframe-like drawing: 60 lines of 400 segments each, alternately blue and red, and a few
+  // loose segments.
+  Picture lines;
+  lines.Scale(-100, 100, 100, -100);
+  for (int n = 0; n < 60; ++n) {
+    const Rgb colour = n % 2 == 0 ? kWireframeColour : Rgb{255, 0, 0};
+    for (int k = 0; k < 400; ++k) {
+      const double y = -90 + 3 * n + std::sin(k * 0.1);
+      lines.Line(-90 + k * 0.45, y, -90 + (k + 1) * 0.45, -90 + 3 * n + std::sin((k + 1) * 0.1), colour);
+    }
+  }
+  for (int k = 0; k < 5; ++k) lines.Line(k * 10, 95, k * 10 + 5, 95, kFrameColour);
+  const fs::path svg = folder_.path() / "lines.svg";
+  savePictureFile(lines, QSize(400, 400), QString::fromStdString(svg.string()));
+  const std::string text = testing::ReadAll(svg);
+  std::size_t polylines = 0;
+  for (std::size_t at = text.find("<polyline"); at != std::string::npos;
+       at = text.find("<polyline", at + 1)) {
+    ++polylines;
+  }
+  EXPECT_LE(polylines, 60u + 5u);
+  EXPECT_GE(polylines, 60u);
+
+  // The filled map with its text: a PNG in the SVG at four pixels a point, no JPEG in the PDF.
+  Run(31, Bumps);
+  const ViewOptions options = parseViewOptions("filled,colour-bar,axes");
+  const fs::path map_svg = folder_.path() / "map.svg", map_pdf = folder_.path() / "map.pdf";
+  savePictureFile(map(), QSize(267, 251), QString::fromStdString(map_svg.string()), {}, 1.0, options);
+  savePictureFile(map(), QSize(267, 251), QString::fromStdString(map_pdf.string()), {}, 1.0, options);
+  const std::string map_text = testing::ReadAll(map_svg), pdf = testing::ReadAll(map_pdf);
+  EXPECT_EQ(pdf.find("DCTDecode"), std::string::npos);
+  EXPECT_EQ(map_text.find("image/jpeg"), std::string::npos);
+  const std::size_t image = map_text.find("<image");
+  ASSERT_NE(image, std::string::npos);
+  const std::size_t width_at = map_text.find("width=\"", image);
+  ASSERT_NE(width_at, std::string::npos);
+  const std::size_t data_at = map_text.find("base64,", image);
+  ASSERT_NE(data_at, std::string::npos);
+  const QImage fill = QImage::fromData(QByteArray::fromBase64(
+      QByteArray::fromStdString(map_text.substr(data_at + 7, map_text.find('"', data_at) - data_at - 7))));
+  ASSERT_FALSE(fill.isNull());
+  EXPECT_GE(fill.width(), 3.9 * std::stod(map_text.substr(width_at + 7)));
+  // Every text names a family every Linux viewer has as its last resort.
+  EXPECT_EQ(map_text.find("font-family=\"Sans Serif\""), std::string::npos);
+  EXPECT_NE(map_text.find("'IPAPGothic', 'IPA PGothic', sans-serif\""), std::string::npos);
+}
+
 // Thin lines in the colour map's colours stay visible on white: the pale ends are darkened, the
 // dark colours kept.
 TEST(ColourMapTest, LineColoursKeepTheirContrastAgainstWhite) {
