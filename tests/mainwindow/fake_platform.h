@@ -37,6 +37,15 @@ class FakePlatform : public Platform {
     return NextPlace();
   }
   bool WritesGnuplotScripts() const override { return gnuplot_scripts; }
+  // The field chooser answers from `choices` (nullopt for a cancel), and keeps the lists it was shown.
+  std::optional<std::string> ChooseItem(const std::string&, const std::string&,
+                                        const std::vector<std::string>& items) override {
+    offered.push_back(items);
+    if (choices.empty()) return std::nullopt;
+    std::optional<std::string> answer = choices.front();
+    choices.pop_front();
+    return answer;
+  }
   std::optional<std::string> NextPlace() {
     if (places.empty()) return std::nullopt;
     std::optional<std::string> answer = places.front();
@@ -48,6 +57,8 @@ class FakePlatform : public Platform {
   std::deque<std::optional<std::string>> answers;
   std::vector<FileDialogState> dialogs;
   std::deque<std::optional<std::string>> places;
+  std::deque<std::optional<std::string>> choices;
+  std::vector<std::vector<std::string>> offered;
   std::vector<std::string> help, status, boxes, problems;
   std::vector<bool> pointer;
   int about = 0, exits = 0;

@@ -33,6 +33,26 @@ class FileNamesTest : public ::testing::Test {
   ScratchFolder dir;
 };
 
+#ifdef QBEM_TEST_WITH_HDF5
+// A container of two fields asks which one; the chosen dataset joins the input's name and the
+// stem, and a cancel leaves the name whole, so the reading lists the two.
+TEST_F(FileNamesTest, AFileOfSeveralFieldsAsksWhichOne) {
+  const std::string h5 = QBEM_TEST_DATA_DIR "/two_fields.h5";
+  platform.choices.push_back("/fields/ey");
+  ASSERT_TRUE(Find(h5));
+  EXPECT_EQ(platform.offered, (std::vector<std::vector<std::string>>{{"/fields/ex", "/fields/ey"}}));
+  EXPECT_EQ(text(TextBox::txtInputFileName), h5 + ":/fields/ey");
+  EXPECT_EQ(text(TextBox::txtOutputFileName), QBEM_TEST_DATA_DIR "/two_fieldsh5_ey");
+  EXPECT_EQ(text(TextBox::txtDataXY), " 3");
+
+  EXPECT_FALSE(Find(h5));  // the chooser cancelled
+  ASSERT_FALSE(platform.status.empty());
+  EXPECT_NE(platform.status.back().find("holds 2 2-D datasets; name one as"), std::string::npos)
+      << platform.status.back();
+  EXPECT_EQ(text(TextBox::txtInputFileName), h5);
+}
+#endif
+
 class FileNamesFoldTest : public FileNamesTest {
  protected:
   FileNamesFoldTest() : FileNamesTest(PathCase::kFold) {}
