@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <vector>
@@ -70,6 +71,35 @@ std::string ToCodePage932(std::string_view utf8) {
   if (U_FAILURE(status)) return std::string(utf8);
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+std::string CodePage932Lacks(std::string_view utf8) {
+  if (IsAscii(utf8) || !IsUtf8(utf8)) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("windows-31j", &status));
+  if (U_FAILURE(status)) return {};
+  // Stop at a character the code page lacks instead of putting "?" in its place.
+  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::string lacks;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0x80) continue;
+    UChar units[2];
+    int32_t count = 0;
+    U16_APPEND_UNSAFE(units, count, c);
+    char out[8];
+    status = U_ZERO_ERROR;
+    ucnv_reset(converter.get());
+    ucnv_fromUChars(converter.get(), out, sizeof out, units, count, &status);
+    const std::string_view character =
+        utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
+    if (U_FAILURE(status) && lacks.find(character) == std::string::npos) lacks += character;
+  }
+  return lacks;
 }
 
 }  // namespace qbem

@@ -582,6 +582,21 @@ std::string OverviewNotice(const Session& session, const Controls& controls) {
           "No contour level lies within the field's values: the contour map shows its frame only");
     }
   }
+  // The legends go into the XY data file in the plotting program's code page; what it lacks is
+  // written as "?", and the user is told which characters, the file still written.
+  const RunPlan plan = PlanRun(c, OverviewMode::kExporting);
+  const bool legends_written =
+      plan.writes && std::any_of(plan.steps.begin(), plan.steps.end(), [](const RunStep& step) {
+        return step.kind == StepKind::kOpenFile && step.legends;
+      });
+  if (legends_written) {
+    for (const auto& [legend, caption] : {std::pair{&s.LegendXLine, "X"}, std::pair{&s.LegendYLine, "Y"}}) {
+      if (const std::string lacks = CodePage932Lacks(*legend); !lacks.empty()) {
+        notes.push_back(std::string("The legend ") + caption + " \"" + *legend + "\" holds \"" + lacks +
+                        "\", which the XY data file's code page lacks: written there as \"?\"");
+      }
+    }
+  }
   std::string notice;
   for (const std::string& note : notes) notice += (notice.empty() ? "" : ". ") + note;
   return notice;

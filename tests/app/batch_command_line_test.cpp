@@ -88,20 +88,25 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
     std::string options;
     const char* plc;
     std::vector<std::string> files;
+    const char* warning = "";  // on stderr, both times
   } cases[] = {
       {"one figure", "--figures 1", "run.plc", {"out.xyb", "out.gpb"}},
       {"2D Contour", "--contour-only", "plans/run.plc", {"out.xy", "out.gpc"}},
-      // A legend the code page of the XY data file lacks a character of: the same "?" both times.
+      // A legend the code page of the XY data file lacks a character of: the same "?" both times,
+      // and a word of it.
       {"2D Contour, a legend in micrometres",
        "--contour-only --legend-y 'µm'",
        "plans/micro.plc",
-       {"out.xy", "out.gpc"}},
+       {"out.xy", "out.gpc"},
+       ": The legend Y \"µm\" holds \"µ\", which the XY data file's code page lacks: written there as "
+       "\"?\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const BatchRun first =
         RunBatchIn(dir.path(), "f.ex " + controls + " " + c.options + " --save-plc " + c.plc);
     ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_NE(first.err.find(c.warning), std::string::npos) << first.err;
     std::vector<std::string> expected;
     for (const std::string& name : c.files) {
       expected.push_back(ReadAll(dir / name));
@@ -111,6 +116,8 @@ TEST(BatchCommandLineTest, AFieldWithOptionsGivesTheFilesOfTheParameterFileItSav
     const std::string saved = dir / c.plc;
     const BatchRun again = RunBatchIn(dir / "elsewhere", saved);
     ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.err.empty(), std::string_view(c.warning).empty()) << again.err;
+    EXPECT_NE(again.err.find(c.warning), std::string::npos) << again.err;
     for (std::size_t k = 0; k < c.files.size(); ++k) {
       EXPECT_TRUE(ReadAll(dir / c.files[k]) == expected[k]) << c.files[k];
     }
