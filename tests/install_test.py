@@ -63,7 +63,7 @@ with tempfile.TemporaryDirectory(prefix="qbem-install-") as work:
     samples = os.path.join(prefix, "share", "qbem", "samples")
     check(set(os.listdir(samples)) == SAMPLES, f"installed samples {sorted(os.listdir(samples))}")
     check(not os.stat(samples).st_mode & (stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH), "the samples folder is read-only")
-    for tool in ("qbem", "qbem-batch", "qbem-genfield"):
+    for tool in ("qbem", "qbem-batch", "qbem-genfield") if HAS == "viewer" else ("qbem-batch", "qbem-genfield"):
         check(os.access(os.path.join(prefix, "bin", tool), os.X_OK), f"bin/{tool} is installed")
     for page in [f for f in expected if f.startswith("share/man/")]:
         with open(os.path.join(prefix, page)) as f:

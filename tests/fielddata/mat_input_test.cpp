@@ -9,6 +9,7 @@
 #endif
 
 #include <charconv>
+#include <cmath>
 #include <complex>
 #include <filesystem>
 #include <string>
@@ -30,9 +31,18 @@ using testing::ScratchFolder;
 
 constexpr int kSide = 9;
 
-// A field with no symmetry, so a transposed or mirrored read shows.
+// A field with no symmetry, so a transposed or mirrored read shows. Worked out once into a table,
+// so the field data file and the .mat files are written from the very same doubles whatever the
+// compiler folds.
 std::complex<double> FieldAt(int i, int j) {
-  return {0.1 * i + 0.37 * j * j - 1.0 / (i + 2), std::sin(0.7 * i) * 0.5 - 0.02 * j};
+  static const std::vector<std::complex<double>> table = [] {
+    std::vector<std::complex<double>> values;
+    for (int a = 1; a <= kSide; ++a)
+      for (int b = 1; b <= kSide; ++b)
+        values.emplace_back(0.1 * a + 0.37 * b * b - 1.0 / (a + 2), std::sin(0.7 * a) * 0.5 - 0.02 * b);
+    return values;
+  }();
+  return table[static_cast<std::size_t>((i - 1) * kSide + (j - 1))];
 }
 
 std::string Shortest(double v) {
