@@ -65,11 +65,28 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
   // Twips to pixels at twice the screen's 15 twips per pixel.
   const long width = std::max(16L, std::lround(view.width * 2 / 15));
   const long height = std::max(16L, std::lround(view.height * 2 / 15));
-  const double x_low = std::min(view.scale.left, view.scale.right),
-               x_high = std::max(view.scale.left, view.scale.right);
+  double x_low = std::min(view.scale.left, view.scale.right),
+         x_high = std::max(view.scale.left, view.scale.right);
   // Pictures have y pointing down and every drawing call negates y; the file holds y upward.
-  const double y_low = std::min(-view.scale.top, -view.scale.bottom),
-               y_high = std::max(-view.scale.top, -view.scale.bottom);
+  double y_low = std::min(-view.scale.top, -view.scale.bottom),
+         y_high = std::max(-view.scale.top, -view.scale.bottom);
+  if (view.drawing) {
+    const UserScale& d = *view.drawing;
+    const double dx_low = std::min(d.left, d.right), dx_high = std::max(d.left, d.right);
+    const double dy_low = std::min(-d.top, -d.bottom), dy_high = std::max(-d.top, -d.bottom);
+    if (dx_low < x_low || dx_high > x_high || dy_low < y_low || dy_high > y_high) {
+      // The window shows such a drawing whole, with a share of kFitMargin of its box free on
+      // each side.
+      constexpr double kFitMargin = 0.02;
+      const double grow = 1 / (1 - 2 * kFitMargin);
+      const double cx = (dx_low + dx_high) / 2, cy = (dy_low + dy_high) / 2;
+      const double hx = (dx_high - dx_low) / 2 * grow, hy = (dy_high - dy_low) / 2 * grow;
+      x_low = cx - hx;
+      x_high = cx + hx;
+      y_low = cy - hy;
+      y_high = cy + hy;
+    }
+  }
 
   std::string s;
   s += "# Draws " + CommentText(xy_name) + " as its figure window shows it, into " + CommentText(xy_name) +
@@ -86,6 +103,7 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
        " background rgb \"white\"\n";
   s += "set output " + Literal(xy_name + ".png") + "\n";
   s += "set margins 0, 0, 0, 0\n";
+  s += "set size ratio -1\n";
   s += "unset border\nunset tics\nunset key\n";
   s += "set xrange [" + NumberToText(x_low) + ":" + NumberToText(x_high) + "]\n";
   s += "set yrange [" + NumberToText(y_low) + ":" + NumberToText(y_high) + "]\n";

@@ -6,13 +6,15 @@
 // single-quoted strings only.
 //
 // The same ranges and aspect ratio: the x and y ranges are the picture's user scale (y negated,
-// as every drawing call negates it), and the PNG has the picture's proportions, so a unit is as
-// wide and as high as in the window. Colours follow the record order of the file: the frame of
+// as every drawing call negates it), or, for a drawing that reaches beyond it, the drawing's
+// extent with the window's margin, and a unit is as wide as it is high ("set size ratio -1"), as
+// in the window. Colours follow the record order of the file: the frame of
 // the contour map (its first four records where the file holds it), the contour levels, then
 // the wireframe. The levels are not told apart by the file, so they share the colour of the
 // levels above 0. The script changes to its own folder first, so it runs from anywhere.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/picture.h"
@@ -29,6 +31,9 @@ struct XYFileParts {
 struct GnuplotView {
   UserScale scale;               // the picture's user scale: left, top, right, bottom
   double width = 1, height = 1;  // its size on the window (twips), for the proportions
+  // The extent of the picture's drawing in the same coordinates, when it has one: a drawing that
+  // reaches beyond the scale is shown whole, as the window fits it.
+  std::optional<UserScale> drawing;
 };
 
 // The script for the XY data file named `xy_name` (a file name, no folder: the script lives beside it).

@@ -184,6 +184,9 @@ class ExportFile {
   // for it, the gnuplot script that draws it in `view`; none goes into place yet. The run's last
   // XY data file may be left for Commit to finish (`finish` false): its remaining text and its
   // sync then need nothing of the session.
+  // Whether Close writes a gnuplot script, which reads the view of the shown picture.
+  bool WritesScripts() const { return hooks_.WritesGnuplotScripts(); }
+
   void Close(const GnuplotView& view, bool finish = true) {
     if (!xy_) return;
     if (finish) xy_->Finish();
@@ -474,8 +477,20 @@ FigureWindow* WindowOf(Figures& f, FigureMode figures) {
 // How the picture that shows an XY data file's drawing maps plot coordinates, for its gnuplot script.
 GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
   const TwipRect& place = window.picture_place(n);
-  return GnuplotView{pictures.Get(window, n).scale(), static_cast<double>(place.width),
-                     static_cast<double>(place.height)};
+  const Picture& picture = pictures.Get(window, n);
+  GnuplotView view{picture.scale(), static_cast<double>(place.width), static_cast<double>(place.height), {}};
+  // The extent of the finite segments, as the window fits the drawing by it.
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  picture.VisitSegments([&](const Segment& seg, std::size_t) {
+    if (!(std::isfinite(seg.x1) && std::isfinite(seg.y1) && std::isfinite(seg.x2) && std::isfinite(seg.y2)))
+      return;
+    left = std::min({left, double{seg.x1}, double{seg.x2}});
+    right = std::max({right, double{seg.x1}, double{seg.x2}});
+    top = std::min({top, double{seg.y1}, double{seg.y2}});
+    bottom = std::max({bottom, double{seg.y1}, double{seg.y2}});
+  });
+  if (left <= right) view.drawing = UserScale{left, top, right, bottom};
+  return view;
 }
 
 // The steps of the plan, in order, and the export files put into place; with `commit_later` the
@@ -516,7 +531,8 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
       case StepKind::kCloseFile: {
         const bool last = std::none_of(
             it + 1, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kOpenFile; });
-        out.Close(ScriptView(*window, p, out.ShownPicture()), !(commit_later && last));
+        out.Close(out.WritesScripts() ? ScriptView(*window, p, out.ShownPicture()) : GnuplotView{},
+                  !(commit_later && last));
         break;
       }
     }

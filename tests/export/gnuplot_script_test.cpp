@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "reliability/inventory_support.h"
+#include "support/batch_run.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -106,6 +110,56 @@ TEST(GnuplotScriptTest, CommentsKeepEveryNameOnItsLine) {
   EXPECT_EQ(lines[0], "# Draws a?b'c.xyb as its figure window shows it, into a?b'c.xyb.png:");
   EXPECT_EQ(lines[1], "#   gnuplot 'a?b'\\''c.xyb.gp'");
 }
+
+#ifdef QBEM_BATCH_EXE
+
+// The script shows what the figure window shows: at any grid size every record lies within its
+// ranges (the window fits a drawing that leaves the picture's scale), and a unit is as long
+// across as up.
+TEST(GnuplotScriptTest, TheScriptShowsTheWholeDrawingInTrueAspect) {
+  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (tools/setup-deps.sh installs gnuplot-nox)";
+  for (const int n : {61, 101, 129, 201}) {
+    for (const char* figures : {"1", "2"}) {
+      for (const char* quantity : {"amplitude", "real"}) {
+        SCOPED_TRACE(::testing::Message() << n << " points, " << figures << " figures, " << quantity);
+        ScratchFolder folder, logs;
+        folder.Write("f.ex", testing::BumpFieldText(n));
+        const testing::BatchRun batch =
+            testing::RunBatchIn(folder.path(), std::string("f.ex --gnuplot --output o --figures ") + figures +
+                                                   " --quantity " + quantity);
+        ASSERT_EQ(batch.exit_code, 0) << batch.err;
+        int scripts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+          const std::string name = entry.path().filename().string();
+          if (!name.ends_with(".gp") || name == "w.gp") continue;
+          SCOPED_TRACE(name);
+          ++scripts;
+          folder.Write("w.gp",
+                       "load '" + name +
+                           "'\nprint GPVAL_X_MIN, GPVAL_X_MAX, GPVAL_Y_MIN, GPVAL_Y_MAX, GPVAL_DATA_X_MIN, "
+                           "GPVAL_DATA_X_MAX, GPVAL_DATA_Y_MIN, GPVAL_DATA_Y_MAX, GPVAL_TERM_XMIN, "
+                           "GPVAL_TERM_XMAX, GPVAL_TERM_YMIN, GPVAL_TERM_YMAX\n");
+          const GnuplotRun run = RunGnuplot(folder / "w.gp", folder.path(), logs / "err");
+          ASSERT_EQ(run.exit_code, 0) << run.err;
+          std::istringstream in(run.err);
+          double x0, x1, y0, y1, dx0, dx1, dy0, dy1, tx0, tx1, ty0, ty1;
+          ASSERT_TRUE(in >> x0 >> x1 >> y0 >> y1 >> dx0 >> dx1 >> dy0 >> dy1 >> tx0 >> tx1 >> ty0 >> ty1)
+              << run.err;
+          const double slack = 1e-6 * (x1 - x0);
+          EXPECT_GE(dx0, x0 - slack);
+          EXPECT_LE(dx1, x1 + slack);
+          EXPECT_GE(dy0, y0 - slack);
+          EXPECT_LE(dy1, y1 + slack);
+          // Pixels per unit across and up.
+          EXPECT_NEAR((tx1 - tx0) / (x1 - x0), (ty1 - ty0) / (y1 - y0), 0.01 * (tx1 - tx0) / (x1 - x0));
+        }
+        EXPECT_EQ(scripts, figures[0] == '1' ? 1 : 2);
+      }
+    }
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace qbem
