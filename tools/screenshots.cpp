@@ -1,7 +1,8 @@
 // qbem-screenshots: draws the windows of the viewer for a sample field data file and writes a
 // PNG of each into a folder: the main window, then the one-, two- and six-figure windows after an
 // Overview run in each figure mode, and the two-figure window of a "2D Contour" run in dB with
-// every view option on. Used by tools/screenshots.sh for the README.
+// every view option on; with QBEM_SCREENSHOT_FIELDS naming a file of several fields, the chooser
+// that opening it shows (choose-field.png). Used by tools/screenshots.sh for the README.
 //
 //   qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]
 #include <QApplication>
@@ -9,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 #include "core/session.h"
@@ -186,5 +189,21 @@ int main(int argc, char** argv) {
   view->sync();
   ok = save(view, folder, "wireframe-by-height.png") && ok;
   if (argc == 4) ok = exploreShots(em, folder, argv[3]) && ok;
+  // With QBEM_SCREENSHOT_FIELDS naming a file of several fields (an HDF5 or MATLAB file), the
+  // chooser that opening it shows, shot while it waits for the user, then taking its second field.
+  if (const QByteArray fields = qgetenv("QBEM_SCREENSHOT_FIELDS"); !fields.isEmpty()) {
+    QTimer::singleShot(200, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* chooser = qobject_cast<QInputDialog*>(widget);
+        if (chooser == nullptr || !chooser->isVisible()) continue;
+        ok = save(chooser, folder, "choose-field.png") && ok;
+        const QStringList items = chooser->comboBoxItems();
+        chooser->setTextValue(items.value(1));
+        chooser->accept();
+      }
+    });
+    em.openGivenFile(QString::fromLocal8Bit(fields));
+    ok = save(&em, folder, "chosen-field.png") && ok;
+  }
   return ok ? 0 : 1;
 }
