@@ -108,6 +108,14 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
   s += "set xrange [" + NumberToText(x_low) + ":" + NumberToText(x_high) + "]\n";
   s += "set yrange [" + NumberToText(y_low) + ":" + NumberToText(y_high) + "]\n";
 
+  // The map's frame, where the file holds the levels without it.
+  if (parts.frame == 0 && parts.map > 0) {
+    for (const Segment& side : view.frame) {
+      s += "set arrow from " + NumberToText(side.x1) + "," + NumberToText(-static_cast<double>(side.y1)) +
+           " to " + NumberToText(side.x2) + "," + NumberToText(-static_cast<double>(side.y2)) +
+           " nohead linecolor rgb \"#00ff00\"\n";
+    }
+  }
   // The header's three lines are skipped; each record is then one block of the file.
   struct Part {
     std::size_t count;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/picture.h"
 
@@ -34,6 +35,9 @@ struct GnuplotView {
   // The extent of the picture's drawing in the same coordinates, when it has one: a drawing that
   // reaches beyond the scale is shown whole, as the window fits it.
   std::optional<UserScale> drawing;
+  // The frame of the picture's contour map (its first four segments), which the window shows and
+  // the "2D Contour" file leaves out: the script draws it where the file has none.
+  std::vector<Segment> frame;
 };
 
 // The script for the XY data file named `xy_name` (a file name, no folder: the script lives beside it).

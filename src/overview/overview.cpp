@@ -490,6 +490,8 @@ GnuplotView ScriptView(FigureWindow& window, RunPictures& pictures, int n) {
     bottom = std::max({bottom, double{seg.y1}, double{seg.y2}});
   });
   if (left <= right) view.drawing = UserScale{left, top, right, bottom};
+  const std::vector<Segment>& lines = picture.lines();
+  if (lines.size() >= 4) view.frame.assign(lines.begin(), lines.begin() + 4);
   return view;
 }
 

@@ -119,7 +119,7 @@ TEST(GnuplotScriptTest, CommentsKeepEveryNameOnItsLine) {
 TEST(GnuplotScriptTest, TheScriptShowsTheWholeDrawingInTrueAspect) {
   if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (tools/setup-deps.sh installs gnuplot-nox)";
   for (const int n : {61, 101, 129, 201}) {
-    for (const char* figures : {"1", "2"}) {
+    for (const char* figures : {"1", "2", "2 --contour-only"}) {
       for (const char* quantity : {"amplitude", "real"}) {
         SCOPED_TRACE(::testing::Message() << n << " points, " << figures << " figures, " << quantity);
         ScratchFolder folder, logs;
@@ -153,7 +153,18 @@ TEST(GnuplotScriptTest, TheScriptShowsTheWholeDrawingInTrueAspect) {
           // Pixels per unit across and up.
           EXPECT_NEAR((tx1 - tx0) / (x1 - x0), (ty1 - ty0) / (y1 - y0), 0.01 * (tx1 - tx0) / (x1 - x0));
         }
-        EXPECT_EQ(scripts, figures[0] == '1' ? 1 : 2);
+        const bool contour_only = std::string_view(figures).ends_with("only");
+        EXPECT_EQ(scripts, figures[0] == '1' || contour_only ? 1 : 2);
+        if (contour_only) {
+          // The "2D Contour" file leaves the frame out; the window shows it, and so does the script.
+          const std::string script = ReadAll(folder / "o.xy.gp");
+          std::size_t sides = 0;
+          for (std::size_t at = script.find("set arrow"); at != std::string::npos;
+               at = script.find("set arrow", at + 1)) {
+            ++sides;
+          }
+          EXPECT_EQ(sides, 4u);
+        }
       }
     }
   }
