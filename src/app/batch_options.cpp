@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 
 #include "core/error.h"
 #include "core/number.h"
 #include "core/picture.h"
 #include "core/plain_number.h"
 #include "fielddata/container_field.h"
+#include "mainwindow/data_io.h"
+#include "mainwindow/file_names.h"
 #include "modes/circular_mode.h"
 
 namespace qbem::batch {
@@ -320,6 +324,26 @@ void CheckManyInputs(const BatchOptions& options, int argc, const char* const* a
   }
 }
 
+// Two field inputs whose files would take one output stem (a/te11.ex and b/te11.ex into one
+// --output-dir) would write over each other's files: refused before anything runs. A parameter
+// file's stem is its own, read by its run.
+void CheckOwnStems(const BatchOptions& options) {
+  std::map<std::string, std::string> first_of;
+  for (const std::string& input : options.inputs) {
+    if (IsParameterFileName(input)) continue;
+    std::filesystem::path stem = OutputStemOf(input, FindForm::kFull);
+    if (stem.empty()) continue;
+    if (!options.output_dir.empty()) stem = std::filesystem::path(options.output_dir) / stem.filename();
+    const std::string key = std::filesystem::absolute(stem).lexically_normal().string();
+    const auto [at, fresh] = first_of.emplace(key, input);
+    if (!fresh) {
+      throw UsageError(QuoteForMessage(at->second) + " and " + QuoteForMessage(input) +
+                       " would both write the files of the stem " + QuoteForMessage(stem.string()) +
+                       ": run them into different folders");
+    }
+  }
+}
+
 const Option* Find(std::string_view name) {
   if (name == "-h") name = "--help";
   for (const Option& option : kOptions) {
@@ -400,6 +424,7 @@ BatchOptions ParseCommandLine(int argc, const char* const* argv) {
   }
   if (options.re.empty() != options.im.empty()) throw UsageError("--re and --im go together");
   if (options.inputs.size() > 1) CheckManyInputs(options, argc, argv);
+  if (options.inputs.size() > 1) CheckOwnStems(options);
   if (!options.identify.empty() && !options.input.empty()) {
     throw UsageError("--identify takes its field after it, so \"" + options.input +
                      "\" is one word too many");

@@ -50,6 +50,16 @@ double ReadGridSize(const std::string& path) {
   }
 }
 
+std::string OutputStemOf(const std::string& name, FindForm form) {
+  const FieldInput input = ParseFieldInput(name);
+  const std::size_t dot = FindExtensionDot(input.file);
+  if (dot == std::string::npos) return "";
+  std::string stem = input.file.substr(0, dot);
+  if (form == FindForm::kFull) stem += input.file.substr(dot + 1);
+  if (input.selected()) stem += "_" + DatasetStemPart(input.shown_dataset());
+  return stem;
+}
+
 void DeriveFileNames(MainWindowModel& model, const std::string& name, FindForm form) {
   Session& s = model.session();
   model.SetText(TextBox::txtInputFileName, name);
@@ -64,10 +74,7 @@ void DeriveFileNames(MainWindowModel& model, const std::string& name, FindForm f
     throw Error("Find File Name: " + name +
                 " has no extension, so no output or parameter file name was derived from it");
   }
-  std::string stem = file.substr(0, dot);
-  if (form == FindForm::kFull) stem += file.substr(dot + 1);
-  if (input.selected()) stem += "_" + DatasetStemPart(input.shown_dataset());
-  model.SetText(TextBox::txtOutputFileName, std::move(stem));
+  model.SetText(TextBox::txtOutputFileName, OutputStemOf(name, form));
   s.BaseFileName = model.text(TextBox::txtOutputFileName);
   model.SetText(TextBox::txtParameterFileName, s.BaseFileName + ".plc");
   model.SetText(TextBox::txtDataXY, NumberToSignedText(ReadGridSize(name)));

@@ -33,6 +33,10 @@ std::size_t FindExtensionDot(std::string_view path);
 // array. Throws Error naming the file and the reason.
 double ReadGridSize(const std::string& path);
 
+// The output stem Find File Name derives from a field input's name (see DeriveFileNames); empty
+// when the name has no extension.
+std::string OutputStemOf(const std::string& name, FindForm form);
+
 // What a dataset adds to the output stem: its last name, with every character but letters,
 // digits, "_" and "-" made "_" ("/fields/E x" gives "E_x").
 std::string DatasetStemPart(std::string_view dataset);

@@ -93,11 +93,14 @@ TEST(BatchManyTest, OptionsThatNameOneFileAreRefusedForMany) {
   ScratchFolder dir;
   dir.Write("a.ex", SmallField(5, 3));
   dir.Write("b.ex", SmallField(5, 5));
-  for (const char* args : {"a.ex b.ex --output x", "a.ex b.ex --save-plc x.plc", "a.ex b.ex --jobs 0"}) {
+  std::filesystem::create_directories(dir.path() / "other");
+  dir.Write("other/a.ex", SmallField(5, 7));
+  for (const char* args : {"a.ex b.ex --output x", "a.ex b.ex --save-plc x.plc", "a.ex b.ex --jobs 0",
+                           "a.ex other/a.ex b.ex --output-dir out"}) {
     SCOPED_TRACE(args);
     const BatchRun run = RunBatchIn(dir.path(), args);
     EXPECT_EQ(run.exit_code, 2) << run.err;
-    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.ex", "b.ex"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.ex", "b.ex", "other"}));
   }
 }
 
