@@ -77,6 +77,10 @@ struct SampledField {
   Grid2D<double> FullData;  // the selected quantity on the full grid (left released)
   Grid2D<double> RealPart;  // real parts (left released)
   Grid2D<float> ImagPart;   // imaginary parts as float32 (left released)
+  // The sampled phasor of the last "Real part" read by a run that keeps its field (a frame of the
+  // viewer): re and im of every sampled point, so that a frame at another phase derives ZData
+  // again without reading the file. Released by every other read.
+  Grid2D<double> PhasorRe, PhasorIm;
   // extremes, levels and plot range
   Number PointsX;                        // sampled columns: Int((DataX-1)/StepX)+1
   int16_t PointsY = 0;                   // sampled rows: Int((DataY-1)/StepY)+1

@@ -231,114 +231,18 @@ bool AllFinite(const Grid2D<double>& z, int points_x, int points_y) {
   return finite.load();
 }
 
-// re (in `re`) becomes Re(E e^{j phi}) at every full-grid point.
-void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn turn) {
-  ParallelRanges(1, n + 1, kMinColumnsPerRun, [&](int, int first, int last) {
-    for (int i = first; i < last; ++i) {
-      double* to = &re(static_cast<std::size_t>(i), 0);
-      const double* from = &im(static_cast<std::size_t>(i), 0);
-      for (int j = 1; j <= n; ++j) to[j] = FieldAtPhase(to[j], from[j], turn);
-    }
-  });
-}
-
-}  // namespace
-
-void ReadFieldData(Session& session, const Controls& controls, const FieldView& view,
-                   StageProgress* progress) {
-  // The reading's steps: the checks, the text parsed, the grid sampled, the extremes found.
-  const auto reached = [progress](double fraction) {
-    if (progress != nullptr) progress->Advance(fraction);
-  };
-  const Settings s = ReadSettings(session, controls);
-  const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
-  const int n = s.n;
-  const auto un = static_cast<std::size_t>(n);
-
-  // Memory is checked before it is spent: a file wrong from its first items, or a run that cannot
-  // fit, is refused before the file is read or a grid allocated.
-  // A container file (HDF5, MATLAB) is checked by its own reader, which looks at its datasets'
-  // shapes before it reads their values.
-  const std::string file = ParseFieldInput(path).file;
-  const FieldFormat format = FieldFormatOf(file);
-  if (format == FieldFormat::kFieldFile || format == FieldFormat::kNpy)
-    CheckFieldFileStart(file, n, s.quantity);
-  CheckRunMemory(file, n, s.step_x, s.step_y, controls);
-
-  reached(0.05);
-
-  // The file, read once, into the full-grid array of the chosen quantity.
-  Grid2D<double> full_data;
-  if (s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees)) {
-    // The real part at another phase needs both parts of every point.
-    Grid2D<double> imaginary;
-    ReadFieldParts(path, n, full_data, imaginary);
-    TurnToPhase(full_data, imaginary, n, PhaseTurnOf(view.phase_degrees));
-  } else {
-    ReadFieldQuantity(path, n, n, s.quantity, full_data);
-  }
-  reached(0.6);
-
-  // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.
-  int points_x = 0;
-  for (int i = 1; i <= n; ++i) {
-    const long long sample_i = static_cast<long long>(s.step_x) * (i - 1) + 1;
-    if (sample_i > n) break;
-    points_x = i;
-  }
-  std::vector<std::size_t> sample_j(1, 0);
-  for (int j = 1; j <= n; ++j) {
-    const double sample = s.step_y * (j - 1) + 1;
-    if (sample > n) break;
-    sample_j.push_back(static_cast<std::size_t>(RoundHalfEven(sample)));
-  }
-  const int points_y = static_cast<int>(sample_j.size()) - 1;
-
+// The sampled values of the quantity turned into what is drawn: their extremes (the first largest
+// in scan order), normalisation and dB, and the contour levels.
+struct Derived {
   Grid2D<double> z_data;
-  if (s.step_x == 1 && s.step_y == 1) {
-    z_data = std::move(full_data);  // every point is sampled: the full grid is the sampled one
-  } else {
-    try {
-      z_data.Allocate(un, un);
-    } catch (const std::bad_alloc&) {
-      throw Error("Not enough memory for the sampled grid of field data file " + Quoted(path));
-    }
-    for (int i = 1; i <= points_x; ++i) {
-      const std::size_t sample_i = static_cast<std::size_t>(s.step_x) * static_cast<std::size_t>(i - 1) + 1;
-      const double* from = &full_data(sample_i, 0);
-      double* to = &z_data(static_cast<std::size_t>(i), 0);
-      for (int j = 1; j <= points_y; ++j) to[j] = from[sample_j[j]];
-    }
-  }
-  full_data.Release();
-  reached(0.8);
+  Extremes found;
+  double z_max = 0, z_min = 0, level_top = 0, level_bottom = 0;
+};
 
-  // Plot range: the rounded half-width plus 3 on either side.
-  const int16_t half = ToInt16(s.data_xy / 2);
-  const double minus_half = -s.data_xy / 2;
-  int16_t plot_max = 0;
-  double plot_min = 0;
-  if (half > minus_half) {
-    plot_max = static_cast<int16_t>(std::floor(half + 0.01) + 3);
-    plot_min = ToInt16(minus_half) - 3;
-  } else {
-    plot_min = std::floor(half + 0.01) - 3;
-    plot_max = static_cast<int16_t>(ToInt16(minus_half) + 3);
-  }
-
-  // Plot coordinates of the sampled columns and rows.
-  const double origin_x = session.OriginX, origin_y = session.OriginY;
-  Grid1D<double> grid_x, grid_y;
-  grid_x.Allocate(un);
-  grid_y.Allocate(un);
-  for (int i = 1; i <= points_x; ++i)
-    grid_x(static_cast<std::size_t>(i)) = static_cast<double>(i - 1) * s.step_x + origin_x;
-  for (int j = 1; j <= points_y; ++j)
-    grid_y(static_cast<std::size_t>(j)) = static_cast<double>(j - 1) * s.step_y + origin_y;
-
+Derived Derive(const Settings& s, const Controls& controls, const std::string& path, Grid2D<double> z_data,
+               int points_x, int points_y) {
   // Extremes and levels of the data as read.
   const Extremes found = FindExtremes(z_data, points_x, points_y);
-  reached(0.9);
   double z_max = found.max, z_min = found.min;
   const auto level = [&](double v) { return std::floor(v / s.contour_interval); };
   double level_top = level(z_max), level_bottom = level(z_min);
@@ -394,6 +298,140 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
                 ": the number of contour levels is beyond the range of numbers");
   }
 
+  return Derived{std::move(z_data), found, z_max, z_min, level_top, level_bottom};
+}
+
+// The sampled points of a full grid: columns by StepX, rows by the rounded row indices.
+Grid2D<double> SampleOf(const Grid2D<double>& full, std::size_t n, int points_x, int points_y, int16_t step_x,
+                        const std::vector<std::size_t>& sample_j) {
+  Grid2D<double> sampled;
+  sampled.Allocate(n, n);
+  for (int i = 1; i <= points_x; ++i) {
+    const std::size_t sample_i = static_cast<std::size_t>(step_x) * static_cast<std::size_t>(i - 1) + 1;
+    const double* from = &full(sample_i, 0);
+    double* to = &sampled(static_cast<std::size_t>(i), 0);
+    for (int j = 1; j <= points_y; ++j) to[j] = from[sample_j[static_cast<std::size_t>(j)]];
+  }
+  return sampled;
+}
+
+// re (in `re`) becomes Re(E e^{j phi}) at every full-grid point.
+void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn turn) {
+  ParallelRanges(1, n + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      double* to = &re(static_cast<std::size_t>(i), 0);
+      const double* from = &im(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= n; ++j) to[j] = FieldAtPhase(to[j], from[j], turn);
+    }
+  });
+}
+
+}  // namespace
+
+void ReadFieldData(Session& session, const Controls& controls, const FieldView& view, StageProgress* progress,
+                   bool keep_phasor) {
+  // The reading's steps: the checks, the text parsed, the grid sampled, the extremes found.
+  const auto reached = [progress](double fraction) {
+    if (progress != nullptr) progress->Advance(fraction);
+  };
+  const Settings s = ReadSettings(session, controls);
+  const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
+  const int n = s.n;
+  const auto un = static_cast<std::size_t>(n);
+
+  // Memory is checked before it is spent: a file wrong from its first items, or a run that cannot
+  // fit, is refused before the file is read or a grid allocated.
+  // A container file (HDF5, MATLAB) is checked by its own reader, which looks at its datasets'
+  // shapes before it reads their values.
+  const std::string file = ParseFieldInput(path).file;
+  const FieldFormat format = FieldFormatOf(file);
+  if (format == FieldFormat::kFieldFile || format == FieldFormat::kNpy)
+    CheckFieldFileStart(file, n, s.quantity);
+  CheckRunMemory(file, n, s.step_x, s.step_y, controls);
+
+  reached(0.05);
+
+  // Sampling. Columns step by StepX; rows by StepY, each row index rounded half to even.
+  int points_x = 0;
+  for (int i = 1; i <= n; ++i) {
+    const long long sample_i = static_cast<long long>(s.step_x) * (i - 1) + 1;
+    if (sample_i > n) break;
+    points_x = i;
+  }
+  std::vector<std::size_t> sample_j(1, 0);
+  for (int j = 1; j <= n; ++j) {
+    const double sample = s.step_y * (j - 1) + 1;
+    if (sample > n) break;
+    sample_j.push_back(static_cast<std::size_t>(RoundHalfEven(sample)));
+  }
+  const int points_y = static_cast<int>(sample_j.size()) - 1;
+
+  // The file, read once, into the full-grid array of the chosen quantity. The real part at another
+  // phase needs both parts of every point, as does a read that keeps the phasor for later phases.
+  Grid2D<double> full_data, phasor_re, phasor_im;
+  const bool phased = s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees);
+  keep_phasor = keep_phasor && s.quantity == FieldQuantity::kRealPart;
+  if (phased || keep_phasor) {
+    Grid2D<double> imaginary;
+    ReadFieldParts(path, n, full_data, imaginary);
+    if (keep_phasor) {
+      phasor_re = SampleOf(full_data, un, points_x, points_y, s.step_x, sample_j);
+      phasor_im = SampleOf(imaginary, un, points_x, points_y, s.step_x, sample_j);
+    }
+    if (phased) TurnToPhase(full_data, imaginary, n, PhaseTurnOf(view.phase_degrees));
+  } else {
+    ReadFieldQuantity(path, n, n, s.quantity, full_data);
+  }
+  reached(0.6);
+
+  Grid2D<double> z_data;
+  if (s.step_x == 1 && s.step_y == 1) {
+    z_data = std::move(full_data);  // every point is sampled: the full grid is the sampled one
+  } else {
+    try {
+      z_data.Allocate(un, un);
+    } catch (const std::bad_alloc&) {
+      throw Error("Not enough memory for the sampled grid of field data file " + Quoted(path));
+    }
+    for (int i = 1; i <= points_x; ++i) {
+      const std::size_t sample_i = static_cast<std::size_t>(s.step_x) * static_cast<std::size_t>(i - 1) + 1;
+      const double* from = &full_data(sample_i, 0);
+      double* to = &z_data(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= points_y; ++j) to[j] = from[sample_j[j]];
+    }
+  }
+  full_data.Release();
+  reached(0.8);
+
+  // Plot range: the rounded half-width plus 3 on either side.
+  const int16_t half = ToInt16(s.data_xy / 2);
+  const double minus_half = -s.data_xy / 2;
+  int16_t plot_max = 0;
+  double plot_min = 0;
+  if (half > minus_half) {
+    plot_max = static_cast<int16_t>(std::floor(half + 0.01) + 3);
+    plot_min = ToInt16(minus_half) - 3;
+  } else {
+    plot_min = std::floor(half + 0.01) - 3;
+    plot_max = static_cast<int16_t>(ToInt16(minus_half) + 3);
+  }
+
+  // Plot coordinates of the sampled columns and rows.
+  const double origin_x = session.OriginX, origin_y = session.OriginY;
+  Grid1D<double> grid_x, grid_y;
+  grid_x.Allocate(un);
+  grid_y.Allocate(un);
+  for (int i = 1; i <= points_x; ++i)
+    grid_x(static_cast<std::size_t>(i)) = static_cast<double>(i - 1) * s.step_x + origin_x;
+  for (int j = 1; j <= points_y; ++j)
+    grid_y(static_cast<std::size_t>(j)) = static_cast<double>(j - 1) * s.step_y + origin_y;
+
+  Derived derived = Derive(s, controls, path, std::move(z_data), points_x, points_y);
+  const Extremes& found = derived.found;
+  const double z_max = derived.z_max, z_min = derived.z_min;
+  const double level_top = derived.level_top, level_bottom = derived.level_bottom;
+  reached(0.9);
+
   // Everything succeeded: the run's settings and results go into the Session.
   session.InputFileName = s.input_file_name;
   session.DataX = s.data_xy;
@@ -406,12 +444,14 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   session.HeightFactor = s.height_factor;
   session.ContourInterval = s.contour_interval;
 
-  session.ZData = std::move(z_data);
+  session.ZData = std::move(derived.z_data);
   session.GridX = std::move(grid_x);
   session.GridY = std::move(grid_y);
   session.FullData.Release();
   session.RealPart.Release();
   session.ImagPart.Release();
+  session.PhasorRe = std::move(phasor_re);
+  session.PhasorIm = std::move(phasor_im);
 
   session.PointsX = points_x;
   session.PointsY = static_cast<int16_t>(points_y);
@@ -430,6 +470,43 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   session.ScaledMinText = NumberToText(plot_min / kPlotRangeScale);
   session.AxisMaxText = NumberToText(plot_max);
   session.AxisMinText = NumberToText(plot_min);
+}
+
+bool DeriveAtPhase(Session& session, const Controls& controls, const FieldView& view) {
+  const Settings s = ReadSettings(session, controls);
+  const int points_x = static_cast<int>(static_cast<double>(session.PointsX)), points_y = session.PointsY;
+  const Grid2D<double>& re = session.PhasorRe;
+  const Grid2D<double>& im = session.PhasorIm;
+  if (s.quantity != FieldQuantity::kRealPart || points_x < 1 || points_y < 1 ||
+      re.upper_i() != session.ZData.upper_i() || re.upper_j() != session.ZData.upper_j() ||
+      im.upper_i() != re.upper_i() || im.upper_j() != re.upper_j() ||
+      re.upper_i() < static_cast<std::size_t>(points_x) ||
+      re.upper_j() < static_cast<std::size_t>(points_y)) {
+    return false;
+  }
+  Grid2D<double> z_data;
+  z_data.Allocate(re.upper_i(), re.upper_j());
+  const bool real = IsRealPhase(view.phase_degrees);
+  const PhaseTurn turn = PhaseTurnOf(view.phase_degrees);
+  ParallelRanges(1, points_x + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const double* from_re = &re(static_cast<std::size_t>(i), 0);
+      const double* from_im = &im(static_cast<std::size_t>(i), 0);
+      double* to = &z_data(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= points_y; ++j)
+        to[j] = real ? from_re[j] : FieldAtPhase(from_re[j], from_im[j], turn);
+    }
+  });
+  const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
+  Derived derived = Derive(s, controls, path, std::move(z_data), points_x, points_y);
+  session.ZData = std::move(derived.z_data);
+  session.ZMax = derived.z_max;
+  session.ZMin = derived.z_min;
+  session.MaxI = derived.found.max_i;
+  session.MaxJ = derived.found.max_j;
+  session.LevelTop = derived.level_top;
+  session.LevelBottom = derived.level_bottom;
+  return true;
 }
 
 }  // namespace qbem

@@ -13,8 +13,16 @@
 namespace qbem {
 
 // `progress` hears of the reading's steps (core/progress.h); a throw from it ends the read as a
-// failure does.
+// failure does. With `keep_phasor`, a read of "Real part" also leaves the sampled real and
+// imaginary parts in PhasorRe and PhasorIm for DeriveAtPhase.
 void ReadFieldData(Session& session, const Controls& controls, const FieldView& view = {},
-                   StageProgress* progress = nullptr);
+                   StageProgress* progress = nullptr, bool keep_phasor = false);
+
+// A frame at another phase of the field the session holds: ZData, its extremes and levels become
+// what ReadFieldData would leave for the same file and settings at `view`'s phase, from the kept
+// phasor, without reading the file. False, changing nothing, when the session keeps no phasor for
+// its grid or the quantity is not "Real part"; throws Error as ReadFieldData would (a field that
+// cannot be normalised at that phase, say), changing nothing.
+bool DeriveAtPhase(Session& session, const Controls& controls, const FieldView& view);
 
 }  // namespace qbem

@@ -89,6 +89,26 @@ bool CoarsenSession(const Session& full, int k, Session& coarse) {
   for (int j = 1; j <= coarse_y; ++j) {
     field.GridY(static_cast<std::size_t>(j)) = whole.GridY(static_cast<std::size_t>(1 + (j - 1) * k));
   }
+  // The phasor of a phase frame, thinned as the field is; none when the full field keeps none.
+  field.PhasorRe.Release();
+  field.PhasorIm.Release();
+  if (whole.PhasorRe.upper_i() == whole.ZData.upper_i() &&
+      whole.PhasorRe.upper_j() == whole.ZData.upper_j() &&
+      whole.PhasorIm.upper_i() == whole.ZData.upper_i() &&
+      whole.PhasorIm.upper_j() == whole.ZData.upper_j()) {
+    field.PhasorRe.Allocate(static_cast<std::size_t>(coarse_x), static_cast<std::size_t>(coarse_y));
+    field.PhasorIm.Allocate(static_cast<std::size_t>(coarse_x), static_cast<std::size_t>(coarse_y));
+    for (int i = 1; i <= coarse_x; ++i) {
+      const auto from_i = static_cast<std::size_t>(1 + (i - 1) * k);
+      for (int j = 1; j <= coarse_y; ++j) {
+        const auto from_j = static_cast<std::size_t>(1 + (j - 1) * k);
+        field.PhasorRe(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) =
+            whole.PhasorRe(from_i, from_j);
+        field.PhasorIm(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) =
+            whole.PhasorIm(from_i, from_j);
+      }
+    }
+  }
   field.PointsX = coarse_x;
   field.PointsY = static_cast<int16_t>(coarse_y);
   field.EndX = field.GridX(static_cast<std::size_t>(coarse_x));

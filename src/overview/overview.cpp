@@ -283,9 +283,10 @@ class RunPictures final : public PictureTargets {
 // ---- keeping the field read ---------------------------------------------------------------------
 
 // What the field held in the session depends on: the file with its size and modification time,
-// and every box, check box and option the reading takes besides the view angles, and the phase.
-// Empty when the file cannot be looked at (the read then says why).
-std::string FieldReadKey(const Session& s, const Controls& c, const FieldView& view) {
+// and every box, check box and option the reading takes besides the view angles. Empty when the
+// file cannot be looked at (the read then says why). The phase follows it (PhaseKey): a field
+// held at another phase of the same read is derived again from its kept phasor.
+std::string FieldReadKey(const Session& s, const Controls& c) {
   std::error_code error;
   const std::filesystem::path path(ResolveBoxPath(c.txtInputFileName, s.BaseFolder));
   const auto size = std::filesystem::file_size(path, error);
@@ -301,13 +302,17 @@ std::string FieldReadKey(const Session& s, const Controls& c, const FieldView& v
   key += '\n' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
   key += ' ' + NumberToText(s.Normalization) + ' ' + NumberToText(s.DBTransformation);
   for (bool option : {c.Option3, c.Option4, c.Option5, c.Option6}) key += option ? '1' : '0';
-  key += ' ' + NumberToText(FoldedPhase(view.phase_degrees));
   return key;
 }
 
 // The field of the last read, with the view angles of the boxes: what ReadFieldData would leave
 // for an unchanged file and unchanged reading settings. False when an angle is not a finite number,
 // so that the read runs and says so.
+constexpr char kPhaseMark[] = "\nphase ";
+std::string PhaseKey(const FieldView& view) {
+  return kPhaseMark + NumberToText(FoldedPhase(view.phase_degrees));
+}
+
 bool KeepField(Session& s, const Controls& c) {
   const double azimuthal = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
   if (!std::isfinite(azimuthal) || !std::isfinite(elevation)) return false;
@@ -662,13 +667,19 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
   std::optional<Run> run;
   try {
     const FieldView view = h.FieldViewOfRun();
-    const std::string field_key = FieldReadKey(s, c, view);
-    const bool keep =
-        h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    const std::string read_key = FieldReadKey(s, c);
+    const std::string field_key = read_key.empty() ? read_key : read_key + PhaseKey(view);
+    bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
+    // The same read at another phase: derived from the phasor the last read kept, when it kept one.
+    if (!keep && h.ReuseReadField() && !read_key.empty() &&
+        s.FieldReadKey.starts_with(read_key + kPhaseMark) && KeepField(s, c) && DeriveAtPhase(s, c, view)) {
+      s.FieldReadKey = field_key;
+      keep = true;
+    }
     if (!keep) {
       s.FieldReadKey.clear();
       ShareOfRun reading(h, plan.StageCount());
-      ReadFieldData(s, c, view, &reading);
+      ReadFieldData(s, c, view, &reading, h.ReuseReadField());
       s.FieldReadKey = field_key;
     }
     s.BisectionSteps = 1;

@@ -138,6 +138,44 @@ TEST_F(ReadFieldDataTest, RealPartAtAPhaseTurnsEachPairThroughTheCycle) {
   EXPECT_EQ(session.ZData(2, 3), 4);
 }
 
+// A frame at another phase derives the field from the phasor the read kept, to the same values,
+// extremes and levels a read at that phase gives, with every transformation and step.
+TEST_F(ReadFieldDataTest, APhaseDerivedFromTheKeptPhasorIsWhatAReadAtThatPhaseGives) {
+  UseField(7, [](int i, int j) { return std::pair{std::cos(i * 0.7) * j, std::sin(j * 0.4) + 0.1 * i}; });
+  SelectQuantity(4);
+  controls.txtLowerCutoff = "30";
+  const struct {
+    const char* name;
+    double normalization, db;
+    const char* step;
+  } cases[] = {{"plain", 0, 0, "1"}, {"normalised", 1, 0, "2"}, {"normalised dB", 1, 1, "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTransformation(c.normalization, c.db);
+    controls.txtStepXY = c.step;
+    for (double phase : {0.0, 30.0, 90.0, 200.0}) {
+      SCOPED_TRACE(phase);
+      Session derived;
+      derived.Normalization = c.normalization;
+      derived.DBTransformation = c.db;
+      ReadFieldData(derived, controls, FieldView{10}, nullptr, /*keep_phasor=*/true);
+      ASSERT_TRUE(derived.PhasorRe.allocated());
+      ASSERT_TRUE(DeriveAtPhase(derived, controls, FieldView{phase}));
+      ReadFieldData(session, controls, FieldView{phase});
+      EXPECT_FALSE(session.PhasorRe.allocated());
+      derived.PhasorRe.Release();
+      derived.PhasorIm.Release();
+      EXPECT_TRUE(static_cast<const SampledField&>(derived) == static_cast<const SampledField&>(session));
+    }
+  }
+  // Without a kept phasor, or for another quantity, there is nothing to derive from.
+  EXPECT_FALSE(DeriveAtPhase(session, controls, FieldView{45}));
+  SelectQuantity(3);
+  Session amplitude;
+  ReadFieldData(amplitude, controls, FieldView{}, nullptr, true);
+  EXPECT_FALSE(amplitude.PhasorRe.allocated());
+}
+
 TEST_F(ReadFieldDataTest, PlotRangeIsTheRoundedHalfWidthPlusThree) {
   const struct {
     int n;
