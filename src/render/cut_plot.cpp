@@ -138,8 +138,12 @@ void paintCutPlot(QPainter& painter, const std::vector<CutProfile>& profiles, QS
   }
   painter.setPen(QPen(Qt::black, 0));
   painter.drawRect(area);
-  const QString axis =
-      circles_only ? QStringLiteral("angle (degrees)") : QStringLiteral("distance (grid units)");
+  // Lines and circles on one plot share the axis: it says which reading each takes.
+  const bool some_circle = std::any_of(profiles.begin(), profiles.end(),
+                                       [](const CutProfile& p) { return p.shape == CutShape::kCircle; });
+  const QString axis = circles_only  ? QStringLiteral("angle (degrees)")
+                       : some_circle ? QStringLiteral("distance (grid units); circles: angle (degrees)")
+                                     : QStringLiteral("distance (grid units)");
   painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(axis) / 2.0,
                            area.bottom() + 2 * metrics.height() + 3),
                    axis);
