@@ -146,6 +146,11 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
 
 }  // namespace
 
+void savePaintedPicture(const QString& path, QSize size, const QString& title,
+                        const std::function<void(QPainter&)>& paint, qreal dpr) {
+  saveDrawing(path, size, title, paint, dpr);
+}
+
 void writePictureBytes(const QString& path, const QByteArray& bytes) {
   if (bytes.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
   AtomicFile file(QFile::encodeName(path).toStdString());

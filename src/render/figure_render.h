@@ -76,6 +76,12 @@ PictureFormat pictureFormatOf(const QString& path);
 // under a temporary, then renamed into place, links followed only as the kernel would follow them
 // (io/atomic_file.h). Throws Error naming the file.
 void writePictureBytes(const QString& path, const QByteArray& bytes);
+// Paints through `paint` into `path` as SVG, PDF or PNG (by its ending, pictureFormatOf) of `size`
+// logical pixels, PNG at the device pixel ratio `dpr`, and writes it as writePictureBytes does; a
+// PNG larger than the memory or the side bound allows is refused first. Throws Error naming the
+// file.
+void savePaintedPicture(const QString& path, QSize size, const QString& title,
+                        const std::function<void(QPainter&)>& paint, qreal dpr = 1.0);
 
 // Writes a picture of `size` logical pixels, or a whole figure window, to `path` in the format its
 // name gives. A PNG is painted at `dpr` device pixels per logical pixel; SVG and PDF are drawings

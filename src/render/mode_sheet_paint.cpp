@@ -2,15 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/error.h"
 #include "render/colour_map.h"
+#include "render/figure_render.h"
 #include "render/png_encode.h"
 #include "render/vector_paint.h"
 
@@ -129,41 +127,11 @@ QImage renderModeSheet(const ModeSheet& sheet, const std::vector<ModeMatch>& bes
 
 void saveModeSheet(const ModeSheet& sheet, const std::vector<ModeMatch>& best, const QString& path,
                    QSize size) {
-  const auto fail = [&](const QString& reason) {
-    throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
-  };
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
   const QRectF target(QPointF(0, 0), QSizeF(size));
-  const QString title = QString::fromStdString(sheet.name);
-  if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-    QPdfWriter writer(&file);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Quenby EM"));
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) fail(QStringLiteral("the PDF drawing could not be started"));
+  savePaintedPicture(path, size, QString::fromStdString(sheet.name), [&](QPainter& painter) {
+    if (pictureFormatOf(path) == PictureFormat::kPng) painter.setRenderHint(QPainter::Antialiasing, true);
     paintModeSheet(painter, target, sheet, best);
-    painter.end();
-  } else if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&file);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(title);
-    generator.setDescription(QStringLiteral("Quenby EM"));
-    QPainter painter;
-    if (!painter.begin(&generator)) fail(QStringLiteral("the SVG drawing could not be started"));
-    paintModeSheet(painter, target, sheet, best);
-    painter.end();
-  } else {
-    const QByteArray png = encodePng(renderModeSheet(sheet, best, size));
-    if (png.isEmpty()) fail(QStringLiteral("the picture could not be encoded"));
-    if (file.write(png) != png.size()) fail(file.errorString());
-  }
-  if (file.error() != QFileDevice::NoError || !file.commit()) fail(file.errorString());
+  });
 }
 
 }  // namespace qbem::ui

@@ -5,9 +5,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +14,8 @@
 #include "core/error.h"
 #include "render/apng_write.h"
 #include "render/colour_map.h"
+#include "render/figure_render.h"
+#include "render/headless_gui.h"
 #include "render/png_encode.h"
 #include "render/vector_paint.h"
 
@@ -88,46 +87,10 @@ QString filePath(const std::string& dir, const std::string& name, const char* su
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
 }
 
-void savePicture(const TransversePicture& picture, const QString& path, QSize size, const char* suffix) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
+void savePicture(const TransversePicture& picture, const QString& path, QSize size) {
   const QRectF target(QPointF(0, 0), QSizeF(size));
-  const std::string_view kind(suffix);
-  if (kind == ".pdf") {
-    QPdfWriter writer(&file);
-    writer.setTitle(QString::fromStdString(picture.caption));
-    writer.setCreator(QStringLiteral("Quenby EM"));
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) failWrite(path, QStringLiteral("the PDF drawing could not be started"));
-    paintTransversePicture(painter, target, picture);
-    painter.end();
-  } else if (kind == ".svg") {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&file);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QString::fromStdString(picture.caption));
-    generator.setDescription(QStringLiteral("Quenby EM"));
-    QPainter painter;
-    if (!painter.begin(&generator)) failWrite(path, QStringLiteral("the SVG drawing could not be started"));
-    paintTransversePicture(painter, target, picture);
-    painter.end();
-  } else {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      paintTransversePicture(painter, target, picture);
-    }
-    const QByteArray png = encodePng(image);
-    if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
-    if (file.write(png) != png.size()) failWrite(path, file.errorString());
-  }
-  if (file.error() != QFileDevice::NoError) failWrite(path, file.errorString());
-  if (!file.commit()) failWrite(path, file.errorString());
+  savePaintedPicture(path, size, QString::fromStdString(picture.caption),
+                     [&](QPainter& painter) { paintTransversePicture(painter, target, picture); });
 }
 
 }  // namespace
@@ -177,36 +140,9 @@ void paintTransversePicture(QPainter& painter, const QRectF& target, const Trans
 
 namespace {
 
-// Fonts and images need a Gui application; a batch run has none, so one lives for the call.
-class Headless {
- public:
-  Headless() {
-    static int argc = 1;
-    static char arg0[] = "qbem";
-    static char* argv[] = {arg0, nullptr};
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-      runtime_dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qbem-runtime-XXXXXX");
-      if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_dir_->path()));
-    }
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
-  }
-
- private:
-  std::unique_ptr<QTemporaryDir> runtime_dir_;  // outlives the application
-  std::unique_ptr<QGuiApplication> app_;
-};
-
 QSize sizeOf(const VectorPictureFolders& folders) {
   return folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height)
                                                  : QSize(kDefaultSide, kDefaultSide);
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) failWrite(path, file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.commit()) failWrite(path, file.errorString());
 }
 
 }  // namespace
@@ -214,7 +150,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 std::vector<std::string> writeTransversePicture(const TransversePicture& picture,
                                                 const VectorPictureFolders& folders,
                                                 const std::string& name) {
-  const Headless gui;
+  const HeadlessGui gui;
   const QSize size = sizeOf(folders);
   std::vector<std::string> written;
   const std::pair<const std::string*, const char*> formats[] = {
@@ -222,7 +158,7 @@ std::vector<std::string> writeTransversePicture(const TransversePicture& picture
   for (const auto& [dir, suffix] : formats) {
     if (dir->empty()) continue;
     const QString path = filePath(*dir, name, suffix);
-    savePicture(picture, path, size, suffix);
+    savePicture(picture, path, size);
     written.push_back((std::filesystem::path(*dir) / (name + suffix)).string());
   }
   return written;
@@ -231,7 +167,7 @@ std::vector<std::string> writeTransversePicture(const TransversePicture& picture
 std::vector<std::string> writeTransverseAnimation(const std::vector<TransversePicture>& frames,
                                                   const VectorPictureFolders& folders,
                                                   const std::string& name, double fps) {
-  const Headless gui;
+  const HeadlessGui gui;
   const QSize size = sizeOf(folders);
   std::vector<std::string> written;
   std::vector<QByteArray> pngs;
@@ -251,19 +187,19 @@ std::vector<std::string> writeTransverseAnimation(const std::vector<TransversePi
       pngs.push_back(encodePng(image));
       const QString path = filePath(folders.png, frame_name(frame), ".png");
       if (pngs.back().isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
-      writeBytes(path, pngs.back());
+      writePictureBytes(path, pngs.back());
       written.push_back((std::filesystem::path(folders.png) / (frame_name(frame) + ".png")).string());
     }
     for (const auto& [dir, suffix] : {std::pair{&folders.svg, ".svg"}, std::pair{&folders.pdf, ".pdf"}}) {
       if (dir->empty()) continue;
-      savePicture(frame, filePath(*dir, frame_name(frame), suffix), size, suffix);
+      savePicture(frame, filePath(*dir, frame_name(frame), suffix), size);
       written.push_back((std::filesystem::path(*dir) / (frame_name(frame) + suffix)).string());
     }
   }
   if (!pngs.empty()) {
     const int delay_ms =
         static_cast<int>(std::lround(std::clamp(1000 / (fps > 0 ? fps : 12), 10.0, 65535.0)));
-    writeBytes(filePath(folders.png, name, ".apng"), assembleApng(pngs, delay_ms));
+    writePictureBytes(filePath(folders.png, name, ".apng"), assembleApng(pngs, delay_ms));
     written.push_back((std::filesystem::path(folders.png) / (name + ".apng")).string());
   }
   return written;
