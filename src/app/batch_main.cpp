@@ -44,28 +44,6 @@
 
 namespace {
 
-// One line, whatever the message holds: a line break becomes a blank, and any other control
-// character (a parameter file may put them into a path) is shown escaped, so none reaches the
-// terminal raw.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n' || c == '\r') {
-      out += ' ';
-    } else if (byte < 0x20 || byte == 0x7f) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The path of every file the run wrote goes to stdout, one a line and nothing else there, so a
 // script can tell what happened (a run that writes nothing prints nothing). The path is the
 // system's bytes, whatever they are.
@@ -76,7 +54,7 @@ void ReportWritten(const std::string& path) {
 }
 
 int Fail(const std::string& message, int code = 1) {
-  std::cerr << "qbem-batch: " << OneLine(message) << '\n';
+  std::cerr << "qbem-batch: " << qbem::batch::OneLine(message) << '\n';
   return code;
 }
 
@@ -278,7 +256,7 @@ int main(int argc, char** argv) {
       }
       // A run that left something undrawn by design says so, as the viewer's status bar does.
       if (const std::string notice = qbem::OverviewNotice(session, model.controls()); !notice.empty()) {
-        std::cerr << "qbem-batch: " << input << ": " << OneLine(notice) << '\n';
+        std::cerr << "qbem-batch: " << input << ": " << qbem::batch::OneLine(notice) << '\n';
       }
       if (!options.data_dir.empty()) {
         std::error_code ignored;  // a folder that cannot be made is named by the first file's failure

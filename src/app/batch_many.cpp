@@ -79,23 +79,6 @@ std::string ClockText(double seconds) {
   return text;
 }
 
-// A name as the terminal may show it: control characters escaped.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The child's reason: its last line, without the program's name before it.
 std::string Reason(const Child& child) {
   std::string_view text = child.err_text;
@@ -132,7 +115,7 @@ class Driver {
     }
     EraseProgress();
     for (const Failure& f : failures_) {
-      WriteAll(2, "qbem-batch: " + Printable(inputs_[f.input]) + ": " + Printable(f.reason) + "\n");
+      WriteAll(2, "qbem-batch: " + OneLine(inputs_[f.input]) + ": " + OneLine(f.reason) + "\n");
     }
     return failures_.empty() ? 0 : 1;
   }
@@ -253,7 +236,7 @@ class Driver {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     std::string line =
         "\r\x1b[Kqbem-batch: " + std::to_string(done_) + " of " + std::to_string(inputs_.size()) + " done";
-    if (done_ < inputs_.size()) line += ", " + Printable(inputs_[last_started_]);
+    if (done_ < inputs_.size()) line += ", " + OneLine(inputs_[last_started_]);
     line += ", " + ClockText(elapsed) + " elapsed";
     if (done_ > 0 && done_ < inputs_.size()) {
       const double left = elapsed / static_cast<double>(done_) * static_cast<double>(inputs_.size() - done_);
@@ -282,6 +265,25 @@ class Driver {
 };
 
 }  // namespace
+
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> SharedArguments(int argc, const char* const* argv) {
   std::vector<std::string> shared;

@@ -11,6 +11,7 @@
 // input ran, 1 when any failed.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qbem::batch {
@@ -21,6 +22,10 @@ std::vector<std::string> SharedArguments(int argc, const char* const* argv);
 // As many runs at once as the cores allow and the memory the system has left holds, from an
 // estimate of each input's peak; at least 1, at most one per input.
 int DefaultJobs(const std::vector<std::string>& inputs);
+
+// One line, whatever the text holds: a line break becomes a blank, and any other control character
+// (a parameter file may put them into a path) is shown escaped, so none reaches the terminal raw.
+std::string OneLine(std::string_view text);
 
 // Runs every input; `self` is this program's executable. Returns the exit code.
 int RunMany(const std::string& self, const std::vector<std::string>& inputs,
