@@ -47,7 +47,7 @@ std::atomic<bool> unnamed_allowed{true};
 
 struct TempSlot {
   std::atomic<int> dir_fd{-1};
-  char name[16] = {};
+  char name[NAME_MAX + 1] = {};  // a temporary's short name, or a lock file's
 };
 constexpr int kSlots = 64;
 TempSlot temp_slots[kSlots];
@@ -104,6 +104,7 @@ class SignalsHeld {
 };
 
 int RegisterTemporary(int dir_fd, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int k = 0; k < kSlots; ++k) {
     int expected = -1;
     if (temp_slots[k].dir_fd.compare_exchange_strong(expected, -2)) {
@@ -154,6 +155,15 @@ bool CanLinkUnnamed() {
 }
 
 }  // namespace
+
+int RemoveOnSignal(int dir_fd, const std::string& name) {
+  SignalsHeld held;
+  return RegisterTemporary(dir_fd, name);
+}
+
+void ForgetOnSignal(int slot) {
+  UnregisterTemporary(slot);
+}
 
 void AllowUnnamedTemporaries(bool allow) {
   unnamed_allowed.store(allow);

@@ -116,6 +116,13 @@ class AtomicFile {
 // is between the renames, after every file's data is on the disk.
 void CommitTogether(const std::vector<AtomicFile*>& files);
 
+// Another file of a run that goes when the process dies of SIGINT, SIGTERM, SIGHUP, SIGQUIT or
+// SIGXFSZ, as the temporaries do (the lock on an output stem): `name` in the open folder `dir_fd`,
+// which must stay open until ForgetOnSignal. Returns the slot for ForgetOnSignal, or -1 when
+// the table is full and the file stays on such a signal.
+int RemoveOnSignal(int dir_fd, const std::string& name);
+void ForgetOnSignal(int slot);
+
 // Whether a temporary may be an unnamed file where the file system allows it (the default); tests
 // turn it off to see the named temporaries at work.
 void AllowUnnamedTemporaries(bool allow);

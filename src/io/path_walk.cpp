@@ -62,7 +62,7 @@ class Descriptor {
 
 }  // namespace
 
-int WalkToFile(const std::string& path, WalkedPath& out) {
+int WalkToFile(const std::string& path, WalkedPath& out, bool follow_last) {
   out = WalkedPath{};
   if (path.empty() || path.back() == '/') return EISDIR;
   std::deque<std::string> rest;
@@ -87,7 +87,7 @@ int WalkToFile(const std::string& path, WalkedPath& out) {
     }
     struct stat info {};
     if (::fstat(entry.get(), &info) != 0) return errno;
-    if (S_ISLNK(info.st_mode)) {
+    if (S_ISLNK(info.st_mode) && (follow_last || !last)) {
       struct stat folder_info {};
       if (::fstat(folder.get(), &folder_info) != 0) return errno;
       if (!MayFollowLink(folder_info, info)) {

@@ -21,7 +21,7 @@ namespace qbem {
 struct WalkedPath {
   int folder_fd = -1;        // the file's folder, open for reading (the caller closes it)
   std::string name;          // the file's name in it, every link followed
-  bool exists = false;       // whether something is there under that name (never a link)
+  bool exists = false;       // whether something is there under that name (a link only when not followed)
   struct stat info {};       // what is there, when it exists
   std::string refused_link;  // on a refused link: its path as the walk reached it
   uid_t link_owner = 0;      // ... and its owner
@@ -30,7 +30,9 @@ struct WalkedPath {
 // 0 when the folder is open and the name found (the file itself need not exist); else the reason
 // as an errno value: EACCES with `refused_link` set for a link the rule refuses, EISDIR for a
 // path that names a folder ("", ".", "..", a trailing "/"), ELOOP for links that never end.
-int WalkToFile(const std::string& path, WalkedPath& out);
+// With `follow_last` false, a link as the last component is not followed: it is what is there
+// (`exists`, S_ISLNK in `info`).
+int WalkToFile(const std::string& path, WalkedPath& out, bool follow_last = true);
 
 // The message for a link WalkToFile refused.
 std::string RefusedLinkReason(const WalkedPath& walked);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,11 +88,14 @@ TEST(ExportPairsTest, ARunOnAStemThatAnotherRunWritesWaitsThenNamesTheStem) {
         }),
         "Could not write the files of the output file name " + stem + ": another run is writing them"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_EQ(run.folder.Contents(), before);
+    auto during = run.folder.Contents();
+    EXPECT_EQ(during.erase(".goodex.lock"), 1u);  // the other run's lock, beside the outputs
+    EXPECT_EQ(during, before);
   }
   // Once the other run is done, the stem is free and no lock file stays behind.
   Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks);
   EXPECT_EQ(hooks.wrote, (std::vector<std::string>{stem + ".xyb", stem + ".gpb"}));
+  EXPECT_EQ(run.folder.Contents().count(".goodex.lock"), 0u);
   StemLock after(stem, std::chrono::milliseconds(0));
   EXPECT_TRUE(after.held());
 }
@@ -131,9 +135,13 @@ TEST(ExportPairsTest, ABatchRunOnAStemAnotherProcessWritesFailsNamingIt) {
   StemLock other_run(folder.PathOf("out"));
   const testing::BatchRun run = testing::RunBatchIn(folder.path(), "bump.ex --figures 1 --output out");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(Contains(run.err, "output file name out: another run is writing them")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "output file name out: another run is writing them (process " +
+                                    std::to_string(::getpid()) + " of user "))
+      << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(folder.Contents(), before);
+  auto during = folder.Contents();
+  EXPECT_EQ(during.erase(".out.lock"), 1u);
+  EXPECT_EQ(during, before);
 }
 
 #ifdef QBEM_BATCH_WITH_RENDER
