@@ -14,6 +14,7 @@
 // default, uses as many as the grid keeps busy); the output does not depend on it. stdout lists
 // the path of every file written, one a line, and nothing else.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -178,6 +179,9 @@ void WriteAnimation(qbem::Session& session, const qbem::Controls& controls, qbem
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write then fails with "File too large", which the run
+  // reports as one line, rather than the process dying of the signal without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -20,7 +21,9 @@ namespace {
 constexpr std::string_view kUsage = "usage: qbem-batch RUN.plc|FIELD [options]";
 
 int WholeNumber(std::string_view option, std::string_view value, int low, int high) {
-  const double n = TextToNumber(std::string(value));
+  // A plain decimal number only: "nan", "0x10", "12abc" and "" are refused, not read as 0 or 12.
+  const double n = ParsePlainNumber(value).status == PlainNumberStatus::kOk ? TextToNumber(std::string(value))
+                                                                            : std::nan("");
   if (!(n >= low && n <= high && n == static_cast<int>(n))) {
     throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
                      std::to_string(high) + ", not \"" + std::string(value) + "\"");

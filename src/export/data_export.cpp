@@ -114,11 +114,14 @@ std::string ComplexGridNpy(const ComplexGrid& g) {
 
 void WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<std::unique_ptr<AtomicFile>> open;
+  std::vector<AtomicFile*> group;
   for (const auto& [path, contents] : files) {
     open.push_back(std::make_unique<AtomicFile>(path));
     open.back()->Write(contents);
+    group.push_back(open.back().get());
   }
-  for (auto& file : open) file->Commit();
+  // Every file on the disk before the first takes its name: all of them or none.
+  CommitTogether(group);
 }
 
 }  // namespace qbem

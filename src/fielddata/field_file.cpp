@@ -691,6 +691,20 @@ FieldFileHeader ReadFieldFileHeader(const std::string& path) {
   return header;
 }
 
+void CheckLeadingItems(std::string_view prefix, const std::string& path, std::size_t count) {
+  prefix = SkipByteOrderMark(prefix);
+  const std::size_t cut = prefix.find_last_of(" ,\t\r\n");
+  if (cut == std::string_view::npos) {
+    throw Error("Field data file " + Quoted(path) +
+                " does not start with a number: its first item runs on past its first " +
+                std::to_string(prefix.size()) + " bytes");
+  }
+  ItemReader reader(prefix.substr(0, cut), path);
+  double value = 0;
+  for (std::size_t k = 0; k < count && reader.Next(value); ++k) {
+  }
+}
+
 void ParseFieldData(std::string_view text, const std::string& path, int data_x, int data_y,
                     FieldQuantity quantity, Grid2D<double>& full, int threads) {
   text = SkipByteOrderMark(text);

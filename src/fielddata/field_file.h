@@ -58,6 +58,11 @@ struct FieldFileHeader {
 };
 FieldFileHeader ReadFieldFileHeader(const std::string& path);
 
+// Reads up to `count` whole items of `prefix`, the first bytes of a field data file, and throws
+// the Error its reading would throw for the first one that is not a number; a first item that
+// runs on to the end of the prefix is refused too, as no number is that long.
+void CheckLeadingItems(std::string_view prefix, const std::string& path, std::size_t count);
+
 // Allocates `full` with bounds 0..data_x by 0..data_y (after checking that the pairs can fit in
 // the text at all) and gives point (i, j) the quantity of pair number (i-1)*data_y + j. Items
 // after the last pair are not looked at. `path` only names the file in messages. A text of a few

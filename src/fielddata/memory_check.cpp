@@ -90,6 +90,9 @@ void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity qua
   }
   // A small file costs little to read whole, and its reading gives every message.
   if (!start.truncated || IsNpyData(start.bytes)) return;
+  // The header items first, whatever follows them: a file of one endless item is refused here,
+  // not after all of it was scanned.
+  CheckLeadingItems(start.bytes, path, 2);
   // Whole lines only, so that no item is cut in two; the pairs they hold, at most the grid's.
   const std::size_t end = start.bytes.find_last_of("\r\n");
   if (end == std::string::npos) return;

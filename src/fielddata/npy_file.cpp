@@ -171,10 +171,12 @@ void NpyElement(const NpyField& field, std::size_t i, std::size_t j, double& re,
 void ParseNpyFieldData(std::string_view bytes, const std::string& path, int data_x, int data_y,
                        FieldQuantity quantity, Grid2D<double>& full) {
   const NpyField field = ParseNpyField(bytes, path);
-  if (static_cast<std::size_t>(data_x) > field.side || static_cast<std::size_t>(data_y) > field.side) {
+  // A field data file is read in order, pairs 1..N² of its own N; an array's block would be
+  // another reading of the same setting: the sides must agree.
+  if (static_cast<std::size_t>(data_x) != field.side || static_cast<std::size_t>(data_y) != field.side) {
     Fail(path, "holds a " + std::to_string(field.side) + " x " + std::to_string(field.side) +
                    " array, but a grid of " + std::to_string(data_x) + " x " + std::to_string(data_y) +
-                   " points (\"Data X,Y\") was asked for");
+                   " points (\"Data X,Y\") was asked for: the sides must be the same");
   }
   FillQuantity(
       data_x, data_y, quantity, full,

@@ -189,6 +189,15 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     }
     if (!S_ISREG(old.st_mode)) throw Error("Could not create " + path_ + ": it is not a regular file");
     if (IsReadOnly(old)) throw Error("Could not replace " + path_ + ": the file is read-only");
+    // In a sticky folder only the file's owner, the folder's owner and root may rename over it:
+    // told now, before any file of the run's group is put into place, not at its rename.
+    struct stat folder {};
+    if (::fstat(dir_fd_, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+        old.st_uid != ::geteuid() && folder.st_uid != ::geteuid()) {
+      Discard();
+      throw Error("Could not replace " + path_ + ": it belongs to another user (user ID " +
+                  std::to_string(old.st_uid) + ") in a sticky folder");
+    }
   }
 
   if (unnamed_allowed.load() && CanLinkUnnamed()) {

@@ -19,6 +19,7 @@
 
 #include "core/error.h"
 #include "fielddata/field_test_util.h"
+#include "fielddata/memory_check.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -216,6 +217,31 @@ TEST(FieldFileTest, HugeGridIsRefusedFromTheFileSizeBeforeAllocating) {
   // Even when refused early, a bad item is reported as such.
   EXPECT_TRUE(Contains(ParseError("3,3,x", FieldQuantity::kAmplitude, 32767), "\"x\" is not a number"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A big file whose first items are not numbers is refused from its first 64 KB, not after a scan
+// of all of it: one endless item, and a word where the first header item stands.
+TEST(FieldFileTest, AFileWrongFromItsFirstItemIsRefusedFromItsStart) {
+  ScratchFolder folder;
+  const struct Case {
+    const char* name;
+    std::string text;
+    const char* fragment;
+  } cases[] = {
+      {"one item of 1 MB", std::string(1 << 20, '7'),
+       "does not start with a number: its first item runs on past its first 65536 bytes"},
+      {"a word first", "header, 61\r\n" + std::string(1 << 20, ' '), "\"header\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Write("big.ex", c.text);
+    try {
+      CheckFieldFileStart(path, 61, FieldQuantity::kAmplitude);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_TRUE(Contains(e.what(), c.fragment)) << e.what();
+    }
+  }
 }
 
 TEST(FieldFileTest, UnreadableFilesAreNamed) {

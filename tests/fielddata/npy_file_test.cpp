@@ -132,6 +132,9 @@ TEST(NpyFileTest, ArraysThatAreNoFieldAreNamed) {
        "ends after 2 of the 4 values of its 2 x 2 array"},
       {"grid larger than the array", NpyHeader("<f8", 2, 2) + four, 3,
        "holds a 2 x 2 array, but a grid of 3 x 3 points (\"Data X,Y\") was asked for"},
+      {"grid smaller than the array", NpyHeader("<f8", 2, 2) + four, 1,
+       "holds a 2 x 2 array, but a grid of 1 x 1 points (\"Data X,Y\") was asked for: the sides must be the "
+       "same"},
       {"not a number, the first of two", NpyHeader("<f8", 2, 2) + Doubles({1, 2, 0.0 / 0.0, 0.0 / 0.0}), 2,
        "holds NaN, which is not a number, at [1, 0], grid point (2, 1)"},
       {"NaN in single precision", NpyHeader("<c8", 2, 2) + Doubles<float>({1, 0, 2, 0.0 / 0.0, 3, 0, 4, 0}),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "export/data_export.h"
 #include "io/atomic_file.h"
 #include "reliability/inventory_support.h"
 #include "support/as_user.h"
@@ -103,6 +104,28 @@ TEST_F(SharedFolderTest, ALinkIsFollowedOnlyAsTheKernelsRuleForSharedFoldersAllo
     std::filesystem::remove(dir.PathOf(c.link));
     std::filesystem::remove(dir.PathOf("victims/victim"));
   }
+}
+
+// In a sticky folder a file of another user cannot be renamed over: a group with one is refused
+// when its files are opened, before any of them has replaced an old one.
+TEST_F(SharedFolderTest, AGroupWithAFileOfAnotherUserInASharedFolderReplacesNothing) {
+  Victim("shared/out.xyb", kNobody);
+  Victim("shared/out.gpb", kOtherUser);
+  ::chmod(dir.PathOf("shared/out.gpb").c_str(), 0666);
+  const testing::ChildOutcome outcome = RunAsUser(kNobody, [&](std::string& report) {
+    try {
+      WriteFilesTogether({{dir / "shared/out.xyb", "new\r\n"}, {dir / "shared/out.gpb", "new\r\n"}});
+      return 0;
+    } catch (const Error& e) {
+      report = e.what();
+      return 1;
+    }
+  });
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.report, "Could not replace " + dir.PathOf("shared/out.gpb") +
+                                ": it belongs to another user (user ID 65533) in a sticky folder");
+  EXPECT_EQ(ReadAll(dir.PathOf("shared/out.xyb")), "old\r\n");
+  EXPECT_EQ(ReadAll(dir.PathOf("shared/out.gpb")), "old\r\n");
 }
 
 #ifdef QBEM_BATCH_EXE

@@ -6,17 +6,22 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "core/error.h"
+#include "export/data_export.h"
 #include "export/xy_data_file.h"
 #include "io/atomic_file.h"
 #include "mainwindow/parameter_file.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
+#include "support/batch_run.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -238,6 +243,89 @@ TEST(ExportFaultsTest, RunAndSaveFailingHalfwayKeepThePreviousFiles) {
   EXPECT_TRUE(Contains(save_message, "goodex.plc: File too large"));
   EXPECT_EQ(run.folder.Contents(), files);
 }
+
+// The data exports of a run are one group: a failure in any of them leaves every old one.
+TEST(ExportFaultsTest, DataExportsFailingHalfwayKeepEveryOldOne) {
+  ScratchFolder dir;
+  dir.Write("d_grid.csv", "old\r\n");
+  dir.Write("d_field.csv", "old\r\n");
+  const auto before = dir.Contents();
+  std::string message;
+  {
+    FileSizeLimit limit(1000);  // the small file fits, the big one does not
+    message = FailureOf([&] {
+      WriteFilesTogether(
+          {{dir / "d_grid.csv", std::string(100, 'g')}, {dir / "d_field.csv", std::string(5000, 'f')}});
+    });
+  }
+  EXPECT_TRUE(Contains(message, "d_field.csv: File too large")) << message;
+  EXPECT_EQ(dir.Contents(), before);
+}
+
+#ifdef QBEM_BATCH_EXE
+// What a run writes is checked before anything is replaced: a script name one byte too long for
+// the file system stops the run with the old pair in place.
+TEST(ExportFaultsTest, AGroupWithANameTooLongReplacesNothing) {
+  ScratchFolder dir;
+  dir.Write("f.ex", testing::BumpFieldText(9));
+  const std::string stem(250, 's');  // ".xyb" fits in 255 bytes, ".xyb.gp" does not
+  ASSERT_EQ(testing::RunBatchIn(dir.path(), "f.ex --figures 1 --output " + stem).exit_code, 0);
+  const auto before = dir.Contents();
+  const testing::BatchRun run =
+      testing::RunBatchIn(dir.path(), "f.ex --figures 1 --azimuth 200 --gnuplot --output " + stem);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Contains(run.err, stem + ".xyb.gp: File name too long")) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.Contents(), before);
+}
+
+// Under a file size limit the write fails, and the run says so in one line with exit code 1,
+// rather than dying of SIGXFSZ without a word.
+TEST(ExportFaultsTest, AFileSizeLimitIsOneLineAndExitCodeOne) {
+  ScratchFolder dir;
+  dir.Write("f.ex", testing::BumpFieldText(61));
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && ulimit -f 8 && '" QBEM_BATCH_EXE "' f.ex --figures 1 --output out 2> '" +
+                              (dir / "err") + "' > /dev/null";
+  const int status = std::system(command.c_str());
+  const std::string err = testing::ReadAll(dir / "err");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(Contains(err, "out.xyb: File too large")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::filesystem::remove(dir / "err");
+  EXPECT_EQ(dir.Contents().size(), 1u);  // the field data file alone: no temporary, no lock
+}
+
+// --save-plc onto a file the run reads or writes would destroy it: refused before the run.
+TEST(ExportFaultsTest, SavedSettingsOntoAFileOfTheRunAreRefused) {
+  ScratchFolder dir;
+  dir.Write("f.ex", testing::BumpFieldText(9));
+  ASSERT_EQ(testing::RunBatchIn(dir.path(), "f.ex --figures 1 --output out").exit_code, 0);
+  const auto before = dir.Contents();
+  const struct Case {
+    const char* name;
+    const char* file;
+    const char* what;
+  } cases[] = {
+      {"the field data file", "f.ex", "the run's input"},
+      {"the same file by another name", "./sub/../f.ex", "the run's input"},
+      {"the XY data file", "out.xyb", "an export file of the run"},
+      {"a data export", "data/out_grid.npy", "a data export of the run"},
+  };
+  std::filesystem::create_directory(dir / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::BatchRun run = testing::RunBatchIn(
+        dir.path(), std::string("f.ex --figures 1 --output out --data data --save-plc ") + c.file);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.err, std::string("--save-plc ") + c.file + " names " + c.what)) << run.err;
+    EXPECT_EQ(run.out, "");
+    auto after = dir.Contents();
+    after.erase("sub");
+    EXPECT_EQ(after, before);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qbem
