@@ -254,10 +254,11 @@ const std::array kOptions = {
              o.picture_width = size->width;
              o.picture_height = size->height;
            }},
-    Option{"--view", "LIST",
-           "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes "
-           "(or all)",
-           [](BatchOptions& o, std::string_view v) { o.view = v; }},
+    Option{
+        "--view", "LIST",
+        "view options of the pictures, comma-separated: colour-by-level, colour-bar, labels, filled, axes, "
+        "thin-wireframes (or all); a list thins dense wireframes unless it has dense-wireframes",
+        [](BatchOptions& o, std::string_view v) { o.view = v; }},
     Option{"--threads", "N",
            "threads of the hidden-line test (0, the default: as many as the grid keeps busy)",
            [](BatchOptions& o, std::string_view v) { o.threads = WholeNumber("--threads", v, 0, 1024); }},

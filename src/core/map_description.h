@@ -92,6 +92,9 @@ struct WireframeDescription {
   std::size_t first_line = 0;  // the clipped pieces among the picture's lines (Line)
   std::size_t end_line = 0;
   std::vector<float> line_heights;  // one for each of them, in the data unit
+  // The grid line of each of them: i - 1 for column i, points_x + j - 1 for row j (the view option
+  // that paints every k-th line of a dense wireframe keeps a piece with its line).
+  std::vector<uint32_t> piece_lines;
 };
 
 }  // namespace qbem

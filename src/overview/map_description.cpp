@@ -123,7 +123,8 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
 
 void DescribeWireframe(const Session& session, const Controls& controls,
                        std::shared_ptr<const MapField> field, double step, Picture& picture, uint32_t grid,
-                       std::size_t first_line, std::vector<float> line_heights) {
+                       std::size_t first_line, std::vector<float> line_heights,
+                       std::vector<uint32_t> piece_lines) {
   auto wireframe = std::make_shared<WireframeDescription>();
   DescribeLevels(session, controls, field.get(), step, wireframe->levels);
   wireframe->levels.field = std::move(field);
@@ -131,6 +132,7 @@ void DescribeWireframe(const Session& session, const Controls& controls,
   wireframe->first_line = first_line;
   wireframe->end_line = first_line + line_heights.size();
   wireframe->line_heights = std::move(line_heights);
+  wireframe->piece_lines = std::move(piece_lines);
   picture.DescribeWireframe(std::move(wireframe));
 }
 

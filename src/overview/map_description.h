@@ -27,10 +27,12 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
 
 // Describes the wireframe that DrawWireframe drew into `picture` as its point grid `grid` and the
 // lines from `first_line` on, one for each of `line_heights` (the heights DrawWireframe gave its
-// clipped pieces): the heights of the grid points in `field`, and the levels at `step` (the
-// run's contour interval) that its colours follow, as the map at that interval has them.
+// clipped pieces, and `piece_lines` their grid lines): the heights of the grid points in `field`, and the
+// levels at `step` (the run's contour interval) that its colours follow, as the map at that interval has
+// them.
 void DescribeWireframe(const Session& session, const Controls& controls,
                        std::shared_ptr<const MapField> field, double step, Picture& picture, uint32_t grid,
-                       std::size_t first_line, std::vector<float> line_heights);
+                       std::size_t first_line, std::vector<float> line_heights,
+                       std::vector<uint32_t> piece_lines = {});
 
 }  // namespace qbem

@@ -404,7 +404,7 @@ class Run {
       if (xy != nullptr && c_.Check10 == 1 && !map_field_) map_field_ = ShareMapField(s_);
       PartOfStage drawing(share_, c_.chkHiddenLine == 1 ? kVisibilityShare : 0, 1);
       DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr,
-                    search.get(), map_field_, &drawing);
+                    search.get(), map_field_, &drawing, describe_wireframes_ ? &piece_lines_ : nullptr);
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();
@@ -415,12 +415,14 @@ class Run {
   // written.
   void DescribeDrawnWireframe(int figure) {
     std::vector<float> heights = std::exchange(line_heights_, {});
+    std::vector<uint32_t> lines = std::exchange(piece_lines_, {});
     Picture& picture = f_.WireframePicture(SelectedFigureMode(c_), figure);
     if (picture.point_grid_count() == 0) return;
     if (!map_field_) map_field_ = ShareMapField(s_);
     const std::size_t first_line = picture.lines().size() - heights.size();
     DescribeWireframe(s_, c_, map_field_, base_step_.value_or(0), picture,
-                      static_cast<uint32_t>(picture.point_grid_count() - 1), first_line, std::move(heights));
+                      static_cast<uint32_t>(picture.point_grid_count() - 1), first_line, std::move(heights),
+                      std::move(lines));
   }
 
   // With Hidden Line the wireframe is drawn from the grid, ZData and the visibility table: no
@@ -458,6 +460,7 @@ class Run {
   bool height_saved_ = false;
   bool describe_wireframes_ = hooks_.DescribesWireframes();  // after hooks_, which it reads
   std::vector<float> line_heights_;                          // of the wireframe being drawn
+  std::vector<uint32_t> piece_lines_;                        // the grid lines of its clipped pieces
 };
 
 bool LargeGridScale(const Controls& c) {

@@ -26,6 +26,7 @@
 #include "render/picture_lines.h"
 #include "render/png_encode.h"
 #include "render/twips.h"
+#include "render/wireframe_thinning.h"
 
 namespace qbem::ui {
 namespace {
@@ -194,7 +195,8 @@ void paintPicture(QPainter& painter, const Picture& picture, const QRectF& targe
                                layout.drawing, &layout);
   decorations.paintUnder(painter);
   decorations.paintLines(painter);
-  paintPictureLines(painter, picture, *mapping, layout.drawing, decorations);
+  const WireframeThinning thinning(picture, *mapping, options);
+  paintPictureLines(painter, picture, *mapping, layout.drawing, decorations, 0, &thinning);
   decorations.paintOver(painter);
 }
 

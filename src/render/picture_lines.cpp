@@ -15,6 +15,7 @@
 #include "core/parallel_for.h"
 #include "render/figure_render.h"
 #include "render/map_decorations.h"
+#include "render/wireframe_thinning.h"
 
 namespace qbem::ui {
 namespace {
@@ -295,7 +296,7 @@ Rgb paintColour(const MapPainter& decorations, const Segment& seg, std::size_t k
 
 // The one-pass painting, as every painter can do it.
 void paintOnePass(QPainter& painter, const Picture& picture, const PictureMapping& m, const QRectF& target,
-                  const MapPainter& decorations) {
+                  const MapPainter& decorations, const WireframeThinning& thinning) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setClipRect(target, Qt::IntersectClip);
@@ -304,12 +305,13 @@ void paintOnePass(QPainter& painter, const Picture& picture, const PictureMappin
                             target.bottom() + kReach);
     LineBatch batch(painter, m, picture.segment_count());
     const auto paint_line = [&](const Segment& seg, std::size_t k) {
-      if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+      if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k) &&
+          thinning.keepsLine(k)) {
         batch.add(seg, paintColour(decorations, seg, k));
       }
     };
     const WireframeColours& heights = decorations.wireframeColours();
-    if (!heights.active()) {
+    if (!heights.active() && !thinning.active()) {
       picture.VisitSegments(paint_line);
     } else {
       // The runs' segments in the colours of their heights, the lines as the view options give them.
@@ -319,7 +321,12 @@ void paintOnePass(QPainter& painter, const Picture& picture, const PictureMappin
       const auto paint_runs_at = [&](std::size_t at) {
         for (; r < runs.size() && runs[r].at == at; ++r) {
           const GridRun& run = runs[r];
+          if (!thinning.keepsRun(run)) continue;
           const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
+          if (!heights.active()) {
+            picture.VisitRun(run, paint_line);
+            continue;
+          }
           heights.forEachStretch(run, 0, run.count, [&](uint32_t from, uint32_t count, Rgb colour) {
             const PicturePoint* p = points + std::size_t(from) * run.stride;
             for (uint32_t n = 0; n < count; ++n, p += run.stride) {
@@ -393,7 +400,8 @@ std::vector<int> bandEdges(const DrawingBlocks& drawing, const PictureMapping& m
 // Paints the picture's lines into `image` in bands on up to `threads` threads and returns their
 // number; 0 when one pass is as good.
 int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const PictureMapping& m,
-                 const QRectF& target, const MapPainter& decorations, int threads) {
+                 const QRectF& target, const MapPainter& decorations, int threads,
+                 const WireframeThinning& thinning) {
   const int rows = image.height();
   const int bands = std::min(threads, rows / kRowsPerBand);
   if (bands < 2) return 0;
@@ -433,6 +441,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
       if (bounds.beyond(block.left, block.top, block.right, block.bottom)) continue;
       if (block.run != DrawingBlocks::kLines) {
         const GridRun& run = picture.runs()[block.run];
+        if (!thinning.keepsRun(run)) continue;
         const PicturePoint* points = picture.point_grid(run.grid).data() + run.first;
         if (!heights.active()) {
           batch.addRun(points + std::size_t(block.first) * run.stride, run.stride, block.count, run.colour,
@@ -447,7 +456,8 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
         continue;
       }
       drawing.visit(block, [&](const Segment& seg, std::size_t k) {
-        if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k)) {
+        if (!bounds.beyond(seg.x1, seg.y1, seg.x2, seg.y2) && !decorations.paintsLine(k) &&
+            thinning.keepsLine(k)) {
           batch.add(seg, paintColour(decorations, seg, k));
         }
       });
@@ -459,19 +469,22 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
 }  // namespace
 
 int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping,
-                      const QRectF& target, const MapPainter& decorations, int threads) {
+                      const QRectF& target, const MapPainter& decorations, int threads,
+                      const WireframeThinning* thinning) {
   if (picture.empty()) return 0;
+  static const WireframeThinning kEveryLine;
+  const WireframeThinning& thin = thinning != nullptr ? *thinning : kEveryLine;
   if (threads <= 0) {
     threads = static_cast<int>(std::clamp<std::size_t>(picture.segment_count() / kSegmentsPerBand, 1,
                                                        static_cast<std::size_t>(HardwareThreads())));
   }
   if (threads > 1) {
     if (QImage* image = bandableImage(painter)) {
-      const int bands = paintInBands(painter, *image, picture, mapping, target, decorations, threads);
+      const int bands = paintInBands(painter, *image, picture, mapping, target, decorations, threads, thin);
       if (bands > 0) return bands;
     }
   }
-  paintOnePass(painter, picture, mapping, target, decorations);
+  paintOnePass(painter, picture, mapping, target, decorations, thin);
   return 1;
 }
 

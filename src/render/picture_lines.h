@@ -35,12 +35,15 @@ class QPainter;
 namespace qbem::ui {
 
 class MapPainter;
+class WireframeThinning;
 
 // Paints the segments of `picture` mapped by `mapping`, clipped to `target` (painter
 // coordinates), in the colours and order `decorations` gives, on up to `threads` threads (0: as
 // many as the list and the cores are worth; 1: the calling thread alone). The pixels are the same
 // for every thread count. Returns the number of bands painted: 1 for one pass, 0 for no segments.
+// With `thinning`, the wireframe's runs and pieces on grid lines it does not keep are passed over.
 int paintPictureLines(QPainter& painter, const Picture& picture, const PictureMapping& mapping,
-                      const QRectF& target, const MapPainter& decorations, int threads = 0);
+                      const QRectF& target, const MapPainter& decorations, int threads = 0,
+                      const WireframeThinning* thinning = nullptr);
 
 }  // namespace qbem::ui

@@ -17,12 +17,17 @@ struct ViewOptions {
   bool labels = false;           // "labels": the level on the contour lines, a few per line
   bool filled = false;           // "filled": the map area tinted by value under the lines
   bool axes = false;             // "axes": ticks and numbers along the frame, grid points or physical units
+  // "thin-wireframes": a dense wireframe painted with every k-th grid line, 3 pixels apart at the
+  // least (render/wireframe_thinning.h). On in the windows unless turned off, and with --view unless
+  // the list says "dense-wireframes"; off, as here, every line is painted.
+  bool thin_wireframes = false;
 
   bool any() const { return colour_by_level || colour_bar || labels || filled || axes; }
   friend bool operator==(const ViewOptions&, const ViewOptions&) = default;
 };
 
-// The options of a comma-separated list of words ("" gives none; "all" gives every one). Throws
+// The options of a comma-separated list of words ("" gives none; "all" gives every one; a list
+// that is not empty thins dense wireframes unless it has "dense-wireframes"). Throws
 // Error naming the word that is not an option and listing those that are.
 ViewOptions parseViewOptions(std::string_view list);
 // The words of the options that are on, comma-separated, in the order above.

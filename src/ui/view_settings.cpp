@@ -30,6 +30,7 @@ void ViewSettings::addActions(QMenu& menu) {
       {"Level Labels", "labelsAct", &ViewOptions::labels},
       {"Filled Map", "filledAct", &ViewOptions::filled},
       {"Axes", "axesAct", &ViewOptions::axes},
+      {"Thin Dense Wireframes", "thinWireframesAct", &ViewOptions::thin_wireframes},
   };
   for (const auto& item : items) {
     QAction* action = menu.addAction(tr(item.caption));

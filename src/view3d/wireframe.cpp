@@ -422,7 +422,7 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 // thousands of them. The lines along j also fill the picture points of their column.
 void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
                  int thread_count, std::vector<float>* line_heights, std::shared_ptr<const MapField> field,
-                 StageProgress* progress) {
+                 StageProgress* progress, std::vector<uint32_t>* piece_lines) {
   const double* gx = session.GridX.data();
   const double* gy = session.GridY.data();
   const ViewTransform& view = context.view;
@@ -502,6 +502,10 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
                 direction == SegmentDirection::kWriteJ ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
             line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
           }
+          if (piece_lines != nullptr) {
+            piece_lines->push_back(
+                static_cast<uint32_t>(direction == SegmentDirection::kWriteJ ? i - 1 : px + j - 1));
+          }
         });
     if (target.xy == nullptr) line = ClippedLine{};  // drawn: its memory goes back at once
     steps.Done();
@@ -535,7 +539,8 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count, std::vector<float>* line_heights, const SightlineSearch* search,
-                   std::shared_ptr<const MapField> field, StageProgress* progress) {
+                   std::shared_ptr<const MapField> field, StageProgress* progress,
+                   std::vector<uint32_t>* piece_lines) {
   const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
   if (layout == FigureMode::kNone) return;
   const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
@@ -558,7 +563,7 @@ void DrawWireframe(Session& session, const Controls& controls, PictureTargets& f
   std::optional<SightlineSearch> own;
   if (search == nullptr) search = &own.emplace(session, grid, true);
   DrawClipped(session, grid, {target, *search, view, session.VisibilityTable, session.BisectionSteps}, target,
-              thread_count, line_heights, std::move(field), progress);
+              thread_count, line_heights, std::move(field), progress, piece_lines);
 }
 
 void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,

@@ -32,10 +32,12 @@ class SightlineSearch;
 // ZData (ShareMapField), which the writing then shares instead of copying ZData itself.
 // `search`, when not null, is the one that ComputeVisibility kept for this grid, field and view.
 // `progress` hears of the lines clipped and drawn with Hidden Line (core/progress.h).
+// `piece_lines`, when not null, gets the grid line of each clipped piece beside its height
+// (WireframeDescription::piece_lines).
 void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
                    int thread_count = 0, std::vector<float>* line_heights = nullptr,
                    const SightlineSearch* search = nullptr, std::shared_ptr<const MapField> field = nullptr,
-                   StageProgress* progress = nullptr);
+                   StageProgress* progress = nullptr, std::vector<uint32_t>* piece_lines = nullptr);
 
 // Which neighbour a wireframe segment runs to: "writei" from grid point (i, j) to (i+1, j),
 // "writej" from (i, j) to (i, j+1).

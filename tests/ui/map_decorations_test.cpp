@@ -114,7 +114,8 @@ TEST_F(MapDecorationsTest, EveryOptionOffPaintsTheSystemsPicture) {
   Picture plain_wireframe = wireframe;
   plain_wireframe.DescribeWireframe(nullptr);
   EXPECT_EQ(Render(wireframe), Render(plain_wireframe));
-  EXPECT_EQ(Render(wireframe, parseViewOptions("colour-bar,labels,filled,axes")), Render(plain_wireframe));
+  EXPECT_EQ(Render(wireframe, parseViewOptions("colour-bar,labels,filled,axes,dense-wireframes")),
+            Render(plain_wireframe));
   EXPECT_NE(Render(wireframe, kAll), Render(plain_wireframe));
   // And each option does change the map's picture.
   for (bool ViewOptions::*flag : {&ViewOptions::colour_by_level, &ViewOptions::colour_bar,
@@ -817,8 +818,11 @@ TEST_F(MapDecorationsTest, LevelLabelsSitOnTheirLinesWithoutOverlapping) {
 
 TEST(ViewOptionsTest, ListsOfWordsAndSettings) {
   EXPECT_EQ(parseViewOptions(""), ViewOptions{});
-  EXPECT_EQ(parseViewOptions("colour-bar, axes"), (ViewOptions{false, true, false, false, true}));
-  EXPECT_EQ(parseViewOptions("all"), kAll);
+  // A list thins dense wireframes unless it says "dense-wireframes".
+  EXPECT_EQ(parseViewOptions("colour-bar, axes"), (ViewOptions{false, true, false, false, true, true}));
+  EXPECT_EQ(parseViewOptions("axes,dense-wireframes"),
+            (ViewOptions{false, false, false, false, true, false}));
+  EXPECT_EQ(parseViewOptions("all"), (ViewOptions{true, true, true, true, true, true}));
   EXPECT_EQ(viewOptionsText(kAll), "colour-by-level,colour-bar,labels,filled,axes");
   try {
     parseViewOptions("labels,colour");
@@ -829,9 +833,9 @@ TEST(ViewOptionsTest, ListsOfWordsAndSettings) {
 
   testing::ScratchFolder folder;
   QSettings settings((folder.path() / "view.ini").c_str(), QSettings::IniFormat);
-  EXPECT_EQ(loadViewOptions(settings), ViewOptions{});
-  saveViewOptions(settings, ViewOptions{false, false, true, true, false});
-  EXPECT_EQ(loadViewOptions(settings), (ViewOptions{false, false, true, true, false}));
+  EXPECT_EQ(loadViewOptions(settings), ViewOptions{.thin_wireframes = true});  // the windows thin
+  saveViewOptions(settings, ViewOptions{false, false, true, true, false, false});
+  EXPECT_EQ(loadViewOptions(settings), (ViewOptions{false, false, true, true, false, false}));
 }
 
 TEST(ViewOptionsTest, TheContextMenuTurnsAnOptionOnForEveryPicture) {
