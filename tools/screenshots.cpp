@@ -106,7 +106,7 @@ bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field
 
   qbem::ui::PictureView* map = view->pictureView(2);
   mouse(map, QEvent::MouseMove, QPointF(150, 110), Qt::NoButton);
-  ok = save(&em, folder, "readout.png") && ok;
+  ok = save(view, folder, "readout.png") && ok;
   return ok;
 }
 
@@ -175,6 +175,17 @@ int main(int argc, char** argv) {
   qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
   view->sync();
   ok = save(view, folder, "view-options.png") && ok;
+
+  // Six figures with the same view options: each map with its colour bar beside its drawing.
+  model.SelectOption(qbem::OptionButton::Option2);
+  if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
+    std::fprintf(stderr, "qbem-screenshots: the six-figure run with the view options failed\n");
+    return 1;
+  }
+  qbem::ui::FigureWindowView* six = em.figureWindow(qbem::FigureKind::kSix);
+  six->sync();
+  ok = save(six, folder, "six-colour-bars.png") && ok;
+  model.SelectOption(qbem::OptionButton::Option1);
 
   // The wireframe coloured by height: "3D View" with Hidden Line, the same levels and colour bar.
   model.SelectOption(qbem::OptionButton::Option7);
