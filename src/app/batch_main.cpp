@@ -14,6 +14,9 @@
 // default, uses as many as the grid keeps busy); the output does not depend on it. stdout lists
 // the path of every file written, one a line, and nothing else.
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +55,20 @@ void ReportWritten(const std::string& path) {
   std::fwrite(path.data(), 1, path.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// Under an address-space or data limit (ulimit -v, -d) the C library's malloc would give every
+// thread that allocates an arena of its own, each reserving 64 MB of address space: some twenty
+// threads then use up a limit of a gigabyte or two that the run itself, tens of megabytes, fits
+// in many times over. One arena for all of them keeps the limit for the data.
+void KeepToOneArenaUnderALimit() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      ::mallopt(M_ARENA_MAX, 1);
+      return;
+    }
+  }
 }
 
 int Fail(const std::string& message, int code = 1) {
@@ -182,6 +199,7 @@ int main(int argc, char** argv) {
   // Past a file size limit (ulimit -f) a write then fails with "File too large", which the run
   // reports as one line, rather than the process dying of the signal without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  KeepToOneArenaUnderALimit();
   qbem::batch::BatchOptions options;
   try {
     options = qbem::batch::ParseCommandLine(argc, argv);

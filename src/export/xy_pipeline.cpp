@@ -174,13 +174,24 @@ class XYPipeline {
 
   // Formats the next gathered block no one has taken, if there is one, on the calling thread;
   // `lock` is held on entry and on return. False when there was none.
+  // A block whose formatting fails (no memory for its text) is the file's failure, as a failed
+  // write is: the slot still counts as formatted, so the writer passes it over and nothing waits
+  // for it for ever, and Submit or Finish throws the failure on the drawing thread.
   bool FormatOne(std::unique_lock<std::mutex>& lock) {
     if (stopping_ || formatting_ >= gathered_) return false;
     Slot& slot = slots_[formatting_++ % slots_.size()];
     const bool wanted = !dropping_ && !failure_;
     lock.unlock();
-    if (wanted) FormatXYBlock(slot.block, slot.text);
+    std::exception_ptr failure;
+    if (wanted) {
+      try {
+        FormatXYBlock(slot.block, slot.text);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
     lock.lock();
+    if (failure && !failure_) failure_ = failure;
     slot.state = kFormatted;
     formatted_.notify_one();  // only the writer waits on it
     return true;
