@@ -1,5 +1,6 @@
 #pragma once
-// The number kind of the session record and the text conversions shared by every Part.
+// The number kind of the session record and the one set of text conversions: the readers, the
+// boxes, the labels and the export files all turn numbers into text and back here.
 //
 // Number      a value that may be empty; empty reads as 0 in arithmetic and comparisons and as an
 //             empty text in a label.

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/controls.h"
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 
 namespace qbem {
 

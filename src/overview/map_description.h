@@ -1,6 +1,6 @@
 #pragma once
 // Describing a contour map that a run drew, for the view options of the figure windows
-// (core/map_description.h). The run calls these after DrawContours; they read the session and the
+// (core/picture_descriptions.h). The run calls these after DrawContours; they read the session and the
 // controls as that drawing used them and write nothing but the picture's description.
 
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/controls.h"
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "core/session.h"
 
 namespace qbem {

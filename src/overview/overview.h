@@ -49,7 +49,7 @@ class OverviewHooks {
   // otherwise a run writes the system's own files alone.
   virtual bool WritesGnuplotScripts() const { return false; }
   // Whether each contour map gets the description the figure windows' view options paint from
-  // (core/map_description.h): a copy of the sampled field per run, so a caller that never paints
+  // (core/picture_descriptions.h): a copy of the sampled field per run, so a caller that never paints
   // the options (qbem-batch without --view) spares that memory and time. The pictures' segments and
   // the export files are the same either way.
   virtual bool DescribesMaps() const { return true; }

@@ -4,8 +4,8 @@
 // red above, for the signed real and imaginary parts. Both are tables of 17 colours sampled at
 // equal steps and interpolated linearly in RGB, close enough to the full maps that no step shows.
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 
 namespace qbem::ui {
 

@@ -8,7 +8,7 @@
 #include <QTransform>
 #include <vector>
 
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 
 class QPainter;
 

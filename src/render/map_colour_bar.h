@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 
 class QPainter;
 

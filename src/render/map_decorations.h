@@ -1,5 +1,5 @@
 #pragma once
-// What the view options add to a picture that holds a contour map (core/map_description.h): the
+// What the view options add to a picture that holds a contour map (core/picture_descriptions.h): the
 // filled map under the lines, the lines' colours by level, and over them the level labels, the
 // axes and the colour bar. A picture without a map, or with every option off, is painted exactly
 // as the system draws it. With colours by level a wireframe in the picture is coloured by height
@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "render/map_axes.h"
 #include "render/map_colour_bar.h"
 #include "render/map_fill.h"

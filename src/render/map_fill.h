@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 
 namespace qbem::ui {
 

@@ -9,8 +9,8 @@
 #include <QTransform>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "render/map_lines.h"
 
 class QPainter;

@@ -19,7 +19,7 @@ struct Affine {
 };
 
 // Joins the contour segments of each level into lines through their shared ends. Two segments
-// meet where they end on the same cell edge at the same level (core/map_description.h): the edge
+// meet where they end on the same cell edge at the same level (core/picture_descriptions.h): the edge
 // 2 of a cell is the edge 4 of the next cell to the right, the edge 3 of a cell the edge 1 of the
 // cell above. Each end on a shared edge gets a key that both sides of the edge agree on, the
 // lower or left cell's number and the level's place in the pass order, and the contour stage hands

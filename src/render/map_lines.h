@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 
 namespace qbem::ui {
 

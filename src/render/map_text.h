@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 
 namespace qbem::ui {
 

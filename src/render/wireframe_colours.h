@@ -4,7 +4,7 @@
 // contour line of that level is coloured), so the wireframe reads against the map's colour bar.
 // A segment drawn whole takes the height at its middle, the mean of its two grid points' heights;
 // a piece that Hidden Line clipped takes the height the wireframe stage found at its middle along
-// its grid line (core/map_description.h). Without levels (no map at the run's interval) the
+// its grid line (core/picture_descriptions.h). Without levels (no map at the run's interval) the
 // heights are cut into equal steps over the field's range instead.
 //
 // A run of a grid line is painted as the stretches of one colour it falls into, each still a
@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "render/view_options.h"
 
 namespace qbem::ui {

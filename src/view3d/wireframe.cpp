@@ -50,9 +50,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/map_description.h"
 #include "core/number.h"
 #include "core/parallel_for.h"
+#include "core/picture_descriptions.h"
 #include "core/view_transform.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"

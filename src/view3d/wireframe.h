@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/controls.h"
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "core/progress.h"
 #include "core/session.h"
 #include "export/xy_data_file.h"

@@ -1,8 +1,6 @@
 #include "export/graphp.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "support/file_size_limit.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -140,21 +139,16 @@ TEST_F(GraphPTest, FailuresNameTheFileAndKeepTheEarlierOne) {
 TEST_F(GraphPTest, WriteFailureOnAFullDiskKeepsTheEarlierFile) {
   const Session good = Grid(53, "a.xyb", 3);
   const std::string earlier = Write(good);
-  // The file size limit makes the real write fail with EFBIG, as a full disk fails it.
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  try {
-    WriteGraphPParameters(Grid(53, "b.xyb", 6));
-  } catch (const Error& e) {
-    message = e.what();
+  {
+    const testing::FileSizeLimit small(1000);
+    ASSERT_TRUE(small.set());
+    try {
+      WriteGraphPParameters(Grid(53, "b.xyb", 6));
+    } catch (const Error& e) {
+      message = e.what();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
   EXPECT_NE(message.find("Could not write " + good.PlotParamFilePath), std::string::npos) << message;
   EXPECT_EQ(ReadAll(good.PlotParamFilePath), earlier);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "a temporary file was left";

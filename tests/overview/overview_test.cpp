@@ -1,8 +1,6 @@
 #include "overview/overview.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "core/number.h"
 #include "core/progress.h"
 #include "mainwindow/main_window_model.h"
+#include "support/file_size_limit.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -644,23 +643,18 @@ TEST_F(OverviewTest, AWriteFailureMidRunKeepsTheEarlierFiles) {
   const std::string good_gpb = ReadAll(Out(".gpb"));
   ASSERT_GT(good_xyb.size(), 2000000u);
 
-  // The file size limit makes the real write fail with EFBIG, as a full disk fails it.
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
   rec_.pointer.clear();
   c_.txtHeightFactor = "3";
-  try {
-    Run(OverviewMode::kExporting);
-  } catch (const Error& e) {
-    message = e.what();
+  {
+    const testing::FileSizeLimit small(100000);
+    ASSERT_TRUE(small.set());
+    try {
+      Run(OverviewMode::kExporting);
+    } catch (const Error& e) {
+      message = e.what();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
 
   EXPECT_NE(message.find("Could not write " + Out(".xyb")), std::string::npos) << message;
   EXPECT_EQ(rec_.pointer, (std::vector<bool>{true, false}));
@@ -754,24 +748,20 @@ TEST_F(OverviewTest, AWriteFailureOfACommitLeftForLaterIsThrownByWait) {
   const std::string good_xyb = ReadAll(Out(".xyb"));
   const std::string good_gpb = ReadAll(Out(".gpb"));
 
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = good_xyb.size() - 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
   bool returned = false;
-  try {
-    ExportsInFlight exports =
-        OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
-    returned = true;
-    exports.Wait();
-  } catch (const Error& e) {
-    message = e.what();
+  {
+    const testing::FileSizeLimit small(good_xyb.size() - 10);
+    ASSERT_TRUE(small.set());
+    try {
+      ExportsInFlight exports =
+          OverviewCommittingLater(s_, model_.controls(), f_, OverviewMode::kExporting, &rec_);
+      returned = true;
+      exports.Wait();
+    } catch (const Error& e) {
+      message = e.what();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
 
   EXPECT_TRUE(returned);
   EXPECT_NE(message.find("Could not write " + Out(".xyb")), std::string::npos) << message;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/map_description.h"
 #include "core/picture.h"
+#include "core/picture_descriptions.h"
 #include "render/map_decorations.h"
 #include "render/picture_mapping.h"
 
