@@ -59,6 +59,7 @@
 #include "fielddata/read_field_data.h"
 #include "io/atomic_file.h"
 #include "io/stem_lock.h"
+#include "overview/export_file.h"
 #include "overview/map_description.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
@@ -138,111 +139,6 @@ void CheckLegends(const Session& s) {
     }
   }
 }
-
-// The export files of a run and the session fields that describe them. Each XY data file and its
-// parameter file are created together, both under temporaries, when the XY data file is opened;
-// Close finishes the pair without putting it into place, and Commit puts every pair of the run
-// into place at once, each XY data file before its parameter file. A run that fails before Commit
-// leaves every old file as it was. The output stem stays locked from the first file to the last.
-class ExportFile {
- public:
-  ExportFile(Session& s, bool writes, std::string stem, OverviewHooks& hooks)
-      : s_(s), writes_(writes), stem_(std::move(stem)), hooks_(hooks) {
-    if (writes_) lock_.emplace(ResolveBoxPath(stem_, s_.BaseFolder), hooks_.ExportLockWait());
-  }
-
-  XYDataFile* get() { return xy_.get(); }
-
-  // Creates stem + suffix and the parameter file stem + parameter_suffix, and writes the XY data
-  // file's header: the axis range, then the legends (".xy") or two empty lines. LineCount starts
-  // after the header.
-  void Open(std::string_view suffix, std::string_view parameter_suffix, bool legends) {
-    if (!writes_) return;
-    suffix_ = suffix;
-    map_lines_ = 0;
-    s_.XYFilePath = stem_ + std::string(suffix);
-    xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
-    parameter_path_ = stem_ + std::string(parameter_suffix);
-    parameters_ = std::make_unique<AtomicFile>(ResolveBoxPath(parameter_path_, s_.BaseFolder));
-    s_.AxisRangeLine = "xmin=" + s_.AxisMinText + "," + "xmax=" + s_.AxisMaxText + "," +
-                       "ymin=" + s_.AxisMinText + "," + "ymax=" + s_.AxisMaxText;
-    xy_->WriteTextLine(s_.AxisRangeLine);
-    // The plotting program reads the legends in its own code page.
-    xy_->WriteTextLine(legends ? ToCodePage932(s_.LegendXLine) : std::string());
-    xy_->WriteTextLine(legends ? ToCodePage932(s_.LegendYLine) : std::string());
-    s_.LineCount = 0;
-  }
-
-  // A contour pass ended: what the open file holds so far is the map (and its frame).
-  void ContourDone() { map_lines_ = s_.LineCount; }
-
-  // The picture of its window that shows what the open file holds: the two-figure contour map
-  // is the right one.
-  int ShownPicture() const { return suffix_ == ".xyc" || suffix_ == ".xy" ? 2 : 1; }
-
-  // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
-  // for it, the gnuplot script that draws it in `view`; none goes into place yet. The run's last
-  // XY data file may be left for Commit to finish (`finish` false): its remaining text and its
-  // sync then need nothing of the session.
-  // Whether Close writes a gnuplot script, which reads the view of the shown picture.
-  bool WritesScripts() const { return hooks_.WritesGnuplotScripts(); }
-
-  void Close(const GnuplotView& view, bool finish = true) {
-    if (!xy_) return;
-    if (finish) xy_->Finish();
-    s_.PlotParamFilePath = parameter_path_;
-    WriteGraphPParameters(s_, *parameters_);
-    done_.push_back(std::move(xy_));
-    done_.push_back(std::move(parameters_));
-    if (hooks_.WritesGnuplotScripts()) {
-      const std::string xy_path = ResolveBoxPath(s_.XYFilePath, s_.BaseFolder);
-      auto script = std::make_unique<AtomicFile>(xy_path + ".gp");
-      script->Write(GnuplotScript(std::filesystem::path(xy_path).filename().string(), view, Parts()));
-      done_.push_back(std::move(script));
-    }
-  }
-
-  // Finishes what Close left, then puts every file into place. Touches neither the session nor
-  // the pictures, so it may run on a thread of its own while the caller goes on.
-  void Commit() {
-    std::vector<AtomicFile*> files;
-    for (const auto& file : done_) {
-      if (const auto* xy = std::get_if<std::unique_ptr<XYDataFile>>(&file)) (*xy)->Finish();
-      files.push_back(std::visit([](auto& f) { return &File(*f); }, file));
-    }
-    CommitTogether(files);
-    for (AtomicFile* file : files) hooks_.Wrote(file->path());
-    done_.clear();
-  }
-
- private:
-  static AtomicFile& File(XYDataFile& xy) { return xy.file(); }
-  static AtomicFile& File(AtomicFile& file) { return file; }
-
-  Session& s_;
-  bool writes_;
-  std::string stem_;
-  OverviewHooks& hooks_;
-  std::optional<StemLock> lock_;
-  std::unique_ptr<XYDataFile> xy_;  // removed unfinished when the run fails
-  std::unique_ptr<AtomicFile> parameters_;
-  std::string parameter_path_;  // as the session names it
-  std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
-  std::string_view suffix_;  // of the open XY data file
-  double map_lines_ = 0;     // LineCount when the last contour pass into it ended
-
-  // The records in file order: the map's frame (its first four records, but in the contour-only
-  // ".xy", which leaves the frame out), the levels, then the wireframe.
-  XYFileParts Parts() const {
-    const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
-    XYFileParts parts;
-    const std::size_t map = records(map_lines_);
-    if (suffix_ != ".xy" && map >= 4) parts.frame = 4;
-    parts.map = map - parts.frame;
-    parts.wireframe = records(s_.LineCount) - map;
-    return parts;
-  }
-};
 
 // ---- pictures of the run -------------------------------------------------------------------------
 
@@ -515,7 +411,7 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         // The parameter file is the one the next close step names.
         const auto close = std::find_if(
             it, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kCloseFile; });
-        out.Open(step.suffix, close != plan.steps.end() ? close->suffix : std::string_view(), step.legends);
+        out.Open(step, close != plan.steps.end() ? close->suffix : std::string_view());
         break;
       }
       case StepKind::kPreparePictures:

@@ -37,8 +37,10 @@ std::ostream& operator<<(std::ostream& os, StepKind kind) {
 
 namespace {
 
-RunStep Open(std::string_view suffix, bool legends) {
-  return {StepKind::kOpenFile, 0, 1, suffix, legends};
+// An XY data file shown by picture `shown_picture` of the window; the contour-only ".xy" holds the
+// legends instead of the map's frame.
+RunStep Open(std::string_view suffix, int shown_picture, bool contour_only = false) {
+  return {StepKind::kOpenFile, 0, 1, suffix, contour_only, shown_picture, !contour_only};
 }
 RunStep Close(std::string_view suffix) {
   return {StepKind::kCloseFile, 0, 1, suffix, false};
@@ -66,7 +68,7 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
   switch (plan.figures) {
     case FigureMode::kOne:
       // The file first, so a place that takes no file leaves the picture as it was.
-      steps.push_back(Open(".xyb", false));
+      steps.push_back(Open(".xyb", 1));
       steps.push_back(Only(StepKind::kPreparePictures));
       contour(1, 1);
       steps.push_back(Only(StepKind::kSaveHeight));
@@ -76,7 +78,7 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
       break;
     case FigureMode::kTwo: {
       const bool contour_only = c.Option8;  // "2D Contour"
-      steps.push_back(contour_only ? Open(".xy", true) : Open(".xyc", false));
+      steps.push_back(contour_only ? Open(".xy", 2, true) : Open(".xyc", 2));
       steps.push_back(Only(StepKind::kPreparePictures));
       contour(1, 1);
       steps.push_back(Close(".gpc"));
@@ -84,7 +86,7 @@ RunPlan PlanRun(const Controls& c, OverviewMode mode) {
       // shows both pictures.
       const bool wireframe = mode == OverviewMode::kDisplay || c.Option7;
       if (wireframe) {
-        steps.push_back(Open(".xya", false));
+        steps.push_back(Open(".xya", 1));
         steps.push_back(Only(StepKind::kSaveHeight));
         steps.push_back(Pass(StepKind::kWireframe, 1, 1));
         steps.push_back(Only(StepKind::kRestoreHeight));

@@ -11,7 +11,7 @@
 //
 //   one figure    open ".xyb"; prepare; contour 1 x1; save HF; wireframe 1 x1; restore HF;
 //                 close ".gpb"
-//   two figures   open ".xy" (legends) for "2D Contour", else ".xyc"; prepare; contour 1 x1;
+//   two figures   open ".xy" (legends, no frame) for "2D Contour", else ".xyc"; prepare; contour 1 x1;
 //                 close ".gpc"; then, in the display mode or with "3D View": open ".xya"; save HF;
 //                 wireframe 1 x1; restore HF; close ".gpa"
 //   six figures   prepare; save HF; wireframes 1, 2, 3 at x1, x5, x10; contours 4, 5, 6 at x1, x2,
@@ -52,6 +52,8 @@ struct RunStep {
   double factor = 1;        // kContour: of the base step; kWireframe: of the saved HeightFactor
   std::string_view suffix;  // kOpenFile: the XY data file's; kCloseFile: the parameter file's
   bool legends = false;     // kOpenFile: header lines 2 and 3 are the legends
+  int shown_picture = 0;    // kOpenFile: the picture of the figure mode's window that shows the file
+  bool frame = false;       // kOpenFile: the map's frame (its first four records) is in the file
 };
 
 struct RunPlan {
