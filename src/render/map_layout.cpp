@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 #include "render/map_axes.h"
 #include "render/map_colour_bar.h"
 #include "render/map_text.h"
