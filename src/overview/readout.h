@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/controls.h"
-#include "core/map_description.h"
+#include "core/picture_descriptions.h"
 #include "core/session.h"
 #include "overview/figures.h"
 
