@@ -14,6 +14,7 @@
 #include "ui/app_icon.h"
 #include "ui/em_window.h"
 #include "ui/settings_place.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(QBEM_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("qbem"));
   QApplication::setWindowIcon(qbem::ui::appIcon());
+  // Before anything reads the settings: a FIFO or a device there is never opened for them.
+  if (const QString problem = qbem::ui::guardSettingsFiles(); !problem.isEmpty()) {
+    std::fprintf(stderr, "qbem: %s\n", problem.toLocal8Bit().constData());
+  }
   qbem::ui::adoptEarlierSettings();
 
   QString file;

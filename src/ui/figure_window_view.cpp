@@ -165,7 +165,26 @@ QString FigureWindowView::placeKey() const {
 void FigureWindowView::placeOnScreen() {
   placing_ = true;
   const QByteArray kept = QSettings().value(placeKey()).toByteArray();
-  if (kept.isEmpty() || !restoreGeometry(kept)) {
+  if (!kept.isEmpty() && restoreGeometry(kept)) {
+    // A kept place may lie (almost) off every screen (another monitor then, or a hostile value):
+    // a window whose top edge is off the screen, or of which less than kInReach pixels show
+    // across or down, comes back whole onto the screen nearest to it, at most the screen's size.
+    // A place the user left partly off the screen, with the title bar in reach, stays.
+    constexpr int kInReach = 48;
+    QRect place = frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(place.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect seen = screen != nullptr ? screen->availableGeometry().intersected(place) : QRect();
+    if (screen != nullptr && (place.top() < screen->availableGeometry().top() || seen.width() < kInReach ||
+                              seen.height() < kInReach)) {
+      const QRect room = screen->availableGeometry();
+      resize(std::min(width(), room.width()), std::min(height(), room.height()));
+      place = frameGeometry();
+      place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
+      place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() + 1 - place.height())));
+      move(place.topLeft());
+    }
+  } else {
     const TwipRect& place = model_->place();
     resize(figureWindowSize(*model_) + QSize(0, statusHeight()));
     QRect wanted(QPoint(px(place.left), px(place.top)), size());

@@ -1,10 +1,59 @@
 #include "ui/view_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 namespace qbem::ui {
+
+QString settingsFileProblem(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat info {};
+  if (fd < 0) {
+    // Nothing there, or a dangling link: the file is made when first written.
+    return errno == ENOENT || ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)
+               ? QString()
+               : QString::fromLocal8Bit(std::strerror(errno));
+  }
+  const bool known = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!known || S_ISREG(info.st_mode)) return {};
+  if (S_ISFIFO(info.st_mode)) return QStringLiteral("it is a FIFO");
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return QStringLiteral("it is a device");
+  if (S_ISDIR(info.st_mode)) return QStringLiteral("it is a folder");
+  return QStringLiteral("it is not a regular file");
+}
+
+QString guardSettingsFiles() {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString organisation = QCoreApplication::organizationName();
+  const QString files[] = {config + QLatin1Char('/') + organisation + QLatin1Char('/') +
+                               QCoreApplication::applicationName() + QStringLiteral(".conf"),
+                           config + QLatin1Char('/') + organisation + QStringLiteral(".conf")};
+  for (const QString& file : files) {
+    const QString problem = settingsFileProblem(file);
+    if (problem.isEmpty()) continue;
+    static QTemporaryDir* elsewhere = new QTemporaryDir;  // for the life of the process
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, elsewhere->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, elsewhere->path());
+    return QStringLiteral(
+               "The settings file %1 is not used (%2): window places and view options are not kept "
+               "after this session")
+        .arg(file, problem);
+  }
+  return {};
+}
 
 ViewSettings::ViewSettings(QObject* parent) : QObject(parent) {
   QSettings settings;

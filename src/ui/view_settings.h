@@ -11,6 +11,17 @@ class QMenu;
 
 namespace qbem::ui {
 
+// Why the settings file at `path` must not be read or written: empty for a regular file or none,
+// else "it is a FIFO", "it is a device", ... Looked at through a descriptor opened without
+// blocking, so a FIFO there never holds up the start.
+QString settingsFileProblem(const QString& path);
+
+// Called once before anything reads the settings: when the viewer's settings file (or the
+// organisation's, which is read beside it) is no regular file, the settings of this session go
+// to a private folder instead, so that nothing hangs reading a FIFO and no device node is
+// replaced by a file. Returns the message for the user, empty when all is well.
+QString guardSettingsFiles();
+
 class ViewSettings : public QObject {
   Q_OBJECT
 

@@ -366,6 +366,24 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
   view.close();
 }
 
+// Regression: a kept place near the end of the coordinate range (another monitor, or a settings
+// file written by hand) left a few pixels of the window on the screen.
+TEST(FigureWindowViewTest, AKeptPlaceOffTheScreenComesBackOntoIt) {
+  Figures figures;
+  FigureWindowView view(figures.DoubleFigs);
+  figures.DoubleFigs.Show();
+  view.sync();
+  const QRect room = view.screen()->availableGeometry();
+  view.move(room.right() - 20, room.bottom() - 11);
+  ASSERT_TRUE(view.close());
+  figures.DoubleFigs.Show();
+  view.sync();
+  EXPECT_TRUE(room.contains(view.frameGeometry()))
+      << view.frameGeometry().x() << "," << view.frameGeometry().y();
+  view.forgetPlace();
+  view.close();
+}
+
 // Regression: dragging the ground upward left the window above the screen (y = -300), out of reach.
 TEST(FigureWindowViewTest, ADragOfTheGroundKeepsTheWindowOnTheScreen) {
   Figures figures;
