@@ -309,8 +309,8 @@ const CutPoint* NearestCutPoint(const CutProfile& profile, double position) {
 
 std::string CutReadoutText(const CutProfile& profile, const CutPoint& point) {
   return profile.name + (profile.shape == CutShape::kCircle ? "   angle " : "   distance ") +
-         NumberToText(point.position) + "   x " + NumberToText(point.x) + ", y " + NumberToText(point.y) +
-         "   value " + NumberToText(point.value);
+         NumberToLabelText(point.position) + "   x " + NumberToLabelText(point.x) + ", y " +
+         NumberToLabelText(point.y) + "   value " + NumberToLabelText(point.value);
 }
 
 }  // namespace qbem

@@ -151,6 +151,10 @@ TEST(CutTest, TheReadoutTakesThePointNearestThePointersPlace) {
   const CutProfile circle = Cut(field, "circle:2");
   EXPECT_EQ(CutReadoutText(circle, *NearestCutPoint(circle, 90.2)),
             "circle2   angle 90   x 2, y 4   value 24");
+  // Between the grid points the readout shows 7 significant digits, as the labels do.
+  const CutProfile slant = Cut(field, "angle:30");
+  EXPECT_EQ(CutReadoutText(slant, *NearestCutPoint(slant, 1)),
+            "angle30   distance 1.385641   x 3.2, y 2.69282   value 34.69282");
   EXPECT_EQ(NearestCutPoint(CutProfile{}, 0), nullptr);
 }
 
