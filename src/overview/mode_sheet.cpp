@@ -73,7 +73,7 @@ ModeSheet MakeModeSheet(const ModeFields& fields, const ModeSheetSettings& setti
   const bool want_h = has_h && settings.fields != TransverseFields::kE;
   TransversePicture e_picture, h_picture;
 
-  // Parts 0..5 are the maps, 6 the E picture, 7 the H picture.
+  // Jobs 0..5 draw the maps, 6 the E picture, 7 the H picture.
   const int threads = settings.threads > 0 ? settings.threads : 8;
   ParallelFor(0, 8, threads, [&](int part) {
     if (part < 6) {
