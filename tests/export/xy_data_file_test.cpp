@@ -277,9 +277,13 @@ int ThreadsOnceReplacedFilesAreClosed(int expected) {
   return now;
 }
 
-// The formatting and writing threads are kept from file to file: after the first big file no
-// file starts a thread, and neither a file dropped half-written nor one whose write failed
-// leaves anything behind that changes the next file's bytes.
+// The formatting and writing threads are kept from file to file: after the first big file the
+// files that follow start no thread of their own, and neither a file dropped half-written nor one
+// whose write failed leaves anything behind that changes the next file's bytes. The release of a
+// replaced file's blocks runs on a kept thread on its own; on a busy machine it may still hold
+// that thread when the next file starts, which then takes one more kept thread. Those are kept
+// too, so over four files the count may rise by fewer than one thread a file, never by a file's
+// worth of threads.
 TEST(XYDataFileTest, BigFilesShareKeptThreads) {
   if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "no /proc";
   const ScratchFolder folder;
@@ -305,13 +309,13 @@ TEST(XYDataFileTest, BigFilesShareKeptThreads) {
         },
         Error);
   }
-  for (uint64_t seed : {4, 5}) {
+  for (uint64_t seed : {4, 5, 6, 7}) {
     XYDataFile xy(path.string());
     const std::string expected = WriteMixedBigFile(xy, 150000, seed);
     xy.Close();
     EXPECT_TRUE(ReadAll(path) == expected) << "seed " << seed;
   }
-  EXPECT_EQ(ThreadsOnceReplacedFilesAreClosed(threads), threads);
+  EXPECT_LE(ThreadsOnceReplacedFilesAreClosed(threads), threads + 3);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.xyb"));
 }
 
