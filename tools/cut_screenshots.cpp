@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qbem-cut-screenshots: the Overview run failed\n");
     return 1;
   }
-  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
+  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureMode::kTwo);
   const auto settle = [&] {
     QTest::qWait(200);
     view->sync();

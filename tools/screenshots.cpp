@@ -89,7 +89,7 @@ bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field
     std::fprintf(stderr, "qbem-screenshots: the Overview run of the big grid failed\n");
     return false;
   }
-  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
+  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureMode::kTwo);
   view->sync();
   bool ok = save(view, folder, "whole-201.png");
 
@@ -136,15 +136,15 @@ int main(int argc, char** argv) {
   bool ok = save(&em, folder, "main-window.png");
   struct Mode {
     qbem::OptionButton option;
-    qbem::FigureKind kind;
+    qbem::FigureMode kind;
     const char* name;
-  } modes[] = {{qbem::OptionButton::Option9, qbem::FigureKind::kSingle, "single-figure.png"},
-               {qbem::OptionButton::Option1, qbem::FigureKind::kDouble, "double-figures.png"},
-               {qbem::OptionButton::Option2, qbem::FigureKind::kSix, "six-figures.png"}};
+  } modes[] = {{qbem::OptionButton::Option9, qbem::FigureMode::kOne, "single-figure.png"},
+               {qbem::OptionButton::Option1, qbem::FigureMode::kTwo, "double-figures.png"},
+               {qbem::OptionButton::Option2, qbem::FigureMode::kSix, "six-figures.png"}};
   for (const Mode& mode : modes) {
     model.SelectOption(mode.option);
     // The two-figure shot shows the wireframe with its hidden lines removed.
-    model.SetCheck(qbem::CheckBox::chkHiddenLine, mode.kind == qbem::FigureKind::kDouble ? 1 : 0);
+    model.SetCheck(qbem::CheckBox::chkHiddenLine, mode.kind == qbem::FigureMode::kTwo ? 1 : 0);
     if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
       std::fprintf(stderr, "qbem-screenshots: the Overview run failed\n");
       return 1;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qbem-screenshots: the Overview run with the view options failed\n");
     return 1;
   }
-  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureKind::kDouble);
+  qbem::ui::FigureWindowView* view = em.figureWindow(qbem::FigureMode::kTwo);
   view->sync();
   ok = save(view, folder, "view-options.png") && ok;
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qbem-screenshots: the six-figure run with the view options failed\n");
     return 1;
   }
-  qbem::ui::FigureWindowView* six = em.figureWindow(qbem::FigureKind::kSix);
+  qbem::ui::FigureWindowView* six = em.figureWindow(qbem::FigureMode::kSix);
   six->sync();
   ok = save(six, folder, "six-colour-bars.png") && ok;
   model.SelectOption(qbem::OptionButton::Option1);

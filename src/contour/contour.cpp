@@ -96,7 +96,7 @@ using Layout = FigureMode;
 // The figure mode decides first; a six-figure map exists only for the pictures 4 to 6.
 Layout ChooseLayout(const Controls& controls, int figure_number) {
   const FigureMode mode = SelectedFigureMode(controls);
-  if (mode == FigureMode::kSix && !(figure_number >= 4 && figure_number <= 6)) return FigureMode::kNone;
+  if (mode == FigureMode::kNone || !FactsOf(mode).maps.Draws(figure_number)) return FigureMode::kNone;
   return mode;
 }
 

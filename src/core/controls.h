@@ -220,15 +220,67 @@ inline bool Controls::option(OptionButton button) const {
 
 // The figure mode of a run: frame "Drawing" with its options "1 Figure" (Option9), "2 Figures"
 // (Option1) and "6 Figures" (Option2), tested in that order, so a parameter file that selects more
-// than one gets the first. This is the only place that reads the three options for a run.
+// than one gets the first. This is the only place that reads the three options for a run; the
+// figure windows are named by the same enumeration (a window is never kNone).
 enum class FigureMode { kNone, kOne, kTwo, kSix };
 std::ostream& operator<<(std::ostream& os, FigureMode mode);
 
+// The pictures of a window that a drawing goes into: FigureNumber picks among first..last, and a
+// span of one picture takes every FigureNumber.
+struct PictureSpan {
+  int first = 0, last = 0;
+  // Whether a drawing with `figure_number` is drawn at all, and the picture it goes into (the
+  // FigureNumber itself where the span has several).
+  constexpr bool Draws(int figure_number) const { return first == last || Holds(figure_number); }
+  constexpr int PictureOf(int figure_number) const { return first == last ? first : figure_number; }
+  constexpr bool Holds(int picture) const { return picture >= first && picture <= last; }
+};
+
+// Everything a figure mode decides, in one row: the option button that selects it, its figure
+// window (SingleFig, DoubleFigs, SixFigs, in this order), the word of its pictures' file names, its
+// picture count, and the pictures its wireframes and its maps go into. One figure puts both into
+// its one picture (the layout of core/picture_placement.h shares it between them).
+struct FigureModeFacts {
+  FigureMode mode;
+  OptionButton option;
+  std::string_view window;
+  std::string_view picture_word;
+  int pictures;
+  PictureSpan wireframes, maps;
+};
+
+inline constexpr std::array<FigureModeFacts, 3> kFigureModes{{
+    {FigureMode::kOne, OptionButton::Option9, "SingleFig", "single", 1, {1, 1}, {1, 1}},
+    {FigureMode::kTwo, OptionButton::Option1, "DoubleFigs", "double", 2, {1, 1}, {2, 2}},
+    {FigureMode::kSix, OptionButton::Option2, "SixFigs", "six", 6, {1, 3}, {4, 6}},
+}};
+
+// The row of a mode other than kNone (kNone gets the first row; callers test for it first).
+constexpr const FigureModeFacts& FactsOf(FigureMode mode) {
+  for (const FigureModeFacts& facts : kFigureModes) {
+    if (facts.mode == mode) return facts;
+  }
+  return kFigureModes[0];
+}
+// 0, 1, 2 for the three windows, as kFigureModes orders them; -1 for kNone.
+constexpr int FigureWindowIndex(FigureMode mode) {
+  return mode == FigureMode::kNone ? -1 : static_cast<int>(mode) - 1;
+}
+static_assert(kFigureModes[FigureWindowIndex(FigureMode::kOne)].mode == FigureMode::kOne &&
+              kFigureModes[FigureWindowIndex(FigureMode::kTwo)].mode == FigureMode::kTwo &&
+              kFigureModes[FigureWindowIndex(FigureMode::kSix)].mode == FigureMode::kSix);
+
 inline FigureMode SelectedFigureMode(const Controls& c) {
-  if (c.Option9) return FigureMode::kOne;
-  if (c.Option1) return FigureMode::kTwo;
-  if (c.Option2) return FigureMode::kSix;
+  for (const FigureModeFacts& facts : kFigureModes) {
+    if (c.option(facts.option)) return facts.mode;
+  }
   return FigureMode::kNone;
+}
+
+// The controls with the frame "Drawing" set to `mode` alone, whatever it said.
+inline Controls WithFigureMode(Controls controls, FigureMode mode) {
+  for (const FigureModeFacts& facts : kFigureModes) controls.option(facts.option) = facts.mode == mode;
+  return controls;
 }
 
 }  // namespace qbem

@@ -15,14 +15,14 @@
 namespace qbem {
 
 // "single", "double" or "six": the word of the window in picture names.
-std::string_view FigureWindowWord(FigureKind kind);
+std::string_view FigureWindowWord(FigureMode kind);
 
 // "<stem>-<window>" ("te11ex-double"), or "<window>" alone for an empty stem; without suffix.
-std::string PictureName(std::string_view stem, FigureKind kind);
+std::string PictureName(std::string_view stem, FigureMode kind);
 // "<stem>-<window>-<n>" for the window's picture n (1 ...).
-std::string PictureName(std::string_view stem, FigureKind kind, int picture);
+std::string PictureName(std::string_view stem, FigureMode kind, int picture);
 // "<stem>-<window>-phase045" for a frame of an animation at 45 degrees (whole degrees, three
 // digits), and "<stem>-<window>" for the animation itself (with ".apng").
-std::string PhaseFrameName(std::string_view stem, FigureKind kind, double degrees);
+std::string PhaseFrameName(std::string_view stem, FigureMode kind, double degrees);
 
 }  // namespace qbem

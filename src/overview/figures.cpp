@@ -1,24 +1,12 @@
 #include "overview/figures.h"
 
-#include <ostream>
+#include <algorithm>
 
 namespace qbem {
 
-std::ostream& operator<<(std::ostream& os, FigureKind kind) {
-  switch (kind) {
-    case FigureKind::kSingle:
-      return os << "SingleFig";
-    case FigureKind::kDouble:
-      return os << "DoubleFigs";
-    case FigureKind::kSix:
-      return os << "SixFigs";
-  }
-  return os << "FigureKind(" << static_cast<int>(kind) << ")";
-}
-
-FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
-  switch (kind) {
-    case FigureKind::kSingle:
+FigureWindow::FigureWindow(FigureMode mode) : mode_(mode) {
+  switch (mode) {
+    case FigureMode::kOne:
       caption_ = " Quenby EM Single Figure";
       place_ = {45, 2175, 9405, 6450};
       picture_places_ = {{360, 300, 5700, 5700}};
@@ -29,7 +17,7 @@ FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
                  {"Label7", "", {6900, 1680, 1815, 0}, "Label7"}};
       load_scale_ = {-40, -40, 40, 40};
       break;
-    case FigureKind::kDouble:
+    case FigureMode::kTwo:
       caption_ = " Quenby EM Double Figures";
       place_ = {-270, 240, 9480, 5205};
       picture_places_ = {{600, 300, 4005, 3765}, {5040, 300, 4005, 3765}};
@@ -40,7 +28,7 @@ FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
                  {"Label6", "", {3600, 4740, 1335, 0}, "Label6"}};
       load_scale_ = {-50, -50, 50, 50};
       break;
-    case FigureKind::kSix: {
+    case FigureMode::kSix: {
       caption_ = "Quenby EM Six Figures";
       place_ = {-105, 585, 9480, 6180};
       const int lefts[3] = {420, 2820, 5220};
@@ -60,6 +48,8 @@ FigureWindow::FigureWindow(FigureKind kind) : kind_(kind) {
       load_scale_ = {-50, -50, 50, 50};
       break;
     }
+    case FigureMode::kNone:
+      break;
   }
   pictures_.resize(picture_places_.size());
   for (auto& label : labels_) label.caption = label.first_caption;
@@ -120,16 +110,22 @@ void FigureWindow::Unload() {
   ++revision_;
 }
 
+FigureWindow& Figures::Window(FigureMode mode) {
+  FigureWindow* windows[] = {&SingleFig, &DoubleFigs, &SixFigs};
+  return *windows[std::max(FigureWindowIndex(mode), 0)];
+}
+
+const FigureWindow& Figures::Window(FigureMode mode) const {
+  const FigureWindow* windows[] = {&SingleFig, &DoubleFigs, &SixFigs};
+  return *windows[std::max(FigureWindowIndex(mode), 0)];
+}
+
 Figures::Slot Figures::WireframeSlot(FigureMode mode, int figure_number) {
-  if (mode == FigureMode::kOne) return {&SingleFig, 1};
-  if (mode == FigureMode::kTwo) return {&DoubleFigs, 1};
-  return {&SixFigs, figure_number};
+  return {&Window(mode), FactsOf(mode).wireframes.PictureOf(figure_number)};
 }
 
 Figures::Slot Figures::ContourSlot(FigureMode mode, int figure_number) {
-  if (mode == FigureMode::kOne) return {&SingleFig, 1};
-  if (mode == FigureMode::kTwo) return {&DoubleFigs, 2};
-  return {&SixFigs, figure_number};
+  return {&Window(mode), FactsOf(mode).maps.PictureOf(figure_number)};
 }
 
 Picture& Figures::WireframePicture(FigureMode mode, int figure_number) {

@@ -30,14 +30,12 @@ struct FigureLabel {
   std::string first_caption;  // caption when the window loads
 };
 
-enum class FigureKind { kSingle, kDouble, kSix };
-std::ostream& operator<<(std::ostream& os, FigureKind kind);
-
 class FigureWindow {
  public:
-  explicit FigureWindow(FigureKind kind);
+  // The window of `mode` (not kNone).
+  explicit FigureWindow(FigureMode mode);
 
-  FigureKind kind() const { return kind_; }
+  FigureMode mode() const { return mode_; }
   const std::string& caption() const { return caption_; }
   const TwipRect& place() const { return place_; }
   bool loaded() const { return loaded_; }
@@ -75,7 +73,7 @@ class FigureWindow {
  private:
   void Load();
 
-  FigureKind kind_;
+  FigureMode mode_;
   std::string caption_;
   TwipRect place_;
   std::vector<Picture> pictures_;
@@ -89,16 +87,21 @@ class FigureWindow {
 
 // The three figure windows of a session.
 struct Figures final : PictureTargets {
-  FigureWindow SingleFig{FigureKind::kSingle};
-  FigureWindow DoubleFigs{FigureKind::kDouble};
-  FigureWindow SixFigs{FigureKind::kSix};
+  FigureWindow SingleFig{FigureMode::kOne};
+  FigureWindow DoubleFigs{FigureMode::kTwo};
+  FigureWindow SixFigs{FigureMode::kSix};
+
+  // The window of a mode other than kNone.
+  FigureWindow& Window(FigureMode mode);
+  const FigureWindow& Window(FigureMode mode) const;
 
   // The pictures the drawing routines choose from the figure mode and FigureNumber; touching one
   // loads its window.
   Picture& WireframePicture(FigureMode mode, int figure_number) override;
   Picture& ContourPicture(FigureMode mode, int figure_number) override;
 
-  // Which window and picture number those are, without loading the window.
+  // Which window and picture number those are (kFigureModes, core/controls.h), without loading the
+  // window. The drawing routines draw nothing for a FigureNumber their span does not draw.
   struct Slot {
     FigureWindow* window;
     int picture;

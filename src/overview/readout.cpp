@@ -15,23 +15,18 @@ bool HasGrid(const Session& s) {
   return s.ZData.upper_i() >= px && s.ZData.upper_j() >= py && s.GridX.upper() >= px && s.GridY.upper() >= py;
 }
 
-// Whether the picture shows a contour map at (ux, uy): SixFigs 4 to 6, DoubleFigs 2, the upper half
-// of SingleFig (y downward, so above the middle).
-bool ShowsMap(FigureKind kind, int picture, double uy) {
-  switch (kind) {
-    case FigureKind::kSingle:
-      return uy < 0;
-    case FigureKind::kDouble:
-      return picture == 2;
-    case FigureKind::kSix:
-      return picture >= 4;
-  }
-  return false;
+// Whether the picture shows a contour map at (ux, uy): the map's pictures of the mode, and in one
+// figure, where both share the picture, its upper half (y downward, so above the middle).
+bool ShowsMap(FigureMode mode, int picture, double uy) {
+  if (mode == FigureMode::kNone) return false;
+  const FigureModeFacts& facts = FactsOf(mode);
+  if (!facts.maps.Holds(picture)) return false;
+  return !facts.wireframes.Holds(picture) || uy < 0;
 }
 
 // The wireframe of SixFigs 2 and 3 is drawn at 5 and 10 times HeightFactor.
-double HeightMultiple(FigureKind kind, int picture) {
-  if (kind != FigureKind::kSix) return 1;
+double HeightMultiple(FigureMode kind, int picture) {
+  if (kind != FigureMode::kSix) return 1;
   return picture == 2 ? 5 : picture == 3 ? 10 : 1;
 }
 
@@ -67,9 +62,9 @@ std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double
   return At(s, i, j, false);
 }
 
-std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int picture, double ux, double uy,
+std::optional<PointReadout> WireReadout(const Session& s, FigureMode kind, int picture, double ux, double uy,
                                         double reach, int hidden_line) {
-  const bool one_figure = kind == FigureKind::kSingle;
+  const bool one_figure = kind == FigureMode::kOne;
   const double factor = static_cast<double>(s.HeightFactor) * HeightMultiple(kind, picture);
   const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22, m23 = s.ViewM23;
   const double cx = s.CenterX, cy = s.CenterY, base_z = s.BaseZ, half_plot_min = s.PlotMin / 2;
@@ -77,7 +72,7 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int p
   // The visibility table of the last run belongs to the wireframe drawn last at HeightFactor's
   // multiple: the only one in one and two figures, the x10 one in six.
   const bool table = hidden_line == 1 &&
-                     HeightMultiple(kind, picture) == (kind == FigureKind::kSix ? 10 : 1) &&
+                     HeightMultiple(kind, picture) == (kind == FigureMode::kSix ? 10 : 1) &&
                      s.VisibilityTable.upper_i() >= static_cast<std::size_t>(points_x) &&
                      s.VisibilityTable.upper_j() >= static_cast<std::size_t>(points_y);
   double best = reach * reach;
@@ -107,28 +102,28 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureKind kind, int p
 
 }  // namespace
 
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux,
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode kind, int picture, double ux,
                                       double uy, double reach, int hidden_line) {
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
-  if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureKind::kSingle, ux, uy);
+  if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureMode::kOne, ux, uy);
   return WireReadout(session, kind, picture, ux, uy, reach, hidden_line);
 }
 
-std::optional<GridPlace> MapPlaceAt(const Session& session, FigureKind kind, int picture, double ux,
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode kind, int picture, double ux,
                                     double uy) {
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
   if (!ShowsMap(kind, picture, uy)) return std::nullopt;
-  return MapPlace(session, kind == FigureKind::kSingle, ux, uy);
+  return MapPlace(session, kind == FigureMode::kOne, ux, uy);
 }
 
-std::optional<GridPlace> MapUserPoint(const Session& s, FigureKind kind, int picture, double x, double y) {
-  if (!HasGrid(s) || (kind == FigureKind::kDouble && picture != 2) ||
-      (kind == FigureKind::kSix && picture < 4)) {
+std::optional<GridPlace> MapUserPoint(const Session& s, FigureMode kind, int picture, double x, double y) {
+  if (!HasGrid(s) || (kind == FigureMode::kTwo && picture != 2) ||
+      (kind == FigureMode::kSix && picture < 4)) {
     return std::nullopt;
   }
   const double dx = x - s.CenterX, dy = y - s.CenterY;
   double sx = s.ViewM11 * dx + s.ViewM12 * dy, sy = s.ViewM21 * dx + s.ViewM22 * dy;
-  if (kind == FigureKind::kSingle) {
+  if (kind == FigureMode::kOne) {
     sx /= 2;
     sy = sy / 2 - s.PlotMin / 2;
   }

@@ -29,7 +29,7 @@ struct PointReadout {
 
 // The grid point shown at the user coordinates (ux, uy) of picture `picture` of `kind`, or nullopt
 // when none is near or the session holds no drawn grid. `hidden_line` is the run's Hidden Line state.
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, int picture, double ux,
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode kind, int picture, double ux,
                                       double uy, double reach, int hidden_line);
 
 // The place in grid coordinates (x, y) that a contour map shows at the user coordinates (ux, uy) of
@@ -38,9 +38,9 @@ std::optional<PointReadout> ReadoutAt(const Session& session, FigureKind kind, i
 struct GridPlace {
   double x = 0, y = 0;
 };
-std::optional<GridPlace> MapPlaceAt(const Session& session, FigureKind kind, int picture, double ux,
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode kind, int picture, double ux,
                                     double uy);
-std::optional<GridPlace> MapUserPoint(const Session& session, FigureKind kind, int picture, double x,
+std::optional<GridPlace> MapUserPoint(const Session& session, FigureMode kind, int picture, double x,
                                       double y);
 
 // "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted), every

@@ -103,7 +103,7 @@ std::vector<std::string> writeShownFigures(const Figures& figures, const Picture
       // A stem that is not UTF-8 ("f\xffex") has no QString that names the picture: it is written
       // under a name that has one and then renamed to its own bytes, so that it still starts with
       // the stem byte for byte, as the run's other files do.
-      const std::string name = PictureName(folders.stem, window->kind()) + suffix;
+      const std::string name = PictureName(folders.stem, window->mode()) + suffix;
       const QString own = QFile::decodeName(QByteArray::fromStdString(name));
       const bool nameable = QFile::encodeName(own).toStdString() == name;
       const QString path = QDir(folder).filePath(
@@ -139,7 +139,7 @@ std::vector<std::string> writeAnimation(const Figures& figures, const PictureFol
   const FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
   const QSize size = folders.width > 0 && folders.height > 0 ? QSize(folders.width, folders.height) : QSize();
   struct Frames {
-    FigureKind kind;
+    FigureMode kind;
     std::vector<QByteArray> pngs;
   };
   std::vector<Frames> shown;
@@ -151,8 +151,8 @@ std::vector<std::string> writeAnimation(const Figures& figures, const PictureFol
     std::size_t n = 0;
     for (const FigureWindow* window : windows) {
       if (!window->visible()) continue;
-      if (k == 0) shown.push_back({window->kind(), {}});
-      if (n >= shown.size() || shown[n].kind != window->kind()) {
+      if (k == 0) shown.push_back({window->mode(), {}});
+      if (n >= shown.size() || shown[n].kind != window->mode()) {
         throw Error("The figure windows shown changed during the animation");
       }
       shown[n++].pngs.push_back(encodePng(renderFigureWindow(*window, size, folders.view)));

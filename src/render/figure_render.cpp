@@ -211,7 +211,7 @@ QImage renderPicture(const Picture& picture, QSize size, qreal dpr, const Pictur
 }
 
 QFont figureLabelFont(const FigureWindow& window, const FigureLabel& label) {
-  const bool six_caption = window.kind() == FigureKind::kSix && label.name.starts_with("lblPicture");
+  const bool six_caption = window.mode() == FigureMode::kSix && label.name.starts_with("lblPicture");
   return gothicFont(six_caption ? 11.25 : 9.75);
 }
 

@@ -39,7 +39,7 @@ constexpr int kFullViewDelayMs = 120;
 
 void EM::connectFigureWindow(FigureWindowView& view) {
   view.addActions(menu_actions_);  // Ctrl+M, F1, Ctrl+B ... work from the figure window too
-  const FigureKind kind = view.model().kind();
+  const FigureMode kind = view.model().mode();
   connect(&view, &FigureWindowView::turnRequested, this,
           [this, kind](double d_azimuth, double d_elevation) { turnView(kind, d_azimuth, d_elevation); });
   connect(&view, &FigureWindowView::pointerOver, this,
@@ -50,7 +50,7 @@ void EM::connectFigureWindow(FigureWindowView& view) {
   connect(&view, &FigureWindowView::cancelRequested, this, &EM::cancelRun);
 }
 
-void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
+void EM::turnView(FigureMode kind, double d_azimuth, double d_elevation) {
   if (running_ || exiting_) return;
   const Controls& c = model_.controls();
   double azimuth = TextToNumber(c.txtAzimuthal), elevation = TextToNumber(c.txtElevation);
@@ -66,7 +66,7 @@ void EM::turnView(FigureKind kind, double d_azimuth, double d_elevation) {
   requestFrame(kind);
 }
 
-void EM::requestFrame(FigureKind kind) {
+void EM::requestFrame(FigureMode kind) {
   turning_kind_ = kind;
   if (!turn_pending_) {
     turn_pending_ = true;
@@ -90,7 +90,7 @@ void EM::drawTurnedView() {
   FrameHooks hooks(WorkerThreads(), FieldViewOfRun());
   const auto start = std::chrono::steady_clock::now();
   try {
-    Overview(frame, ControlsForKind(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
+    Overview(frame, WithFigureMode(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
              &hooks);
     drag_frames_.FrameDrawn(
         frame, full,
@@ -112,7 +112,7 @@ void EM::drawFullView() {
   FrameHooks hooks(WorkerThreads(), FieldViewOfRun());
   const auto start = std::chrono::steady_clock::now();
   try {
-    Overview(full, ControlsForKind(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
+    Overview(full, WithFigureMode(model_.controls(), turning_kind_), figures_, OverviewMode::kDisplay,
              &hooks);
     drag_frames_.FrameDrawn(
         full, full,
@@ -123,7 +123,7 @@ void EM::drawFullView() {
   syncFigureWindows();
 }
 
-void EM::showReadout(FigureKind kind, int picture, QPointF user, double reach) {
+void EM::showReadout(FigureMode kind, int picture, QPointF user, double reach) {
   FigureWindowView* view = figureWindow(kind);
   if (running_ || view == nullptr) return;
   const Session& s = model_.session();

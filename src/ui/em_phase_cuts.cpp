@@ -67,29 +67,20 @@ FieldView EM::FieldViewOfRun() const {
   return FieldView{phase_control_ != nullptr ? phase_control_->phase() : 0};
 }
 
-FigureKind EM::shownFigureKind() const {
-  switch (SelectedFigureMode(model_.controls())) {
-    case FigureMode::kOne:
-      if (figure_views_[0]->isVisible()) return FigureKind::kSingle;
-      break;
-    case FigureMode::kTwo:
-      if (figure_views_[1]->isVisible()) return FigureKind::kDouble;
-      break;
-    case FigureMode::kSix:
-      if (figure_views_[2]->isVisible()) return FigureKind::kSix;
-      break;
-    case FigureMode::kNone:
-      break;
+FigureMode EM::shownFigureMode() const {
+  if (FigureWindowView* chosen = figureWindow(SelectedFigureMode(model_.controls()));
+      chosen != nullptr && chosen->isVisible()) {
+    return chosen->model().mode();
   }
   for (const auto& view : figure_views_) {
-    if (view->isVisible()) return view->model().kind();
+    if (view->isVisible()) return view->model().mode();
   }
-  return FigureKind::kDouble;
+  return FigureMode::kTwo;
 }
 
 void EM::phaseChanged() {
   if (running_ || exiting_ || model_.session().PointsX <= 0) return;
-  requestFrame(shownFigureKind());
+  requestFrame(shownFigureMode());
 }
 
 void EM::playOrPause() {
@@ -109,14 +100,14 @@ void EM::saveAnimationAs() {
   const std::optional<std::string> folder =
       ChooseFolder("Save Animation As: the folder of its pictures", QDir::currentPath().toStdString(), "");
   if (!folder) return;
-  const FigureKind kind = shownFigureKind();
+  const FigureMode kind = shownFigureMode();
   const double phase = phase_control_->phase();
   beginRun();
   try {
     FrameHooks hooks(WorkerThreads(), FieldView{phase});
     const auto draw = [&](double at) {
       hooks.SetFieldView(FieldView{phase + at});
-      Overview(model_.session(), ControlsForKind(model_.controls(), kind), figures_, OverviewMode::kDisplay,
+      Overview(model_.session(), WithFigureMode(model_.controls(), kind), figures_, OverviewMode::kDisplay,
                &hooks);
     };
     const std::vector<std::string> written = writeAnimation(
@@ -182,7 +173,7 @@ void EM::clearCuts() {
   followCuts();
 }
 
-void EM::cutDrawnOn(FigureKind kind, int picture, QPointF from, QPointF to) {
+void EM::cutDrawnOn(FigureMode kind, int picture, QPointF from, QPointF to) {
   if (running_) return;
   const Session& s = model_.session();
   const std::optional<GridPlace> start = MapPlaceAt(s, kind, picture, from.x(), from.y());
@@ -219,7 +210,7 @@ void EM::showCutMarker(std::optional<std::pair<double, double>> grid_place) {
   const Session& s = model_.session();
   const auto paths = cut_window_->cutPaths();
   for (const auto& view : figure_views_) {
-    const FigureKind kind = view->model().kind();
+    const FigureMode kind = view->model().mode();
     for (int n = 1; n <= view->model().picture_count(); ++n) {
       PictureView::Overlay overlay;
       for (std::size_t k = 0; k < paths.size(); ++k) {

@@ -146,16 +146,9 @@ EM::~EM() {
   model_.set_listener(nullptr);
 }
 
-FigureWindowView* EM::figureWindow(FigureKind kind) const {
-  switch (kind) {
-    case FigureKind::kSingle:
-      return figure_views_[0].get();
-    case FigureKind::kDouble:
-      return figure_views_[1].get();
-    case FigureKind::kSix:
-      return figure_views_[2].get();
-  }
-  return nullptr;
+FigureWindowView* EM::figureWindow(FigureMode mode) const {
+  const int index = FigureWindowIndex(mode);
+  return index < 0 ? nullptr : figure_views_[static_cast<std::size_t>(index)].get();
 }
 
 // --- building -----------------------------------------------------------------------------------
@@ -450,20 +443,7 @@ void EM::run(Command command) {
 
 void EM::beginRun() {
   const Controls& controls = model_.controls();
-  switch (SelectedFigureMode(controls)) {
-    case FigureMode::kOne:
-      raise_after_run_ = figure_views_[0].get();
-      break;
-    case FigureMode::kTwo:
-      raise_after_run_ = figure_views_[1].get();
-      break;
-    case FigureMode::kSix:
-      raise_after_run_ = figure_views_[2].get();
-      break;
-    case FigureMode::kNone:
-      raise_after_run_ = nullptr;
-      break;
-  }
+  raise_after_run_ = figureWindow(SelectedFigureMode(controls));
   running_ = true;
   cancel_requested_ = false;
   run_clock_->start();

@@ -64,7 +64,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
 
   MainWindowModel& model() { return model_; }
   MainWindowCommands& commands() { return commands_; }
-  FigureWindowView* figureWindow(FigureKind kind) const;
+  FigureWindowView* figureWindow(FigureMode kind) const;
   // The view options every figure window shows (kept in the viewer's settings).
   ViewSettings* viewSettings() const { return view_settings_; }
   AboutLC* aboutBox() const { return about_.get(); }
@@ -164,13 +164,13 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // The figure windows' mouse and keys (em_figures.cpp): the main window's shortcuts in every
   // figure window, turning the view, the value readout on the status bar.
   void connectFigureWindow(FigureWindowView& view);
-  void turnView(FigureKind kind, double d_azimuth, double d_elevation);
+  void turnView(FigureMode kind, double d_azimuth, double d_elevation);
   // One frame of the window of `kind` when the event loop is free; requests meanwhile only wait
   // for it. The full frame follows a coarse one once no request has come for a while.
-  void requestFrame(FigureKind kind);
+  void requestFrame(FigureMode kind);
   void drawTurnedView();
   void drawFullView();  // once the pointer has stopped, in place of a coarse frame
-  void showReadout(FigureKind kind, int picture, QPointF user_point, double reach);
+  void showReadout(FigureMode kind, int picture, QPointF user_point, double reach);
 
   // The phase, its animation and the cuts (em_phase_cuts.cpp).
   void createPhaseAndCuts();
@@ -185,10 +185,10 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void cutCircle();
   void clearCuts();
   void addCut(const CutRequest& request);
-  void cutDrawnOn(FigureKind kind, int picture, QPointF from, QPointF to);
+  void cutDrawnOn(FigureMode kind, int picture, QPointF from, QPointF to);
   void followCuts();  // after every run and frame: the Cut window samples again, the maps show the cuts
   void showCutMarker(std::optional<std::pair<double, double>> grid_place);
-  FigureKind shownFigureKind() const;
+  FigureMode shownFigureMode() const;
 
   // MainWindowListener
   void TextBoxChanged(TextBox box) override;
@@ -232,7 +232,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   std::array<QRadioButton*, kOptionButtonCount> options_{};
   QList<QKeySequence> menu_shortcuts_;
   QList<QAction*> menu_actions_;
-  FigureKind turning_kind_ = FigureKind::kSingle;
+  FigureMode turning_kind_ = FigureMode::kOne;
   bool turn_pending_ = false;
   DragFrames drag_frames_;       // coarse frames while a drag turns a big wireframe
   QTimer* full_view_ = nullptr;  // the full frame after the last turn, made on the first one

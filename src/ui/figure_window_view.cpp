@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
-#include <sstream>
 
 #include "mainwindow/picture_names.h"
 #include "overview/figures.h"
@@ -26,25 +25,16 @@ namespace {
 // How far the pointer may be from a wireframe point for the readout to name it, in pixels.
 constexpr double kReadoutReach = 8;
 
-bool turnable(FigureKind kind, int picture) {
-  switch (kind) {
-    case FigureKind::kSingle:
-      return true;  // the map and the wireframe share the one picture
-    case FigureKind::kDouble:
-      return picture == 1;
-    case FigureKind::kSix:
-      return picture <= 3;
-  }
-  return false;
+// A picture with a wireframe turns the view (in one figure the map shares it).
+bool turnable(FigureMode mode, int picture) {
+  return mode != FigureMode::kNone && FactsOf(mode).wireframes.Holds(picture);
 }
 
 }  // namespace
 
 FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(&model) {
-  std::ostringstream name;
-  name << model.kind();
-  setObjectName(QString::fromStdString(name.str()));
+  setObjectName(QString::fromStdString(std::string(FactsOf(model.mode()).window)));
   setWindowTitle(QString::fromStdString(model.caption()));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -69,7 +59,7 @@ FigureWindowView::FigureWindowView(FigureWindow& model, QWidget* parent)
     auto* picture = new PictureView(model.PeekPicture(n), this);
     picture->setObjectName(QStringLiteral("Picture%1").arg(n));
     picture->setGeometry(figurePlace(model, model.picture_place(n), designed));
-    picture->setTurnable(turnable(model.kind(), n));
+    picture->setTurnable(turnable(model.mode(), n));
     connect(picture, &PictureView::turnRequested, this, &FigureWindowView::turnRequested);
     connect(picture, &PictureView::pointerMoved, this, [this, picture, n](QPointF user) {
       emit pointerOver(n, user, kReadoutReach * picture->userPerPixel());
@@ -130,7 +120,7 @@ QString FigureWindowView::labelText(const QString& name) const {
 void FigureWindowView::setPictureNames(const QString& stem) {
   for (int n = 1; n <= pictureCount(); ++n) {
     pictures_[n - 1]->setSuggestedName(
-        QString::fromStdString(PictureName(stem.toStdString(), model_->kind(), n)));
+        QString::fromStdString(PictureName(stem.toStdString(), model_->mode(), n)));
   }
 }
 

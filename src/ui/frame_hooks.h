@@ -23,12 +23,4 @@ class FrameHooks final : public OverviewHooks {
   FieldView view_;
 };
 
-// The controls of a run that draws the figure mode of `kind`, whatever the frame "Drawing" says.
-inline Controls ControlsForKind(Controls controls, FigureKind kind) {
-  controls.Option9 = kind == FigureKind::kSingle;
-  controls.Option1 = kind == FigureKind::kDouble;
-  controls.Option2 = kind == FigureKind::kSix;
-  return controls;
-}
-
 }  // namespace qbem::ui

@@ -245,7 +245,7 @@ class WrittenGridPoints final : public XYPointSource {
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
 FigureMode ChooseLayout(const Controls& controls, int figure_number) {
   const FigureMode mode = SelectedFigureMode(controls);
-  if (mode == FigureMode::kSix && !(figure_number >= 1 && figure_number <= 3)) return FigureMode::kNone;
+  if (mode == FigureMode::kNone || !FactsOf(mode).wireframes.Draws(figure_number)) return FigureMode::kNone;
   return mode;
 }
 

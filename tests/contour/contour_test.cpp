@@ -331,7 +331,7 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
     Controls controls;
     int figure;
     bool open_file;
-    FigureKind window;  // where the map lands
+    FigureMode window;  // where the map lands
     int picture;        // 0: nothing drawn anywhere
     int frame_records, records_per_segment;
   };
@@ -344,17 +344,17 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
   none.Option1 = false;
   none.Option8 = true;
   const Case cases[] = {
-      {"1 Figure", OneFigure(), 1, true, FigureKind::kSingle, 1, 4, 1},
-      {"2 Figures, 3D View", TwoFigures(), 1, true, FigureKind::kDouble, 2, 4, 2},
-      {"2 Figures, 2D Contour: frame drawn, not written", TwoFigures(true), 1, true, FigureKind::kDouble, 2,
-       0, 2},
-      {"6 Figures, figure 4", SixFigures(), 4, true, FigureKind::kSix, 4, 0, 0},
-      {"6 Figures, figure 6", SixFigures(), 6, true, FigureKind::kSix, 6, 0, 0},
-      {"6 Figures with 2D Contour frames the six-figure picture", six_2d, 5, true, FigureKind::kSix, 5, 0, 0},
-      {"6 Figures, figure 1: nothing", SixFigures(), 1, true, FigureKind::kSix, 0, 0, 0},
-      {"no figure mode, 2D Contour: nothing", none, 1, true, FigureKind::kDouble, 0, 0, 0},
-      {"Write unchecked: drawn, not written", unchecked, 1, true, FigureKind::kSingle, 1, 0, 0},
-      {"no file open: drawn, not written", OneFigure(), 1, false, FigureKind::kSingle, 1, 0, 0},
+      {"1 Figure", OneFigure(), 1, true, FigureMode::kOne, 1, 4, 1},
+      {"2 Figures, 3D View", TwoFigures(), 1, true, FigureMode::kTwo, 2, 4, 2},
+      {"2 Figures, 2D Contour: frame drawn, not written", TwoFigures(true), 1, true, FigureMode::kTwo, 2, 0,
+       2},
+      {"6 Figures, figure 4", SixFigures(), 4, true, FigureMode::kSix, 4, 0, 0},
+      {"6 Figures, figure 6", SixFigures(), 6, true, FigureMode::kSix, 6, 0, 0},
+      {"6 Figures with 2D Contour frames the six-figure picture", six_2d, 5, true, FigureMode::kSix, 5, 0, 0},
+      {"6 Figures, figure 1: nothing", SixFigures(), 1, true, FigureMode::kSix, 0, 0, 0},
+      {"no figure mode, 2D Contour: nothing", none, 1, true, FigureMode::kTwo, 0, 0, 0},
+      {"Write unchecked: drawn, not written", unchecked, 1, true, FigureMode::kOne, 1, 0, 0},
+      {"no file open: drawn, not written", OneFigure(), 1, false, FigureMode::kOne, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,8 +366,8 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
     DrawContours(s, c.controls, figures, c.open_file ? xy.get() : nullptr);
     FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
     for (FigureWindow* w : windows) {
-      const bool target = c.picture != 0 && w->kind() == c.window;
-      EXPECT_EQ(w->loaded(), target) << w->kind();
+      const bool target = c.picture != 0 && w->mode() == c.window;
+      EXPECT_EQ(w->loaded(), target) << w->mode();
       for (int n = 1; n <= w->picture_count(); ++n) {
         const auto& segments = w->PeekPicture(n).lines();
         if (target && n == c.picture) {
@@ -375,7 +375,7 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
           for (int k = 0; k < 4; ++k) EXPECT_EQ(segments[k].colour, kFrameColour);
           EXPECT_FLOAT_EQ(segments[0].x1, segments[0].x2);  // A to B, the side at x = 0, comes first
         } else {
-          EXPECT_TRUE(segments.empty()) << w->kind() << " picture " << n;
+          EXPECT_TRUE(segments.empty()) << w->mode() << " picture " << n;
         }
       }
     }

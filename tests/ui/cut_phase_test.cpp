@@ -26,7 +26,7 @@ class CutPhaseTest : public EMFixture {
   }
   void TearDown() override {
     phase()->setPhase(0);
-    em_->figureWindow(FigureKind::kDouble)->forgetPlace();
+    em_->figureWindow(FigureMode::kTwo)->forgetPlace();
     EMFixture::TearDown();
   }
   PhaseControl* phase() { return em_->phaseControl(); }
@@ -80,10 +80,10 @@ TEST_F(CutPhaseTest, ACutFollowsThePhaseAndItsPointerMarksTheMap) {
   cuts->show();
   cuts->pointAt(QPointF(cuts->width() / 2.0, 100));
   EXPECT_TRUE(cuts->readoutText().startsWith("x   distance ")) << cuts->readoutText().toStdString();
-  PictureView* map = em_->figureWindow(FigureKind::kDouble)->pictureView(2);
+  PictureView* map = em_->figureWindow(FigureMode::kTwo)->pictureView(2);
   EXPECT_TRUE(map->overlay().marker.has_value());
   EXPECT_EQ(map->overlay().lines.size(), 1u);
-  EXPECT_FALSE(em_->figureWindow(FigureKind::kDouble)->pictureView(1)->overlay().marker.has_value());
+  EXPECT_FALSE(em_->figureWindow(FigureMode::kTwo)->pictureView(1)->overlay().marker.has_value());
   cuts->pointAt(QPointF(qQNaN(), qQNaN()));
   EXPECT_FALSE(map->overlay().marker.has_value());
 
@@ -94,8 +94,8 @@ TEST_F(CutPhaseTest, ACutFollowsThePhaseAndItsPointerMarksTheMap) {
 
 TEST_F(CutPhaseTest, ACtrlDragOnTheMapDrawsACut) {
   runRealPart();
-  PictureView* map = em_->figureWindow(FigureKind::kDouble)->pictureView(2);
-  PictureView* wire = em_->figureWindow(FigureKind::kDouble)->pictureView(1);
+  PictureView* map = em_->figureWindow(FigureMode::kTwo)->pictureView(2);
+  PictureView* wire = em_->figureWindow(FigureMode::kTwo)->pictureView(1);
   const QPoint centre = map->rect().center();
   QTest::mousePress(map, Qt::LeftButton, Qt::ControlModifier, centre - QPoint(30, 0));
   QTest::mouseMove(map, centre);

@@ -85,7 +85,7 @@ class EMCommandsTest : public EMFixture {
     type("txtInputFileName", path);
     type("txtDataXY", QString::number(points));
   }
-  FigureWindowView* window(FigureKind kind) { return em_->figureWindow(kind); }
+  FigureWindowView* window(FigureMode kind) { return em_->figureWindow(kind); }
   static bool drawn(PictureView* view) {
     const QImage& image = view->image();
     for (int y = 0; y < image.height(); ++y) {
@@ -105,7 +105,7 @@ TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabel
   const QString field = writeFieldFile(dir_, "hill.ex", 21);
   useField(field, 21);
   click("cmdOverview");
-  FigureWindowView* doubles = window(FigureKind::kDouble);
+  FigureWindowView* doubles = window(FigureMode::kTwo);
   ASSERT_TRUE(doubles->isVisible());
   EXPECT_FALSE(em_->running());
   EXPECT_FALSE(figures_.DoubleFigs.PeekPicture(1).empty());
@@ -113,11 +113,11 @@ TEST_F(EMCommandsTest, OverviewButtonDrawsIntoTheTwoFigureWindowAndFillsItsLabel
   EXPECT_TRUE(drawn(doubles->pictureView(1)));
   EXPECT_TRUE(drawn(doubles->pictureView(2)));
   EXPECT_EQ(doubles->labelText("Label1"), field);
-  EXPECT_EQ(doubles->labelText("Label2"), "11");                          // max i
-  EXPECT_EQ(doubles->labelText("Label3"), "11");                          // max j
-  EXPECT_EQ(doubles->labelText("Label6"), "1");                           // normalised maximum
-  EXPECT_EQ(window(FigureKind::kSingle)->labelText("Label7"), "Label7");  // not drawn: not labelled
-  EXPECT_FALSE(window(FigureKind::kSingle)->isVisible());
+  EXPECT_EQ(doubles->labelText("Label2"), "11");                       // max i
+  EXPECT_EQ(doubles->labelText("Label3"), "11");                       // max j
+  EXPECT_EQ(doubles->labelText("Label6"), "1");                        // normalised maximum
+  EXPECT_EQ(window(FigureMode::kOne)->labelText("Label7"), "Label7");  // not drawn: not labelled
+  EXPECT_FALSE(window(FigureMode::kOne)->isVisible());
   EXPECT_EQ(em_->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -130,11 +130,11 @@ TEST_F(EMCommandsTest, ClosingAFigureWindowAndRunningAgainGivesTheLoadScale) {
   type("txtDataXY", "51");
   pressKey(Qt::Key_M);
   EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).scale(), wide);  // stays while the window is loaded
-  ASSERT_TRUE(window(FigureKind::kDouble)->close());
+  ASSERT_TRUE(window(FigureMode::kTwo)->close());
   EXPECT_FALSE(figures_.DoubleFigs.loaded());
   pressKey(Qt::Key_M);
   EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).scale(), load);
-  EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
+  EXPECT_TRUE(window(FigureMode::kTwo)->isVisible());
 }
 
 TEST_F(EMCommandsTest, ALongRunShowsItsProgressUnderTheHourglass) {
@@ -161,7 +161,7 @@ TEST_F(EMCommandsTest, CancelDuringALongRunKeepsTheLastGoodRun) {
   useField(writeFieldFile(dir_, "hill.ex", 201), 201);
   click("chkHiddenLine");
   click("cmdOverview");
-  FigureWindowView* doubles = window(FigureKind::kDouble);
+  FigureWindowView* doubles = window(FigureMode::kTwo);
   ASSERT_TRUE(doubles->isVisible());
   const auto wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
   const QString label = doubles->labelText("Label1");
@@ -244,7 +244,7 @@ TEST_F(EMCommandsTest, ToolbarButtonsRunTheirCommandsByKey) {
   EXPECT_EQ(box("txtDataXY")->text(), " 21");
 
   clickToolbar("Overview");
-  EXPECT_TRUE(window(FigureKind::kDouble)->isVisible());
+  EXPECT_TRUE(window(FigureMode::kTwo)->isVisible());
 
   clickToolbar("Help");
   EXPECT_TRUE(em_->helpViewer()->isVisible());
@@ -297,11 +297,10 @@ TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
   QTest::mouseClick(em_->findChild<QAbstractButton*>("chkHiddenLine"), Qt::LeftButton);
   struct Mode {
     const char* option;
-    FigureKind kind;
+    FigureMode kind;
     int pictures;
-  } modes[] = {{"Option9", FigureKind::kSingle, 1},
-               {"Option1", FigureKind::kDouble, 2},
-               {"Option2", FigureKind::kSix, 6}};
+  } modes[] = {
+      {"Option9", FigureMode::kOne, 1}, {"Option1", FigureMode::kTwo, 2}, {"Option2", FigureMode::kSix, 6}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.option);
     click(mode.option);
@@ -314,7 +313,7 @@ TEST_F(EMCommandsTest, SmokeRunsASampleInEveryFigureModeAndExits) {
   QSignalSpy exited(em_.get(), &EM::exited);
   pressKey(Qt::Key_X);
   EXPECT_EQ(exited.count(), 1);
-  for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
+  for (FigureMode kind : {FigureMode::kOne, FigureMode::kTwo, FigureMode::kSix}) {
     EXPECT_FALSE(window(kind)->isVisible()) << kind;
   }
   EXPECT_FALSE(em_->isVisible());

@@ -313,11 +313,11 @@ TEST_F(EMMessagesTest, LabelsShowSevenSignificantDigits) {
   ASSERT_EQ(boxText(), "");
   const std::string full = NumberToText(session_.ZMax);
   ASSERT_GT(full.size(), 9u) << full;  // a maximum with many digits
-  EXPECT_EQ(em_->figureWindow(FigureKind::kDouble)->labelText("Label6").toStdString(),
+  EXPECT_EQ(em_->figureWindow(FigureMode::kTwo)->labelText("Label6").toStdString(),
             NumberToLabelText(session_.ZMax));
   click("Option9");  // "1 Figure"
   click("cmdOverview");
-  EXPECT_EQ(em_->figureWindow(FigureKind::kSingle)->labelText("Label7").toStdString(),
+  EXPECT_EQ(em_->figureWindow(FigureMode::kOne)->labelText("Label7").toStdString(),
             NumberToLabelText(session_.ZMax));
   EXPECT_LE(NumberToLabelText(session_.ZMax).size(), 8u);  // 7 digits and the point
 }

@@ -39,7 +39,7 @@ namespace {
 class FigureInteractionTest : public EMFixture {
  protected:
   void TearDown() override {
-    for (FigureKind kind : {FigureKind::kSingle, FigureKind::kDouble, FigureKind::kSix}) {
+    for (FigureMode kind : {FigureMode::kOne, FigureMode::kTwo, FigureMode::kSix}) {
       em_->figureWindow(kind)->forgetPlace();
     }
     EMFixture::TearDown();
@@ -55,7 +55,7 @@ class FigureInteractionTest : public EMFixture {
     em_->model().SetCheck(CheckBox::Check10, 1);
   }
   void exportingRun() { click("cmdOverview"); }
-  FigureWindowView* doubles() { return em_->figureWindow(FigureKind::kDouble); }
+  FigureWindowView* doubles() { return em_->figureWindow(FigureMode::kTwo); }
   QByteArray file(const char* suffix) {
     QFile f(dir_.filePath(QStringLiteral("out") + QLatin1String(suffix)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -277,7 +277,7 @@ TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsSh
 TEST_F(FigureInteractionTest, SavePictureAsProposesTheStemOfTheRunThatDrewThePictures) {
   useField(21);
   exportingRun();
-  FigureWindowView* six = em_->figureWindow(FigureKind::kSix);
+  FigureWindowView* six = em_->figureWindow(FigureMode::kSix);
   EXPECT_EQ(six->pictureView(5)->suggestedName(), "six-5");  // nothing drawn there yet
   setText(TextBox::txtOutputFileName, dir_.filePath(QStringLiteral("other")));
   em_->model().SelectOption(OptionButton::Option2);                   // six figures

@@ -248,16 +248,15 @@ TEST(FigureRenderTest, LabelsShowTheirCaptionWithinTheWindowAndTheirLines) {
   const std::string long_path = "/home/user/fields/" + std::string(120, 'd') + "/te11.ex";
   struct Case {
     const char* name;
-    FigureKind kind;
+    FigureMode kind;
     const char* label;
     std::string caption;
     bool runs_on;  // passes the label's own width to the right
   } cases[] = {
-      {"a long maximum runs on to the right", FigureKind::kDouble, "Label6", "282.547734289999", true},
-      {"a long maximum beside the single picture", FigureKind::kSingle, "Label7", "0.000123456789012345",
-       true},
-      {"a long file name on one line", FigureKind::kDouble, "Label1", long_path, true},
-      {"a long file name on two lines", FigureKind::kSingle, "Label1", long_path, false},
+      {"a long maximum runs on to the right", FigureMode::kTwo, "Label6", "282.547734289999", true},
+      {"a long maximum beside the single picture", FigureMode::kOne, "Label7", "0.000123456789012345", true},
+      {"a long file name on one line", FigureMode::kTwo, "Label1", long_path, true},
+      {"a long file name on two lines", FigureMode::kOne, "Label1", long_path, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
