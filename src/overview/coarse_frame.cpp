@@ -139,11 +139,16 @@ Session& DragFrames::FrameSession(Session& full) {
   if (full_ms_ < 0) return full;
   const int step = CoarseStep(full_ms_, budget_ms_, points_x, points_y);
   if (step < 2) return full;
-  if (step != coarse_step_) {
+  // A copy whose key a failed frame cleared is made again: its field is no longer known.
+  if (step != coarse_step_ || coarse_.FieldReadKey.empty()) {
     if (!CoarsenSession(full, step, coarse_)) return full;
     coarse_step_ = step;
   } else {
-    TakeSettings(full, step, coarse_);  // the boxes may have changed since
+    // The boxes may have changed since; the copy's field stays its own, and so does the key that
+    // says which phase it holds (a phase frame derives the copy's field, not the full one's).
+    std::string coarse_key = std::move(coarse_.FieldReadKey);
+    TakeSettings(full, step, coarse_);
+    coarse_.FieldReadKey = std::move(coarse_key);
   }
   return coarse_;
 }

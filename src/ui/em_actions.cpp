@@ -82,6 +82,10 @@ std::span<const EM::ActionRow> EM::actionTable() {
        .caption = "Save Animation As...",
        .menu = M::kCut,
        .slot = &EM::saveAnimationAs},
+      {.name = "miAnimation",
+       .caption = "Animation Settings...",
+       .menu = M::kCut,
+       .slot = &EM::animationSettings},
       // Help
       {.name = "miContents",
        .caption = "Contents (&T)",

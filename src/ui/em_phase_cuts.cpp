@@ -29,6 +29,7 @@
 #include "overview/readout.h"
 #include "render/cut_plot.h"
 #include "render/figure_export.h"
+#include "ui/animation_dialog.h"
 #include "ui/cut_window.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
@@ -51,13 +52,15 @@ void EM::createPhaseAndCuts() {
   animation_ = new QTimer(this);
   animation_->setObjectName(QStringLiteral("phaseAnimation"));
   connect(animation_, &QTimer::timeout, this, &EM::animationTick);
-  connect(phase_control_, &PhaseControl::playingChanged, this, [this](bool playing) {
-    if (playing) {
+  const auto pace = [this] {
+    if (phase_control_->playing()) {
       animation_->start(static_cast<int>(std::lround(1000 / phase_control_->framesPerSecond())));
     } else {
       animation_->stop();
     }
-  });
+  };
+  connect(phase_control_, &PhaseControl::playingChanged, this, pace);
+  connect(phase_control_, &PhaseControl::animationChanged, this, pace);
   cut_window_ = std::make_unique<CutWindow>();
   connect(cut_window_.get(), &CutWindow::markerMoved, this,
           [this](std::optional<std::pair<double, double>> place) { showCutMarker(place); });
@@ -123,6 +126,12 @@ void EM::saveAnimationAs() {
     ShowMessage(e.what());
   }
   syncFigureWindows();
+}
+
+void EM::animationSettings() {
+  AnimationDialog dialog(phase_control_->framesPerCycle(), phase_control_->framesPerSecond(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  phase_control_->setAnimation(dialog.framesPerCycle(), dialog.framesPerSecond());
 }
 
 void EM::addCut(const CutRequest& request) {

@@ -179,6 +179,7 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   void playOrPause();
   void animationTick();
   void saveAnimationAs();
+  void animationSettings();
   void cutAlongX();
   void cutAlongY();
   void cutAtAngle();

@@ -19,6 +19,12 @@ constexpr char kPhaseKey[] = "view/phase";
 constexpr char kFramesKey[] = "view/animationFrames";
 constexpr char kFpsKey[] = "view/animationFps";
 
+// A frame rate within the bounds; one that is not a number gives the default.
+double paceOf(double frames_per_second) {
+  if (std::isnan(frames_per_second)) return PhaseControl::kDefaultFps;
+  return std::clamp(frames_per_second, PhaseControl::kSlowestFps, PhaseControl::kFastestFps);
+}
+
 }  // namespace
 
 PhaseControl::PhaseControl(QWidget* parent) : QWidget(parent) {
@@ -48,8 +54,9 @@ PhaseControl::PhaseControl(QWidget* parent) : QWidget(parent) {
   layout->addWidget(play_);
 
   const QSettings settings;
-  frames_ = std::clamp(settings.value(QLatin1String(kFramesKey), kDefaultAnimationFrames).toInt(), 1, 360);
-  fps_ = std::clamp(settings.value(QLatin1String(kFpsKey), 12.0).toDouble(), 0.1, 100.0);
+  frames_ = std::clamp(settings.value(QLatin1String(kFramesKey), kDefaultAnimationFrames).toInt(),
+                       kFewestFrames, kMostFrames);
+  fps_ = paceOf(settings.value(QLatin1String(kFpsKey), kDefaultFps).toDouble());
   const double stored = FoldedPhase(settings.value(QLatin1String(kPhaseKey), 0.0).toDouble());
   box_->setValue(static_cast<int>(std::lround(stored)) % 360);
   slider_->setValue(box_->value());
@@ -83,11 +90,12 @@ void PhaseControl::step() {
 }
 
 void PhaseControl::setAnimation(int frames_per_cycle, double frames_per_second) {
-  frames_ = std::clamp(frames_per_cycle, 1, 360);
-  fps_ = std::clamp(frames_per_second, 0.1, 100.0);
+  frames_ = std::clamp(frames_per_cycle, kFewestFrames, kMostFrames);
+  fps_ = paceOf(frames_per_second);
   QSettings settings;
   settings.setValue(QLatin1String(kFramesKey), frames_);
   settings.setValue(QLatin1String(kFpsKey), fps_);
+  emit animationChanged();
 }
 
 void PhaseControl::setPlaying(bool playing) {

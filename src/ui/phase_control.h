@@ -16,6 +16,10 @@ class PhaseControl : public QWidget {
   Q_OBJECT
 
  public:
+  // The bounds of the animation's pace; a stored value beyond them is taken at the nearer one.
+  static constexpr int kFewestFrames = 1, kMostFrames = 360;
+  static constexpr double kSlowestFps = 0.1, kFastestFps = 100, kDefaultFps = 12;
+
   explicit PhaseControl(QWidget* parent = nullptr);
 
   double phase() const;
@@ -25,6 +29,7 @@ class PhaseControl : public QWidget {
   void step();
   int framesPerCycle() const { return frames_; }
   double framesPerSecond() const { return fps_; }
+  // Stores the pace and tells the window, which restarts a running Play at the new rate.
   void setAnimation(int frames_per_cycle, double frames_per_second);
   bool playing() const { return playing_; }
   void setPlaying(bool playing);
@@ -32,13 +37,14 @@ class PhaseControl : public QWidget {
  signals:
   void phaseChanged(double degrees);
   void playingChanged(bool playing);
+  void animationChanged();
 
  private:
   QSpinBox* box_ = nullptr;
   QSlider* slider_ = nullptr;
   QToolButton* play_ = nullptr;
   int frames_ = 24;
-  double fps_ = 12;
+  double fps_ = kDefaultFps;
   bool playing_ = false;
   int last_told_ = -1;  // the phase the window was last told of
 };

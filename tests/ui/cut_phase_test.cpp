@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <functional>
 
 #include "core/session.h"
+#include "ui/animation_dialog.h"
 #include "ui/cut_window.h"
 #include "ui/em_fixture.h"
 #include "ui/figure_window_view.h"
@@ -25,6 +32,8 @@ class CutPhaseTest : public EMFixture {
     phase()->setPhase(0);
   }
   void TearDown() override {
+    phase()->setPlaying(false);
+    phase()->setAnimation(kDefaultAnimationFrames, PhaseControl::kDefaultFps);
     phase()->setPhase(0);
     em_->figureWindow(FigureMode::kTwo)->forgetPlace();
     EMFixture::TearDown();
@@ -47,6 +56,21 @@ class CutPhaseTest : public EMFixture {
     act->trigger();
   }
   static void settle() { QTest::qWait(20); }
+  // Answers the animation dialog with `answer` once it is open.
+  void answerAnimationDialog(std::function<void(AnimationDialog*)> answer) {
+    answered_ = false;
+    QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
+    QObject::connect(&answer_, &QTimer::timeout, [this, answer] {
+      auto* dialog = qobject_cast<AnimationDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;  // not open yet
+      answer_.stop();
+      answered_ = true;
+      answer(dialog);
+    });
+    answer_.start(10);
+  }
+  QTimer answer_;
+  bool answered_ = false;
   std::vector<double> centreRow() const {
     std::vector<double> row;
     for (std::size_t i = 1; i <= 31; ++i) row.push_back(session_.ZData(i, 16));
@@ -109,6 +133,43 @@ TEST_F(CutPhaseTest, ACtrlDragOnTheMapDrawsACut) {
   QTest::mouseRelease(wire, Qt::LeftButton, Qt::ControlModifier, wire->rect().center() + QPoint(20, 0));
   EXPECT_EQ(cuts->profiles().size(), 1u);
   trigger("miClearCuts");
+}
+
+TEST_F(CutPhaseTest, TheAnimationSettingsSetTheStepsOfPlayAndAreKept) {
+  runRealPart();
+  answerAnimationDialog([](AnimationDialog* dialog) {
+    EXPECT_EQ(dialog->findChild<QSpinBox*>("framesPerCycle")->value(), kDefaultAnimationFrames);
+    dialog->findChild<QSpinBox*>("framesPerCycle")->setValue(8);
+    dialog->findChild<QDoubleSpinBox*>("framesPerSecond")->setValue(25);
+    dialog->accept();
+  });
+  trigger("miAnimation");
+  ASSERT_TRUE(answered_);
+  EXPECT_EQ(phase()->framesPerCycle(), 8);
+  EXPECT_EQ(phase()->framesPerSecond(), 25);
+
+  // Play turns the phase by 360 / 8 degrees a frame, at 25 frames a second.
+  phase()->setPlaying(true);
+  auto* timer = em_->findChild<QTimer*>(QStringLiteral("phaseAnimation"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 40);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return phase()->phase() != 0; }, 5000));
+  phase()->setPlaying(false);
+  EXPECT_EQ(std::fmod(phase()->phase(), 45), 0) << phase()->phase();
+
+  // Kept in the viewer's settings: the next window starts with them.
+  const PhaseControl next;
+  EXPECT_EQ(next.framesPerCycle(), 8);
+  EXPECT_EQ(next.framesPerSecond(), 25);
+
+  // A cancelled dialog changes nothing.
+  answerAnimationDialog([](AnimationDialog* dialog) {
+    dialog->findChild<QSpinBox*>("framesPerCycle")->setValue(60);
+    dialog->reject();
+  });
+  trigger("miAnimation");
+  ASSERT_TRUE(answered_);
+  EXPECT_EQ(phase()->framesPerCycle(), 8);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/hill_field.h"
+#include "ui/phase_control.h"
 #include "ui/picture_view.h"
 #include "ui/qt_print.h"
 #include "ui/status_line.h"
@@ -195,6 +197,61 @@ TEST_F(FigureInteractionTest, ADragOfABigGridShowsCoarseFramesUntilThePointerSto
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
   EXPECT_EQ(file(".xya"), wireframe);
   EXPECT_EQ(file(".xyc"), contour);
+}
+
+// The phase slider dragged over a big grid: coarse frames while it moves, each at its own phase
+// (a frame back at the phase of the last full frame is not the coarse frame before it), and the
+// full frame at the phase reached once the slider stops.
+TEST_F(FigureInteractionTest, APhaseDragOfABigGridShowsCoarseFramesUntilTheSliderStops) {
+  useField(121);
+  em_->model().SelectOption(OptionButton::Option4);
+  PhaseControl* phase = em_->phaseControl();
+  phase->setPhase(0);
+  exportingRun();
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  const QByteArray wireframe = file(".xya"), contour = file(".xyc");
+  em_->setDragFrameBudget(1e-9);  // no frame fits: every frame after the first is coarse
+  auto* slider = phase->findChild<QSlider*>(QStringLiteral("phaseSlider"));
+  ASSERT_NE(slider, nullptr);
+  slider->setSliderDown(true);
+  slider->setValue(10);
+  QCoreApplication::processEvents();  // the first frame is full: it measures the field
+  const SampledField field = session_;
+  const auto wire = [&] { return figures_.DoubleFigs.PeekPicture(1).ExpandSegments(); };
+  slider->setValue(20);
+  QCoreApplication::processEvents();
+  const std::vector<Segment> coarse_20 = wire();
+  EXPECT_TRUE(static_cast<const SampledField&>(session_) == field);  // the coarse frame has its own field
+  slider->setValue(10);
+  QCoreApplication::processEvents();
+  const std::vector<Segment> coarse_10 = wire();
+  EXPECT_NE(coarse_10, coarse_20);
+  slider->setValue(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wire(), coarse_20);
+
+  // The full frame at 20 degrees, as a fresh read at that phase draws it.
+  struct AtPhase final : OverviewHooks {
+    FieldView FieldViewOfRun() const override { return FieldView{20}; }
+  } hooks;
+  Session full = session_;
+  Controls controls = em_->model().controls();
+  controls.Option9 = controls.Option2 = false;
+  controls.Option1 = true;
+  Figures reference;
+  Overview(full, controls, reference, OverviewMode::kDisplay, &hooks);
+  const std::vector<Segment> wanted = reference.DoubleFigs.PeekPicture(1).ExpandSegments();
+  EXPECT_LT(coarse_20.size(), wanted.size() / 2);
+
+  slider->setSliderDown(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wire().size() != coarse_20.size(); }, 5000));
+  EXPECT_EQ(wire(), wanted);
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(),
+            reference.DoubleFigs.PeekPicture(2).ExpandSegments());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);
+  EXPECT_EQ(file(".xya"), wireframe);
+  EXPECT_EQ(file(".xyc"), contour);
+  phase->setPhase(0);
 }
 
 TEST_F(FigureInteractionTest, TheReadoutNamesTheGridPointUnderThePointer) {
