@@ -152,28 +152,30 @@ QString FigureWindowView::placeKey() const {
   return QStringLiteral("figures/%1/geometry").arg(objectName());
 }
 
+QString FigureWindowView::statusLineKey() const {
+  return QStringLiteral("figures/%1/withStatusLine").arg(objectName());
+}
+
 void FigureWindowView::placeOnScreen() {
   placing_ = true;
   const QByteArray kept = QSettings().value(placeKey()).toByteArray();
   if (!kept.isEmpty() && restoreGeometry(kept)) {
-    // A kept place may lie (almost) off every screen (another monitor then, or a hostile value):
-    // a window whose top edge is off the screen, or of which less than kInReach pixels show
-    // across or down, comes back whole onto the screen nearest to it, at most the screen's size.
-    // A place the user left partly off the screen, with the title bar in reach, stays.
-    constexpr int kInReach = 48;
-    QRect place = frameGeometry();
-    const QScreen* screen = QGuiApplication::screenAt(place.center());
+    // A place kept before the window had its status line holds the designed window's height
+    // alone: the line's height is added once, so the pictures keep the height they were left at.
+    QSettings settings;
+    QSize size = this->size();
+    if (!settings.value(statusLineKey()).toBool()) size.rheight() += statusHeight();
+    // Never smaller than the window's least size (which leaves room for the status line), never
+    // larger than the screen it comes back to.
+    size = size.expandedTo(minimumSize());
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    const QRect seen = screen != nullptr ? screen->availableGeometry().intersected(place) : QRect();
-    if (screen != nullptr && (place.top() < screen->availableGeometry().top() || seen.width() < kInReach ||
-                              seen.height() < kInReach)) {
-      const QRect room = screen->availableGeometry();
-      resize(std::min(width(), room.width()), std::min(height(), room.height()));
-      place = frameGeometry();
-      place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
-      place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() + 1 - place.height())));
-      move(place.topLeft());
-    }
+    if (screen != nullptr)
+      size = size.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    if (size != this->size()) resize(size);
+    // A kept place may lie (almost) off every screen (another monitor then, or a hostile value):
+    // it comes back as far as a drag of the ground may take the window, by the same rule.
+    move(keptOnScreen(pos()));
   } else {
     const TwipRect& place = model_->place();
     resize(figureWindowSize(*model_) + QSize(0, statusHeight()));
@@ -193,11 +195,15 @@ void FigureWindowView::placeOnScreen() {
 
 void FigureWindowView::rememberPlace() {
   if (placing_ || !placed_ || !isVisible()) return;
-  QSettings().setValue(placeKey(), saveGeometry());
+  QSettings settings;
+  settings.setValue(placeKey(), saveGeometry());
+  settings.setValue(statusLineKey(), true);
 }
 
 void FigureWindowView::forgetPlace() {
-  QSettings().remove(placeKey());
+  QSettings settings;
+  settings.remove(placeKey());
+  settings.remove(statusLineKey());
 }
 
 void FigureWindowView::setBusy(bool busy) {

@@ -93,10 +93,13 @@ class FigureWindowView : public QWidget {
 
  private:
   void placeOnScreen();
-  // Where a drag of the ground may take the window's top-left corner: at least partly on a screen.
+  // Where a drag of the ground, or a kept place, may take the window's top-left corner: at least
+  // partly on a screen.
   QPoint keptOnScreen(QPoint wanted) const;
   void rememberPlace();
   QString placeKey() const;
+  // Set beside the kept place by this version: the place's height includes the status line.
+  QString statusLineKey() const;
 
   void placeStatus();
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "render/picture_mapping.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
+#include "ui/qt_print.h"
 #include "ui/status_line.h"
 
 namespace qbem::ui {
@@ -366,19 +368,56 @@ TEST(FigureWindowViewTest, FollowsTheModelAndClosingUnloadsIt) {
 }
 
 // Regression: a kept place near the end of the coordinate range (another monitor, or a settings
-// file written by hand) left a few pixels of the window on the screen.
+// file written by hand) left a few pixels of the window on the screen. A kept place comes back by
+// the rule of a drag of the ground: the top edge on the screen, a strip of the window in reach.
 TEST(FigureWindowViewTest, AKeptPlaceOffTheScreenComesBackOntoIt) {
   Figures figures;
   FigureWindowView view(figures.DoubleFigs);
   figures.DoubleFigs.Show();
   view.sync();
   const QRect room = view.screen()->availableGeometry();
-  view.move(room.right() - 20, room.bottom() - 11);
-  ASSERT_TRUE(view.close());
-  figures.DoubleFigs.Show();
+  for (const QPoint kept : {QPoint(room.right() - 20, room.bottom() - 11), QPoint(100, room.top() - 300),
+                            QPoint(room.left() - 5000, 100)}) {
+    SCOPED_TRACE(testing::Message() << kept.x() << "," << kept.y());
+    view.move(kept);
+    ASSERT_TRUE(view.close());
+    figures.DoubleFigs.Show();
+    view.sync();
+    const QRect place(view.pos(), view.size());
+    EXPECT_GE(place.top(), room.top());
+    EXPECT_GE((place & room).width(), FigureWindowView::kGroundInReach);
+    EXPECT_GE((place & room).height(), FigureWindowView::kGroundInReach);
+  }
+  view.forgetPlace();
+  view.close();
+}
+
+// The version before the status line kept the designed window's size: such a place comes back a
+// status line taller, so the pictures keep their designed places; a place kept now comes back as
+// it was left.
+TEST(FigureWindowViewTest, APlaceKeptBeforeTheStatusLineGetsRoomForIt) {
+  Figures figures;
+  FigureWindowView view(figures.SingleFig);
+  const QSize designed = figureWindowSize(figures.SingleFig);
+  {
+    QWidget earlier;
+    earlier.resize(designed);
+    earlier.move(40, 60);
+    QSettings().setValue(QStringLiteral("figures/%1/geometry").arg(view.objectName()),
+                         earlier.saveGeometry());
+  }
+  figures.SingleFig.Show();
   view.sync();
-  EXPECT_TRUE(room.contains(view.frameGeometry()))
-      << view.frameGeometry().x() << "," << view.frameGeometry().y();
+  EXPECT_EQ(view.contentSize(), designed);
+  EXPECT_EQ(view.pictureView(1)->geometry(),
+            figurePlace(figures.SingleFig, figures.SingleFig.picture_place(1)));
+
+  const QSize left = view.size() + QSize(30, 20);
+  view.resize(left);
+  ASSERT_TRUE(view.close());
+  figures.SingleFig.Show();
+  view.sync();
+  EXPECT_EQ(view.size(), left);
   view.forgetPlace();
   view.close();
 }
