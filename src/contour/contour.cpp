@@ -15,10 +15,10 @@
 // coordinates, through the first two rows of the view matrix about the centre:
 //     SX = ViewM11 (x - CenterX) + ViewM12 (y - CenterY)
 //     SY = ViewM21 (x - CenterX) + ViewM22 (y - CenterY)            (SY grows upward)
-// The one-figure layout then halves both and lifts y by -HalfPlotMin (HalfPlotMin = PlotMin / 2 is
-// negative), so the map fills the upper half of the single picture; the two- and six-figure
-// layouts take (SX, SY) as they are. Pictures have y pointing down, so a point is drawn at (x, -y)
-// and written to the XY data file as (x, y).
+// The layout then places them (core/picture_placement.h): the one-figure layout halves both and
+// lifts y by -HalfPlotMin (HalfPlotMin = PlotMin / 2 is negative), so the map fills the upper half
+// of the single picture; the two- and six-figure layouts take (SX, SY) as they are. Pictures have y pointing
+// down, so a point is drawn at (x, -y) and written to the XY data file as (x, y).
 //
 // Frame. The sides A-B, C-D, A-C, B-D of the rectangle A = (0, 0), B = (0, EndY), C = (EndX, 0),
 // D = (EndX, EndY), which encloses exactly the sampled points, also for a fractional row step.
@@ -75,12 +75,14 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/number.h"
 #include "core/parallel_ranges.h"
+#include "core/picture_placement.h"
 #include "core/view_transform.h"
 
 namespace qbem {
@@ -133,21 +135,12 @@ class SegmentSink {
                  : layout == Layout::kOne ? 1
                  : layout == Layout::kTwo ? 2
                                           : 0),
-        one_figure_(layout == Layout::kOne),
-        view_(session, session.HeightFactor),
-        half_plot_min_(session.PlotMin / 2) {}
+        placement_(PicturePlacement::OfMap(layout, session.PlotMin)),
+        view_(session, session.HeightFactor) {}
 
   // The layout's point, y upward, of the grid-plane point (x, y).
   void Place(double x, double y, double& px, double& py) const {
-    const double sx = view_.PictureX(x, y);
-    const double sy = view_.FlatY(x, y);
-    if (one_figure_) {
-      px = sx / 2;
-      py = sy / 2 - half_plot_min_;
-    } else {
-      px = sx;
-      py = sy;
-    }
+    std::tie(px, py) = placement_.Place(view_.PictureX(x, y), view_.FlatY(x, y));
   }
 
   // Draws the line between two placed points and writes it as often as the layout says.
@@ -172,9 +165,8 @@ class SegmentSink {
   Picture& picture_;
   XYDataFile* out_;
   int records_;
-  bool one_figure_;
+  PicturePlacement placement_;
   ViewTransform view_;  // its first two rows and the centre turn and tilt the map
-  double half_plot_min_;
 };
 
 // The frame sides in their order; written once where the layout writes the frame.

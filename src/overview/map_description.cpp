@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/number.h"
+#include "core/picture_placement.h"
 
 namespace qbem {
 namespace {
@@ -103,8 +104,9 @@ void DescribeMap(const Session& session, const Controls& controls, std::shared_p
 
   // The layout's placement of a grid point: (SX, SY) about the centre, halved and lifted in the
   // one-figure layout, then y negated for the picture.
-  const double k = SelectedFigureMode(controls) == FigureMode::kOne ? 0.5 : 1.0;
-  const double lift = k == 0.5 ? -s.PlotMin / 2 : 0.0;
+  const PicturePlacement placement = PicturePlacement::OfMap(SelectedFigureMode(controls), s.PlotMin);
+  const double k = placement.scale();
+  const double lift = placement.lift;
   const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
   const double cx = s.CenterX, cy = s.CenterY;
   map->to_picture = {k * m11,  k * m12,  -k * (m11 * cx + m12 * cy),

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "core/number.h"
+#include "core/picture_placement.h"
+#include "core/view_transform.h"
+#include "overview/run_plan.h"
 
 namespace qbem {
 namespace {
@@ -24,33 +27,24 @@ bool ShowsMap(FigureMode mode, int picture, double uy) {
   return !facts.wireframes.Holds(picture) || uy < 0;
 }
 
-// The wireframe of SixFigs 2 and 3 is drawn at 5 and 10 times HeightFactor.
-double HeightMultiple(FigureMode kind, int picture) {
-  if (kind != FigureMode::kSix) return 1;
-  return picture == 2 ? 5 : picture == 3 ? 10 : 1;
-}
-
 PointReadout At(const Session& s, int i, int j, bool wire) {
   return {i,   j, s.GridX(static_cast<std::size_t>(i)), s.GridY(static_cast<std::size_t>(j)), s.ZData(i, j),
           wire};
 }
 
-// The grid place under (ux, uy) of a map: the picture's point turned back through the first two
-// rows of the view matrix (and the one-figure layout's half size and lift).
-std::optional<GridPlace> MapPlace(const Session& s, bool one_figure, double ux, double uy) {
-  double sx = ux, sy = -uy;
-  if (one_figure) {
-    sx = 2 * ux;
-    sy = 2 * (-uy + s.PlotMin / 2);
-  }
-  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
-  const double det = m11 * m22 - m12 * m21;
+// The grid place under (ux, uy) of a map: the picture's point taken back through the map's
+// placement, then through the first two rows of the view transform.
+std::optional<GridPlace> MapPlace(const Session& s, FigureMode mode, double ux, double uy) {
+  const auto [sx, sy] = PicturePlacement::OfMap(mode, s.PlotMin).Unplace(ux, -uy);
+  const ViewTransform view(s, s.HeightFactor);
+  const double det = view.m11 * view.m22 - view.m12 * view.m21;
   if (!(std::fabs(det) > 1e-9)) return std::nullopt;  // a map seen edge-on shows no point
-  return GridPlace{s.CenterX + (m22 * sx - m12 * sy) / det, s.CenterY + (-m21 * sx + m11 * sy) / det};
+  return GridPlace{view.center_x + (view.m22 * sx - view.m12 * sy) / det,
+                   view.center_y + (-view.m21 * sx + view.m11 * sy) / det};
 }
 
-std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double ux, double uy) {
-  const std::optional<GridPlace> place = MapPlace(s, one_figure, ux, uy);
+std::optional<PointReadout> MapReadout(const Session& s, FigureMode mode, double ux, double uy) {
+  const std::optional<GridPlace> place = MapPlace(s, mode, ux, uy);
   if (!place) return std::nullopt;
   const double x = place->x, y = place->y;
   const double step_x = s.StepX, step_y = s.StepY;
@@ -62,33 +56,27 @@ std::optional<PointReadout> MapReadout(const Session& s, bool one_figure, double
   return At(s, i, j, false);
 }
 
-std::optional<PointReadout> WireReadout(const Session& s, FigureMode kind, int picture, double ux, double uy,
+std::optional<PointReadout> WireReadout(const Session& s, FigureMode mode, int picture, double ux, double uy,
                                         double reach, int hidden_line) {
-  const bool one_figure = kind == FigureMode::kOne;
-  const double factor = static_cast<double>(s.HeightFactor) * HeightMultiple(kind, picture);
-  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22, m23 = s.ViewM23;
-  const double cx = s.CenterX, cy = s.CenterY, base_z = s.BaseZ, half_plot_min = s.PlotMin / 2;
+  const std::optional<PlannedWireframe> planned = PlannedWireframeOf(mode, picture);
+  if (!planned) return std::nullopt;
+  // The wireframe's own projection and placement, at the picture's multiple of HeightFactor.
+  const ViewTransform view(s, static_cast<double>(s.HeightFactor) * planned->multiple);
+  const PicturePlacement placement = PicturePlacement::OfWireframe(mode, s.PlotMin);
   const int points_x = static_cast<int>(static_cast<double>(s.PointsX)), points_y = s.PointsY;
-  // The visibility table of the last run belongs to the wireframe drawn last at HeightFactor's
-  // multiple: the only one in one and two figures, the x10 one in six.
-  const bool table = hidden_line == 1 &&
-                     HeightMultiple(kind, picture) == (kind == FigureMode::kSix ? 10 : 1) &&
+  // The visibility table of the last run belongs to the run's last wireframe.
+  const bool table = hidden_line == 1 && planned->last &&
                      s.VisibilityTable.upper_i() >= static_cast<std::size_t>(points_x) &&
                      s.VisibilityTable.upper_j() >= static_cast<std::size_t>(points_y);
   double best = reach * reach;
   std::optional<PointReadout> found;
   for (int i = 1; i <= points_x; ++i) {
-    const double dx = s.GridX(static_cast<std::size_t>(i)) - cx;
+    const double x = s.GridX(static_cast<std::size_t>(i));
     for (int j = 1; j <= points_y; ++j) {
       if (table && s.VisibilityTable(i, j) != 1) continue;
-      const double dy = s.GridY(static_cast<std::size_t>(j)) - cy;
-      const double h = base_z + (s.ZData(i, j) - base_z) * factor;
-      double px = m11 * dx + m12 * dy;
-      double py = (m21 * dx + m22 * dy) + m23 * (h - base_z);
-      if (one_figure) {
-        px /= 2;
-        py = half_plot_min + py / 2;
-      }
+      const double y = s.GridY(static_cast<std::size_t>(j));
+      const auto [px, py] =
+          placement.Place(view.PictureX(x, y), view.PictureY(x, y, view.ScaleHeight(s.ZData(i, j))));
       const double ex = px - ux, ey = -py - uy;
       const double d = ex * ex + ey * ey;
       if (d <= best) {
@@ -102,32 +90,25 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureMode kind, int p
 
 }  // namespace
 
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode kind, int picture, double ux,
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode mode, int picture, double ux,
                                       double uy, double reach, int hidden_line) {
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
-  if (ShowsMap(kind, picture, uy)) return MapReadout(session, kind == FigureMode::kOne, ux, uy);
-  return WireReadout(session, kind, picture, ux, uy, reach, hidden_line);
+  if (ShowsMap(mode, picture, uy)) return MapReadout(session, mode, ux, uy);
+  return WireReadout(session, mode, picture, ux, uy, reach, hidden_line);
 }
 
-std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode kind, int picture, double ux,
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode mode, int picture, double ux,
                                     double uy) {
   if (!HasGrid(session) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
-  if (!ShowsMap(kind, picture, uy)) return std::nullopt;
-  return MapPlace(session, kind == FigureMode::kOne, ux, uy);
+  if (!ShowsMap(mode, picture, uy)) return std::nullopt;
+  return MapPlace(session, mode, ux, uy);
 }
 
-std::optional<GridPlace> MapUserPoint(const Session& s, FigureMode kind, int picture, double x, double y) {
-  if (!HasGrid(s) || (kind == FigureMode::kTwo && picture != 2) ||
-      (kind == FigureMode::kSix && picture < 4)) {
-    return std::nullopt;
-  }
-  const double dx = x - s.CenterX, dy = y - s.CenterY;
-  double sx = s.ViewM11 * dx + s.ViewM12 * dy, sy = s.ViewM21 * dx + s.ViewM22 * dy;
-  if (kind == FigureMode::kOne) {
-    sx /= 2;
-    sy = sy / 2 - s.PlotMin / 2;
-  }
-  return GridPlace{sx, -sy};
+std::optional<GridPlace> MapUserPoint(const Session& s, FigureMode mode, int picture, double x, double y) {
+  if (!HasGrid(s) || mode == FigureMode::kNone || !FactsOf(mode).maps.Holds(picture)) return std::nullopt;
+  const ViewTransform view(s, s.HeightFactor);
+  const auto [px, py] = PicturePlacement::OfMap(mode, s.PlotMin).Place(view.PictureX(x, y), view.FlatY(x, y));
+  return GridPlace{px, -py};
 }
 
 namespace {

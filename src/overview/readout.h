@@ -2,13 +2,14 @@
 // The value under the pointer: which sampled grid point a place in a figure window's picture shows,
 // for the status bar.
 //
-// A contour map is flat: its place is turned back through the first two rows of the view matrix
-// (and, in the one-figure layout, through the half size and the lift by HalfPlotMin) into the grid
-// plane, and the nearest sampled point is the one under the pointer, when the place lies on the
-// grid. A wireframe has heights: every sampled point is projected as the wireframe projects it
-// (with the picture's multiple of HeightFactor) and the nearest one within `reach` user units is
-// taken, skipping points the visibility table of the last run marks hidden where that table belongs
-// to the picture. The readout uses the session as the last completed run left it.
+// A contour map is flat: its place is taken back through the map's placement
+// (core/picture_placement.h) and the first two rows of the view transform into the grid plane, and
+// the nearest sampled point is the one under the pointer, when the place lies on the grid. A
+// wireframe has heights: every sampled point is projected and placed as the wireframe does it (the
+// view transform at the multiple of HeightFactor the run plan gives the picture, the wireframe's
+// placement) and the nearest one within `reach` user units is taken, skipping points the
+// visibility table of the last run marks hidden where that table belongs to the picture. The readout uses the
+// session as the last completed run left it.
 
 #include <optional>
 #include <string>
@@ -27,9 +28,9 @@ struct PointReadout {
   bool on_wireframe = false;
 };
 
-// The grid point shown at the user coordinates (ux, uy) of picture `picture` of `kind`, or nullopt
+// The grid point shown at the user coordinates (ux, uy) of picture `picture` of `mode`, or nullopt
 // when none is near or the session holds no drawn grid. `hidden_line` is the run's Hidden Line state.
-std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode kind, int picture, double ux,
+std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode mode, int picture, double ux,
                                       double uy, double reach, int hidden_line);
 
 // The place in grid coordinates (x, y) that a contour map shows at the user coordinates (ux, uy) of
@@ -38,9 +39,9 @@ std::optional<PointReadout> ReadoutAt(const Session& session, FigureMode kind, i
 struct GridPlace {
   double x = 0, y = 0;
 };
-std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode kind, int picture, double ux,
+std::optional<GridPlace> MapPlaceAt(const Session& session, FigureMode mode, int picture, double ux,
                                     double uy);
-std::optional<GridPlace> MapUserPoint(const Session& session, FigureMode kind, int picture, double x,
+std::optional<GridPlace> MapUserPoint(const Session& session, FigureMode mode, int picture, double x,
                                       double y);
 
 // "i 12, j 40   x 11, y 39   value 0.5" (with "dB" and the level in dB when converted), every

@@ -145,6 +145,20 @@ std::vector<std::string_view> RunPlan::FileSuffixes() const {
   return suffixes;
 }
 
+std::optional<PlannedWireframe> PlannedWireframeOf(FigureMode mode, int picture) {
+  if (mode == FigureMode::kNone) return std::nullopt;
+  const RunPlan plan = PlanRun(WithFigureMode(Controls(), mode), OverviewMode::kDisplay);
+  const PictureSpan wireframes = FactsOf(mode).wireframes;
+  std::optional<PlannedWireframe> found;
+  for (const RunStep& step : plan.steps) {
+    if (step.kind != StepKind::kWireframe) continue;
+    const bool here = wireframes.Draws(step.figure) && wireframes.PictureOf(step.figure) == picture;
+    if (here) found = PlannedWireframe{step.factor, false};
+    if (found) found->last = here;
+  }
+  return found;
+}
+
 std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
   if (c.chkDBTransformation != 0 && c.chkDBTransformation != 1) return std::nullopt;
   if (c.chkDBTransformation == 1 && c.chkNormalization == 1) {

@@ -72,6 +72,15 @@ struct RunPlan {
 
 RunPlan PlanRun(const Controls& controls, OverviewMode mode);
 
+// The wireframe that a display run of `mode` draws into picture `picture` of its window: its
+// multiple of HeightFactor, and whether it is the run's last wireframe (the one the visibility
+// table the run leaves behind belongs to). nullopt for a picture without a wireframe.
+struct PlannedWireframe {
+  double multiple = 1;
+  bool last = false;
+};
+std::optional<PlannedWireframe> PlannedWireframeOf(FigureMode mode, int picture);
+
 // The base step of the contour map from the two check boxes and the settings ReadFieldData left:
 // ContourInterval, or |ContourInterval / LowerCutoff| with dB and normalisation both checked;
 // nullopt when the dB box holds neither 0 nor 1 (the map is not drawn).

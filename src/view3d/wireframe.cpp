@@ -53,6 +53,7 @@
 #include "core/number.h"
 #include "core/parallel_for.h"
 #include "core/picture_descriptions.h"
+#include "core/picture_placement.h"
 #include "core/view_transform.h"
 #include "view3d/projection.h"
 #include "view3d/sampled_grid.h"
@@ -77,15 +78,11 @@ namespace {
 // The layout's place of a projected point in the XY data file, as plain values, so that a later
 // writing can keep a copy of its own.
 struct WrittenPlace {
-  FigureMode layout = FigureMode::kNone;
-  double half_plot_min = 0;
+  PicturePlacement placement;
   uint32_t points_y = 0;  // the stride along i of the picture's point grid
 
   // The layout's point for the XY data file of a projected point; the picture draws it at (x, -y).
-  std::pair<double, double> Written(double sx, double sy) const {
-    if (layout == FigureMode::kOne) return {sx / 2, half_plot_min + sy / 2};
-    return {sx, sy};
-  }
+  std::pair<double, double> Written(double sx, double sy) const { return placement.Place(sx, sy); }
 };
 
 struct Target {
@@ -253,11 +250,10 @@ FigureMode ChooseLayout(const Controls& controls, int figure_number) {
 Target MakeTarget(FigureMode layout, Session& session, const Controls& controls, PictureTargets& figures,
                   XYDataFile* xy) {
   Target target;
-  target.place.layout = layout;
+  target.place.placement = PicturePlacement::OfWireframe(layout, session.PlotMin);
   target.picture = &figures.WireframePicture(layout, session.FigureNumber);
   if (controls.Check10 == 1 && layout != FigureMode::kSix) target.xy = xy;
   target.session = &session;
-  target.place.half_plot_min = session.PlotMin / 2;
   return target;
 }
 

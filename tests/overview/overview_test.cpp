@@ -12,12 +12,15 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/number.h"
 #include "core/progress.h"
 #include "mainwindow/main_window_model.h"
+#include "overview/readout.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
 
@@ -768,6 +771,56 @@ TEST_F(OverviewTest, AWriteFailureOfACommitLeftForLaterIsThrownByWait) {
   EXPECT_EQ(ReadAll(Out(".xyb")), good_xyb);
   EXPECT_EQ(ReadAll(Out(".gpb")), good_gpb);
   EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xyb", "run.gpb"}));
+}
+
+// The readout names the grid point that the drawing put under the pointer: at the picture point a
+// wireframe drew for grid point (i, j), at every height multiple, and at the ends of a map's first
+// frame side, grid points (1, 1) and (1, PointsY), in every figure mode and in turned views.
+TEST_F(OverviewTest, TheReadoutNamesThePointTheDrawingPutUnderThePointer) {
+  struct Case {
+    const char* name;
+    int figures;
+    FigureMode mode;
+    const char* azimuth;
+    const char* elevation;
+    int wireframe_picture, map_picture;
+  };
+  const Case cases[] = {
+      {"one figure", 1, FigureMode::kOne, "225", "45", 1, 1},
+      {"one figure, turned", 1, FigureMode::kOne, "30", "60", 1, 1},
+      {"two figures", 2, FigureMode::kTwo, "225", "45", 1, 2},
+      {"two figures, turned and low", 2, FigureMode::kTwo, "300", "20", 1, 2},
+      {"six figures x1", 6, FigureMode::kSix, "225", "45", 1, 4},
+      {"six figures x5, contour x2", 6, FigureMode::kSix, "30", "60", 2, 5},
+      {"six figures x10, contour x4", 6, FigureMode::kSix, "300", "20", 3, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.figures);
+    c_.txtAzimuthal = c.azimuth;
+    c_.txtElevation = c.elevation;
+    Run(OverviewMode::kDisplay);
+    const FigureWindow& window = f_.Window(c.mode);
+    const int py = s_.PointsY;
+
+    const Picture& wireframe = window.PeekPicture(c.wireframe_picture);
+    ASSERT_EQ(wireframe.point_grid_count(), 1u);
+    for (const auto& [i, j] : {std::pair{3, 5}, std::pair{1, 21}, std::pair{21, 1}}) {
+      const PicturePoint at = wireframe.point_grid(0)[static_cast<std::size_t>((i - 1) * py + (j - 1))];
+      const auto readout = ReadoutAt(s_, c.mode, c.wireframe_picture, at.x, at.y, 0.01, 0);
+      ASSERT_TRUE(readout.has_value()) << i << ", " << j;
+      EXPECT_EQ(std::pair(readout->i, readout->j), std::pair(i, j));
+      EXPECT_TRUE(readout->on_wireframe);
+    }
+
+    const Segment side = window.PeekPicture(c.map_picture).lines().front();  // A-B, drawn first
+    for (const auto& [x, y, j] : {std::tuple{side.x1, side.y1, 1}, std::tuple{side.x2, side.y2, py}}) {
+      const auto readout = ReadoutAt(s_, c.mode, c.map_picture, x, y, 0.01, 0);
+      ASSERT_TRUE(readout.has_value()) << j;
+      EXPECT_EQ(std::pair(readout->i, readout->j), std::pair(1, j));
+      EXPECT_FALSE(readout->on_wireframe);
+    }
+  }
 }
 
 TEST_F(OverviewTest, HeightFactorIsRestoredWhenASixFigureRunStopsHalfway) {
