@@ -95,6 +95,7 @@ void EM::drawTurnedView() {
     drag_frames_.FrameDrawn(
         frame, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    keepReadoutRecord(view, frame);  // a coarse frame is read as it was drawn
   } catch (const Error& e) {
     statusBar()->showMessage(QString::fromStdString(e.what()));
   }
@@ -117,18 +118,30 @@ void EM::drawFullView() {
     drag_frames_.FrameDrawn(
         full, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    keepReadoutRecord(view, full);
   } catch (const Error& e) {
     statusBar()->showMessage(QString::fromStdString(e.what()));
   }
   syncFigureWindows();
 }
 
+void EM::keepReadoutRecord(FigureWindowView* view, Session& drawn_from) {
+  if (view != nullptr) view->setReadoutRecord(takeReadoutRecord(drawn_from, model_.controls().chkHiddenLine));
+}
+
 void EM::showReadout(FigureMode kind, int picture, QPointF user, double reach) {
   FigureWindowView* view = figureWindow(kind);
   if (running_ || view == nullptr) return;
-  const Session& s = model_.session();
+  // The session as the run that drew the window's pictures left it, not as it stands now: a run
+  // that failed since, or a box edited since, does not change what the pictures show.
+  const ReadoutRecord* record = view->readoutRecord();
+  if (record == nullptr) {
+    view->showReadout(QString());
+    return;
+  }
+  const Session& s = record->drawn_from;
   const std::optional<PointReadout> readout =
-      ReadoutAt(s, kind, picture, user.x(), user.y(), reach, model_.controls().chkHiddenLine);
+      ReadoutAt(s, kind, picture, user.x(), user.y(), reach, record->hidden_line);
   if (!readout) {
     view->showReadout(QString());
     return;

@@ -112,6 +112,7 @@ void EM::saveAnimationAs() {
       hooks.SetFieldView(FieldView{phase + at});
       Overview(model_.session(), WithFigureMode(model_.controls(), kind), figures_, OverviewMode::kDisplay,
                &hooks);
+      keepReadoutRecord(figureWindow(kind), model_.session());
     };
     const std::vector<std::string> written = writeAnimation(
         figures_,

@@ -435,6 +435,12 @@ void EM::run(Command command) {
   commands_.Run(command);
   if (running_) endRun();
   if (exiting_) return;
+  // A run that completed has put its pictures into its window; a failed or cancelled one left the
+  // window, and so its readout's record, as the last good run left them.
+  if (RunsOverview(command) && raise_after_run_ != nullptr &&
+      raise_after_run_->model().revision() != run_window_revision_) {
+    keepReadoutRecord(raise_after_run_, model_.session());
+  }
   if (RunsOverview(command) && !message_box_->isVisible()) noteClosestMode();
   syncFigureWindows();
   if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->raise();
@@ -444,6 +450,7 @@ void EM::run(Command command) {
 void EM::beginRun() {
   const Controls& controls = model_.controls();
   raise_after_run_ = figureWindow(SelectedFigureMode(controls));
+  run_window_revision_ = raise_after_run_ != nullptr ? raise_after_run_->model().revision() : 0;
   running_ = true;
   cancel_requested_ = false;
   run_clock_->start();

@@ -306,6 +306,7 @@ void FigureWindowView::closeEvent(QCloseEvent* event) {
     return;
   }
   model_->Unload();
+  readout_record_.reset();
   painted_revision_ = model_->revision();
   placed_ = false;
   for (PictureView* picture : pictures_) picture->invalidate();

@@ -18,12 +18,14 @@
 // neither depends on where the main window's status bar lies.
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QProgressBar;
 class QPushButton;
 
 #include "overview/figures.h"
+#include "ui/readout_record.h"
 
 namespace qbem::ui {
 
@@ -66,6 +68,10 @@ class FigureWindowView : public QWidget {
   // Forgets the place the user left the window at; the next showing after a close uses the
   // designed place.
   void forgetPlace();
+  // What the readout of the window's pictures reads: the record of the run that drew them (null
+  // before one did, and after the window was closed).
+  const ReadoutRecord* readoutRecord() const { return readout_record_.get(); }
+  void setReadoutRecord(std::shared_ptr<const ReadoutRecord> record) { readout_record_ = std::move(record); }
   // The names Save Picture As proposes: <stem>-<window>-<n> ("te11ex-double-1"), by
   // PictureName (mainwindow/picture_names.h).
   void setPictureNames(const QString& stem);
@@ -108,6 +114,7 @@ class FigureWindowView : public QWidget {
   StatusLine* status_line_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  std::shared_ptr<const ReadoutRecord> readout_record_;
   uint64_t painted_revision_ = 0;
   bool placed_ = false;
   bool placing_ = false;

@@ -302,6 +302,20 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
   const std::vector<Segment> map = figures_.DoubleFigs.PeekPicture(2).ExpandSegments();
   const QString label = doubles()->labelText(QStringLiteral("Label1"));
+  // What the readout names over the map and over the wireframe of these pictures.
+  const QPointF on_map = doubles()->pictureView(2)->widgetAt(QPointF(5, -3));
+  const QPointF on_wire = doubles()->pictureView(1)->widgetAt(QPointF(0, -10));
+  const auto readouts = [&] {
+    QStringList shown;
+    for (const auto& [n, at] : {std::pair{2, on_map}, std::pair{1, on_wire}}) {
+      hover(doubles()->pictureView(n), at);
+      shown << doubles()->statusLine()->message();
+    }
+    return shown;
+  };
+  const QStringList first = readouts();
+  ASSERT_TRUE(first[0].startsWith(QStringLiteral("i "))) << first[0].toStdString();
+  ASSERT_TRUE(first[1].startsWith(QStringLiteral("i "))) << first[1].toStdString();
   // The next run draws a new file, but its ".xya" cannot be written: the contour map is done by then.
   ASSERT_TRUE(QFile::remove(dir_.filePath(QStringLiteral("out.xya"))));
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out.xya")));
@@ -313,6 +327,11 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
   EXPECT_EQ(figures_.DoubleFigs.PeekPicture(2).ExpandSegments(), map);
   EXPECT_EQ(doubles()->labelText(QStringLiteral("Label1")), label);
+  // Regression: the readout read the session, which holds the failed run's field by now.
+  EXPECT_EQ(readouts(), first);
+  // Nor does a box edited since the pictures were drawn change what they show.
+  click("chkDBTransformation");
+  EXPECT_EQ(readouts(), first);
 }
 
 TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsShortcuts) {
