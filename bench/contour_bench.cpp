@@ -20,6 +20,7 @@ namespace qbem {
 namespace {
 
 using contour_support::DrawContoursAllLevels;
+using contour_support::DrawMap;
 using contour_support::FillSession;
 
 double Te11Amplitude(double x, double y, double half) {
@@ -76,7 +77,7 @@ void DrawMap(benchmark::State& state) {
     if constexpr (kPlain) {
       DrawContoursAllLevels(session, controls, figures, xy.get());
     } else {
-      DrawContours(session, controls, figures, xy.get());
+      DrawMap(session, controls, figures, xy.get());
     }
     state.PauseTiming();
     segments = figures.DoubleFigs.PeekPicture(2).lines().size();

@@ -96,8 +96,7 @@ constexpr int kMinColumnsPerRun = 16;          // columns of cells a worker thre
 using Layout = FigureMode;
 
 // The figure mode decides first; a six-figure map exists only for the pictures 4 to 6.
-Layout ChooseLayout(const Controls& controls, int figure_number) {
-  const FigureMode mode = SelectedFigureMode(controls);
+Layout ChooseLayout(FigureMode mode, int figure_number) {
   if (mode == FigureMode::kNone || !FactsOf(mode).maps.Draws(figure_number)) return FigureMode::kNone;
   return mode;
 }
@@ -109,9 +108,9 @@ struct PassLevels {
   double last_by_count;  // first + count - 1; below first when the count is below 1
 };
 
-PassLevels MakePass(const Session& session, int pass, double step) {
-  if (pass == 1) return {step, 0, std::floor(session.LevelTop + 1) - 1};
-  return {-step, 1, std::floor(-session.LevelBottom - 1)};
+PassLevels MakePass(const SampledField& field, int pass, double step) {
+  if (pass == 1) return {step, 0, std::floor(field.LevelTop + 1) - 1};
+  return {-step, 1, std::floor(-field.LevelBottom - 1)};
 }
 
 // The largest index whose level does not lie beyond the data in the pass's direction.
@@ -127,16 +126,17 @@ double PassLevelCount(const PassLevels& pass, double zmin, double zmax) {
 // Where the segments go and how their ends are placed.
 class SegmentSink {
  public:
-  SegmentSink(Session& session, Picture& picture, XYDataFile* out, Layout layout)
-      : session_(session),
+  SegmentSink(Number& line_count, Picture& picture, XYDataFile* out, Layout layout, double plot_min,
+              const ViewTransform& view)
+      : line_count_(line_count),
         picture_(picture),
         out_(out),
         records_(out == nullptr           ? 0
                  : layout == Layout::kOne ? 1
                  : layout == Layout::kTwo ? 2
                                           : 0),
-        placement_(PicturePlacement::OfMap(layout, session.PlotMin)),
-        view_(session, session.HeightFactor) {}
+        placement_(PicturePlacement::OfMap(layout, plot_min)),
+        view_(view) {}
 
   // The layout's point, y upward, of the grid-plane point (x, y).
   void Place(double x, double y, double& px, double& py) const {
@@ -148,7 +148,7 @@ class SegmentSink {
     picture_.Line(x1, -y1, x2, -y2, colour);
     for (int r = 0; r < records; ++r) {
       out_->WriteSegmentRecord(x1, y1, x2, y2);
-      session_.LineCount = session_.LineCount + 3;
+      line_count_ = line_count_ + 3;
     }
   }
 
@@ -161,7 +161,7 @@ class SegmentSink {
   }
 
  private:
-  Session& session_;
+  Number& line_count_;
   Picture& picture_;
   XYDataFile* out_;
   int records_;
@@ -170,8 +170,8 @@ class SegmentSink {
 };
 
 // The frame sides in their order; written once where the layout writes the frame.
-void DrawFrame(const Session& session, SegmentSink& sink, bool written) {
-  const double end_x = session.EndX, end_y = session.EndY;
+void DrawFrame(const SampledField& field, SegmentSink& sink, bool written) {
+  const double end_x = field.EndX, end_y = field.EndY;
   double ax, ay, bx, by, cx, cy, dx, dy;
   sink.Place(0, 0, ax, ay);
   sink.Place(0, end_y, bx, by);
@@ -286,41 +286,40 @@ struct PassIndices {
 
 }  // namespace
 
-double ContourLevelCount(const Session& session, double step) {
-  const double zmax = session.ZMax, zmin = session.ZMin;
+double ContourLevelCount(const SampledField& field, double step) {
+  const double zmax = field.ZMax, zmin = field.ZMin;
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  if (std::isnan(zmax) || std::isnan(zmin) || std::isnan(session.LevelTop) ||
-      std::isnan(session.LevelBottom)) {
+  if (std::isnan(zmax) || std::isnan(zmin) || std::isnan(field.LevelTop) || std::isnan(field.LevelBottom)) {
     return kNaN;
   }
   if (zmax == zmin) return 0;
   double count = 0;
   for (int pass = 1; pass <= 2; ++pass) {
-    count = std::fmax(count, PassLevelCount(MakePass(session, pass, step), zmin, zmax));
+    count = std::fmax(count, PassLevelCount(MakePass(field, pass, step), zmin, zmax));
   }
   return count;
 }
 
 // The passes' index ranges as DrawContours walks them: each pass's count, cut one index beyond
 // the last level that reaches into the data.
-void MakePassIndices(const Session& session, double step, PassIndices passes[2]) {
-  const double zmax = session.ZMax, zmin = session.ZMin;
+void MakePassIndices(const SampledField& field, double step, PassIndices passes[2]) {
+  const double zmax = field.ZMax, zmin = field.ZMin;
   for (int p = 0; p < 2; ++p) {
-    const PassLevels levels = MakePass(session, p + 1, step);
+    const PassLevels levels = MakePass(field, p + 1, step);
     const double last = std::fmin(levels.last_by_count, FarIndex(levels, zmin, zmax) + 1);
     passes[p] = {levels.unit, static_cast<int64_t>(levels.first),
                  last < levels.first ? static_cast<int64_t>(levels.first) - 1 : static_cast<int64_t>(last)};
   }
 }
 
-double ContourCrossingCount(const Session& session, double step) {
-  const double zmax = session.ZMax, zmin = session.ZMin;
+double ContourCrossingCount(const SampledField& field, double step) {
+  const double zmax = field.ZMax, zmin = field.ZMin;
   if (!(zmax > zmin)) return 0;
   PassIndices passes[2];
-  MakePassIndices(session, step, passes);
-  const long points_x = static_cast<long>(RoundHalfEven(session.PointsX));
-  const long points_y = session.PointsY;
-  if (points_x < 2 || points_y < 2 || !session.ZData.allocated()) return 0;
+  MakePassIndices(field, step, passes);
+  const long points_x = static_cast<long>(RoundHalfEven(field.PointsX));
+  const long points_y = field.PointsY;
+  if (points_x < 2 || points_y < 2 || !field.ZData.allocated()) return 0;
   // Every level crossing every cell bounds the count; when that is small enough the cells need
   // not be looked at (the usual case, which keeps the check cheap next to the drawing).
   double levels = 0;
@@ -342,8 +341,8 @@ double ContourCrossingCount(const Session& session, double step) {
     ranges[range_count++] = {1 / pass.unit, static_cast<double>(pass.first - 1),
                              static_cast<double>(pass.last)};
   }
-  const double* zdata = session.ZData.data();
-  const std::size_t stride = session.ZData.stride();
+  const double* zdata = field.ZData.data();
+  const std::size_t stride = field.ZData.stride();
   // Columns of cells in runs on the kept worker threads; the runs' whole counts add up exactly.
   std::atomic<int64_t> count{0};
   ParallelRanges(1, static_cast<int>(points_x), kMinColumnsPerRun, [&](int, int first, int last) {
@@ -376,31 +375,31 @@ namespace {
 // Why a normalised field asks for so many levels, when normalisation is the cause: divided by its
 // maximum, a field whose largest value is tiny next to the magnitude of its smallest (the real
 // part of a component that is nearly all negative) reaches far below -1.
-std::string NormalisationCause(const Session& session) {
-  if (!(session.Normalization == 1 && session.DBTransformation == 0 && session.ZMin < -1))
+std::string NormalisationCause(const SessionSettings& settings, const SampledField& field) {
+  if (!(settings.Normalization == 1 && settings.DBTransformation == 0 && field.ZMin < -1))
     return std::string();
-  return " The maximum of the field is tiny: its smallest value is " + NumberToLabelText(-session.ZMin) +
+  return " The maximum of the field is tiny: its smallest value is " + NumberToLabelText(-field.ZMin) +
          " times as large in magnitude, so normalising by the maximum stretches the values from 1 down to " +
-         NumberToLabelText(session.ZMin) +
+         NumberToLabelText(field.ZMin) +
          ". Clear \"Normalization by the Maximum\", choose another quantity, or";
 }
 
 }  // namespace
 
-void CheckContourStep(const Session& session, double step) {
+void CheckContourStep(const SessionSettings& settings, const SampledField& field, double step) {
   const std::string where = " (from the box \"Contour Interval (Lin/db)\")";
   if (!std::isfinite(step) || step == 0) {
     throw Error("The contour step " + NumberToText(step) + where +
                 " cannot space the contour levels: it must be a finite number other than 0.");
   }
-  const double count = ContourLevelCount(session, step);
+  const double count = ContourLevelCount(field, step);
   if (std::isnan(count)) {
     throw Error("The contour levels of the step " + NumberToText(step) + where +
                 " cannot be counted: the field's extremes or level counts are not numbers (ZMax " +
-                NumberToText(session.ZMax) + ", ZMin " + NumberToText(session.ZMin) + ").");
+                NumberToText(field.ZMax) + ", ZMin " + NumberToText(field.ZMin) + ").");
   }
   if (count > kMaxContourLevels) {
-    const std::string cause = NormalisationCause(session);
+    const std::string cause = NormalisationCause(settings, field);
     throw Error("The contour step " + NumberToText(step) + where + " would take " +
                 (std::isfinite(count) ? NumberToText(count) : std::string("endlessly many")) +
                 " contour levels in one pass; at most " + NumberToText(kMaxContourLevels) + " can be drawn." +
@@ -408,9 +407,9 @@ void CheckContourStep(const Session& session, double step) {
   }
   // The levels are few enough, but each may cross every cell: a rough field with a fine step
   // would draw more lines than memory holds.
-  const double crossings = ContourCrossingCount(session, step);
+  const double crossings = ContourCrossingCount(field, step);
   if (crossings > kMaxContourCrossings) {
-    const std::string cause = NormalisationCause(session);
+    const std::string cause = NormalisationCause(settings, field);
     throw Error("The contour step " + NumberToText(step) + where + " would draw about " +
                 NumberToText(crossings) + " contour lines through the cells of this field; at most " +
                 NumberToText(kMaxContourCrossings) + " can be drawn." +
@@ -418,36 +417,35 @@ void CheckContourStep(const Session& session, double step) {
   }
 }
 
-void DrawContours(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
+void DrawContours(const SessionSettings& settings, const SampledField& field, const ViewTransform& view,
+                  const ContourPass& pass, PictureTargets& figures, Number& line_count,
                   std::vector<ContourPiece>* pieces, StageProgress* progress) {
-  const double step = session.ContourStep;
-  CheckContourStep(session, step);
+  const double step = pass.step;
+  CheckContourStep(settings, field, step);
 
-  const Layout layout = ChooseLayout(controls, session.FigureNumber);
+  const Layout layout = ChooseLayout(pass.mode, pass.figure);
   if (layout == Layout::kNone) return;
-  Picture& picture = figures.ContourPicture(layout, session.FigureNumber);
-  XYDataFile* out = controls.Check10 == 1 ? xy : nullptr;
-  SegmentSink sink(session, picture, out, layout);
+  Picture& picture = figures.ContourPicture(layout, pass.figure);
+  SegmentSink sink(line_count, picture, pass.xy, layout, field.PlotMin, view);
 
-  DrawFrame(session, sink,
-            out != nullptr && (layout == Layout::kOne || (layout == Layout::kTwo && !controls.Option8)));
+  DrawFrame(field, sink, pass.xy != nullptr && pass.frame_written);
 
-  const double zmax = session.ZMax, zmin = session.ZMin;
+  const double zmax = field.ZMax, zmin = field.ZMin;
   if (zmax == zmin) return;  // a constant field has no contour levels
   const double epsilon = (zmax - zmin) * kEpsilonFraction;
 
   // The indices a pass may visit: its count, cut one index beyond the last level that reaches
   // into the data. CheckContourStep bounds both, so they fit an integer.
   PassIndices passes[2];
-  MakePassIndices(session, step, passes);
+  MakePassIndices(field, step, passes);
 
-  const long points_x = static_cast<long>(RoundHalfEven(session.PointsX));
-  const long points_y = session.PointsY;
-  const double step_x = session.StepX, step_y = session.StepY;
-  const double* grid_x = session.GridX.data();
-  const double* grid_y = session.GridY.data();
-  const double* zdata = session.ZData.data();
-  const std::size_t stride = session.ZData.stride();
+  const long points_x = static_cast<long>(RoundHalfEven(field.PointsX));
+  const long points_y = field.PointsY;
+  const double step_x = settings.StepX, step_y = settings.StepY;  // the cell sizes
+  const double* grid_x = field.GridX.data();
+  const double* grid_y = field.GridY.data();
+  const double* zdata = field.ZData.data();
+  const std::size_t stride = field.ZData.stride();
   constexpr double kInf = std::numeric_limits<double>::infinity();
 
   // Columns of cells in runs on the kept worker threads, each run tracing into a list of its own;

@@ -40,8 +40,10 @@ class ExportFile {
   // A contour pass ended: what the open file holds so far is the map (and its frame).
   void ContourDone() { map_lines_ = s_.LineCount; }
 
-  // The picture of its window that shows what the open file holds, as the run plan says.
+  // The picture of its window that shows what the open file holds, and whether the file takes the
+  // map's frame, as the run plan says.
   int ShownPicture() const { return open_.shown_picture; }
+  bool FrameWritten() const { return open_.frame; }
 
   // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
   // for it, the gnuplot script that draws it in `view`; none goes into place yet. The run's last

@@ -253,26 +253,31 @@ constexpr double kVisibilityShare = 0.7;
 
 class Run {
  public:
-  // base_step: the contour map's base step, or nullopt when no map is drawn.
-  Run(Session& s, const Controls& c, RunPictures& f, OverviewHooks& hooks, int stages,
+  // mode: the plan's figure mode; base_step: the contour map's base step, or nullopt when no map
+  // is drawn.
+  Run(Session& s, const Controls& c, RunPictures& f, OverviewHooks& hooks, FigureMode mode, int stages,
       std::optional<double> base_step)
-      : base_step_(base_step), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
+      : base_step_(base_step), mode_(mode), s_(s), c_(c), f_(f), hooks_(hooks), stages_(stages) {}
 
   void Stage() {
     hooks_.Progress(static_cast<double>(++done_) / stages_);
     share_.Begin(done_);
   }
 
-  void ContourPass(int figure, double factor, XYDataFile* xy) {
+  // xy: the open XY data file, or null; frame_written: whether it takes the map's frame.
+  void ContourPass(int figure, double factor, XYDataFile* xy, bool frame_written) {
     if (!base_step_) return;
     s_.FigureNumber = static_cast<int16_t>(figure);
     s_.ContourStep = factor * *base_step_;
-    Picture& picture = f_.ContourPicture(SelectedFigureMode(c_), figure);
+    Picture& picture = f_.ContourPicture(mode_, figure);
     const std::size_t first_segment = picture.lines().size();
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
     const bool describe = hooks_.DescribesMaps();
     std::vector<ContourPiece> pieces;
-    DrawContours(s_, c_, f_, xy, describe ? &pieces : nullptr, &share_);
+    const qbem::ContourPass pass{mode_, figure, s_.ContourStep, c_.Check10 == 1 ? xy : nullptr,
+                                 frame_written};
+    DrawContours(s_, s_, ViewTransform(s_, s_.HeightFactor), pass, f_, s_.LineCount,
+                 describe ? &pieces : nullptr, &share_);
     if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
       DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
@@ -312,7 +317,7 @@ class Run {
   void DescribeDrawnWireframe(int figure) {
     std::vector<float> heights = std::exchange(line_heights_, {});
     std::vector<uint32_t> lines = std::exchange(piece_lines_, {});
-    Picture& picture = f_.WireframePicture(SelectedFigureMode(c_), figure);
+    Picture& picture = f_.WireframePicture(mode_, figure);
     if (picture.point_grid_count() == 0) return;
     if (!map_field_) map_field_ = ShareMapField(s_);
     const std::size_t first_line = picture.lines().size() - heights.size();
@@ -345,6 +350,7 @@ class Run {
 
  private:
   std::optional<double> base_step_;
+  FigureMode mode_;
   std::shared_ptr<const MapField> map_field_;  // the run's field, shared by its maps and wireframes
   Session& s_;
   const Controls& c_;
@@ -421,7 +427,7 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         for (int n = 1; n <= window->picture_count(); ++n) p.Get(*window, n).Cls();
         break;
       case StepKind::kContour:
-        run.ContourPass(step.figure, step.factor, out.get());
+        run.ContourPass(step.figure, step.factor, out.get(), out.FrameWritten());
         out.ContourDone();
         break;
       case StepKind::kSaveHeight:
@@ -591,7 +597,7 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
       for (double factor : plan.ContourFactors()) CheckContourStep(s, factor * *base_step);
     }
     for (double multiple : plan.HeightMultiples()) CheckHeightFactor(s, multiple, c.txtHeightFactor);
-    run.emplace(s, c, pictures, h, plan.StageCount(), base_step);
+    run.emplace(s, c, pictures, h, plan.figures, plan.StageCount(), base_step);
     run->Stage();
 
     auto out = std::make_unique<ExportFile>(s, plan.writes, c.txtOutputFileName, h);

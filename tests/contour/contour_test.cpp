@@ -20,6 +20,7 @@ namespace qbem {
 namespace {
 
 using contour_support::DrawContoursAllLevels;
+using contour_support::DrawMap;
 using contour_support::FillSession;
 using contour_support::GridSetup;
 
@@ -155,7 +156,7 @@ TEST(ContourTest, CellCasesAtOneLevel) {
     SCOPED_TRACE(c.name);
     Session s = OneCell(c.z[0], c.z[1], c.z[2], c.z[3]);
     Figures figures;
-    DrawContours(s, TwoFigures(), figures, nullptr);
+    DrawMap(s, TwoFigures(), figures, nullptr);
     ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)), c.want);
   }
 }
@@ -171,7 +172,7 @@ TEST(ContourTest, CornerOnTheLevelKeepsTheDbEpsilonInNormalisedDbMode) {
   s.LevelBottom = -4;
   s.ContourStep = 0.25;
   Figures figures;
-  DrawContours(s, TwoFigures(), figures, nullptr);
+  DrawMap(s, TwoFigures(), figures, nullptr);
   const double eps = 40e-6;
   ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)),
                  {{0.5, 0, 0, 0.5}, {eps / (0.5 + eps), 0, 0, 1 - 0.5 / (0.5 + eps)}});
@@ -183,7 +184,7 @@ TEST(ContourTest, TinyCornerDeltasFindTwoCrossingsNotThree) {
   Session s = OneCell(1e-170, 1e-170, -1, 1);
   Figures figures;
   ScratchXY xy;
-  DrawContours(s, TwoFigures(), figures, xy.get());
+  DrawMap(s, TwoFigures(), figures, xy.get());
   const auto got = Upward(figures.DoubleFigs.PeekPicture(2));
   ExpectSegments(got, {{1, 0, 0.5, 1}});
   EXPECT_EQ(s.LineCount, 12 + 6);
@@ -200,7 +201,7 @@ TEST(ContourTest, LowestCornerOnANegativeLevelSurvivesTheRoundedIndexSpan) {
   ASSERT_LT(std::floor(s.ZData(1, 1) / -0.7), 3);
   Session plain = s;
   Figures figures, plain_figures;
-  DrawContours(s, TwoFigures(), figures, nullptr);
+  DrawMap(s, TwoFigures(), figures, nullptr);
   DrawContoursAllLevels(plain, TwoFigures(), plain_figures, nullptr);
   const auto& got = figures.DoubleFigs.PeekPicture(2).lines();
   const auto& want = plain_figures.DoubleFigs.PeekPicture(2).lines();
@@ -240,7 +241,7 @@ TEST(ContourTest, LevelsRunUpFromZeroThenDownFromMinusStep) {
     s.LevelBottom = c.level_bottom;
     s.ContourStep = s_;
     Figures figures;
-    DrawContours(s, TwoFigures(), figures, nullptr);
+    DrawMap(s, TwoFigures(), figures, nullptr);
     const auto got = Upward(figures.DoubleFigs.PeekPicture(2));
     ASSERT_EQ(got.size(), c.levels.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
@@ -269,7 +270,7 @@ TEST(ContourTest, ColoursFollowTheLevelSignAndTheLayout) {
     s.ContourStep = 0.5;
     s.FigureNumber = static_cast<int16_t>(c.figure);
     Figures figures;
-    DrawContours(s, c.controls, figures, nullptr);
+    DrawMap(s, c.controls, figures, nullptr);
     const Picture& picture = figures.ContourPicture(SelectedFigureMode(c.controls), c.figure);
     ASSERT_EQ(picture.lines().size(), 4u + 3u);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(picture.lines()[k].colour, kFrameColour);
@@ -290,7 +291,7 @@ TEST(ContourTest, OneFigureHalvesTheMapAndLiftsItByHalfPlotMin) {
   s.LineCount = 0;
   Figures figures;
   ScratchXY xy;
-  DrawContours(s, OneFigure(), figures, xy.get());
+  DrawMap(s, OneFigure(), figures, xy.get());
   const Picture& picture = figures.SingleFig.PeekPicture(1);
   ASSERT_EQ(picture.lines().size(), 5u);
   const Segment& line = picture.lines()[4];
@@ -315,7 +316,7 @@ TEST(ContourTest, TwoFiguresTurnTheMapWithTheViewAndWriteEverySegmentTwice) {
   s.LineCount = 0;
   Figures figures;
   ScratchXY xy;
-  DrawContours(s, TwoFigures(), figures, xy.get());
+  DrawMap(s, TwoFigures(), figures, xy.get());
   ExpectSegments(Upward(figures.DoubleFigs.PeekPicture(2)), {{0.0625, 0.5, -0.5625, 1.125}});
   // Frame A (0,0), B (0,1), C (1,0), D (1,1) turned the same way.
   const std::string frame = Record(-0.0625, -0.5, -0.8125, 1) + Record(0.4375, -0.25, -0.3125, 1.25) +
@@ -363,7 +364,7 @@ TEST(ContourTest, FramePictureAndRecordsPerLayout) {
     s.LineCount = 7;
     Figures figures;
     ScratchXY xy;
-    DrawContours(s, c.controls, figures, c.open_file ? xy.get() : nullptr);
+    DrawMap(s, c.controls, figures, c.open_file ? xy.get() : nullptr);
     FigureWindow* windows[] = {&figures.SingleFig, &figures.DoubleFigs, &figures.SixFigs};
     for (FigureWindow* w : windows) {
       const bool target = c.picture != 0 && w->mode() == c.window;
@@ -405,7 +406,7 @@ TEST(ContourTest, FrameEndsAtTheLastSampledColumnAndRow) {
                 [](double x, double y) { return x - y; });
     s.CenterX = s.CenterY = 0;
     Figures figures;
-    DrawContours(s, TwoFigures(), figures, nullptr);
+    DrawMap(s, TwoFigures(), figures, nullptr);
     const auto& frame = figures.DoubleFigs.PeekPicture(2).lines();
     ASSERT_GE(frame.size(), 4u);
     EXPECT_EQ(frame[1].x1, c.end_x);  // C to D
@@ -422,7 +423,7 @@ TEST(ContourTest, GridsWithoutCellsDrawTheFrameOnly) {
   s.LineCount = 0;
   Figures figures;
   ScratchXY xy;
-  DrawContours(s, OneFigure(), figures, xy.get());
+  DrawMap(s, OneFigure(), figures, xy.get());
   EXPECT_EQ(figures.SingleFig.PeekPicture(1).lines().size(), 4u);
   EXPECT_EQ(s.LineCount, 12);
 }
@@ -436,7 +437,7 @@ TEST(ContourTest, ConstantFieldDrawsTheFrameOnly) {
     s.LineCount = 0;
     Figures figures;
     ScratchXY xy;
-    DrawContours(s, OneFigure(), figures, xy.get());
+    DrawMap(s, OneFigure(), figures, xy.get());
     const auto& segments = figures.SingleFig.PeekPicture(1).lines();
     ASSERT_EQ(segments.size(), 4u);
     for (const Segment& seg : segments) {
@@ -501,7 +502,7 @@ TEST(ContourTest, RefusesUnusableStepsBeforeDrawingAnything) {
     Figures figures;
     ScratchXY xy;
     try {
-      DrawContours(s, OneFigure(), figures, xy.get());
+      DrawMap(s, OneFigure(), figures, xy.get());
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       for (const auto& part : c.message_parts)
@@ -593,7 +594,7 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
         fast.FigureNumber = plain.FigureNumber = static_cast<int16_t>(figure);
         fast.ContourStep = plain.ContourStep = factor * base_step;
         std::vector<ContourPiece> pieces;  // the record for the view options changes nothing drawn
-        DrawContours(fast, l.controls, fast_figures, fast_xy.get(), &pieces);
+        DrawMap(fast, l.controls, fast_figures, fast_xy.get(), &pieces);
         DrawContoursAllLevels(plain, l.controls, plain_figures, plain_xy.get());
         const auto& got = fast_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
         const auto& want = plain_figures.ContourPicture(SelectedFigureMode(l.controls), figure).lines();
@@ -633,7 +634,7 @@ TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
     FillSession(s, c.setup, c.f);
     Figures figures;
     std::vector<ContourPiece> pieces;
-    DrawContours(s, TwoFigures(), figures, nullptr, &pieces);
+    DrawMap(s, TwoFigures(), figures, nullptr, &pieces);
     const auto& segments = figures.DoubleFigs.PeekPicture(2).lines();
     ASSERT_EQ(pieces.size(), segments.size() - 4);
     const ViewTransform view(s, s.HeightFactor);

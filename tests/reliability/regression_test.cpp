@@ -16,6 +16,7 @@
 #include "fuzz/targets.h"
 #include "overview/figures.h"
 #include "reliability/reliability_support.h"
+#include "support/contour_support.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -93,7 +94,7 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
   session.FigureNumber = 1;
   Figures figures;
   try {
-    DrawContours(session, controls, figures, nullptr);
+    contour_support::DrawMap(session, controls, figures, nullptr);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_TRUE(testing::Contains(e.what(),
@@ -103,7 +104,7 @@ TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
   EXPECT_FALSE(figures.DoubleFigs.loaded());
   // A step that draws every cell's crossing, well within the bound, still draws.
   session.ContourStep = 0.01;
-  EXPECT_NO_THROW(DrawContours(session, controls, figures, nullptr));
+  EXPECT_NO_THROW(contour_support::DrawMap(session, controls, figures, nullptr));
   EXPECT_GT(figures.DoubleFigs.PeekPicture(2).lines().size(), 1'000'000u);
 }
 

@@ -6,13 +6,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "contour/contour.h"
 #include "core/controls.h"
 #include "core/number.h"
 #include "core/session.h"
 #include "core/view_transform.h"
 #include "export/xy_data_file.h"
 #include "overview/figures.h"
+#include "overview/run_plan.h"
 #include "view3d/projection.h"
 
 namespace qbem::contour_support {
@@ -71,6 +74,21 @@ void FillSession(Session& s, const GridSetup& setup, F f) {
   s.Elevation = setup.elevation;
   s.HeightFactor = 1;
   ProjectGrid(s);
+}
+
+// DrawContours for the session's FigureNumber and ContourStep, as an exporting run of the controls'
+// figure mode hands it over: the file only with "Write" checked, its frame as the run plan's open
+// step for that map says.
+inline void DrawMap(Session& s, const Controls& c, PictureTargets& figures, XYDataFile* xy,
+                    std::vector<ContourPiece>* pieces = nullptr) {
+  const RunPlan plan = PlanRun(c, OverviewMode::kExporting);
+  bool frame = false, open_frame = false;
+  for (const RunStep& step : plan.steps) {
+    if (step.kind == StepKind::kOpenFile) open_frame = step.frame;
+    if (step.kind == StepKind::kContour && step.figure == s.FigureNumber) frame = open_frame;
+  }
+  const ContourPass pass{plan.figures, s.FigureNumber, s.ContourStep, c.Check10 == 1 ? xy : nullptr, frame};
+  DrawContours(s, s, ViewTransform(s, s.HeightFactor), pass, figures, s.LineCount, pieces);
 }
 
 // The plain loop: every level of both passes in every cell, crossings on the signs of the corner
