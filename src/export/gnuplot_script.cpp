@@ -59,6 +59,50 @@ std::string ShellWord(const std::string& text) {
   return out + "'";
 }
 
+// "#rrggbb", as a colour name of gnuplot's, and 0xrrggbb, as a number for "linecolor rgb variable".
+std::string HexDigits(Rgb c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const uint8_t v : {c.r, c.g, c.b}) {
+    out.push_back(kHex[v >> 4]);
+    out.push_back(kHex[v & 15]);
+  }
+  return out;
+}
+std::string ColourName(Rgb c) {
+  return "\"#" + HexDigits(c) + "\"";
+}
+
+// The pictures' white ground: a level drawn in its colour (level 0) is not seen in the window,
+// and the script leaves it out.
+constexpr Rgb kGround{255, 255, 255};
+
+// The colour runs of the levels as two arrays: the block after each run's last record and the
+// run's colour (-1 for a level not seen), and a function that gives the colour of a block, finding
+// its run by halving. A line of the script holds a few numbers, with gnuplot's continuation mark
+// between lines.
+std::string LevelColourArrays(const std::vector<ColourRun>& runs, std::size_t first_block) {
+  constexpr std::size_t kPerLine = 12;
+  const std::string count = std::to_string(runs.size());
+  std::string ends = "array level_end[" + count + "] = [", colours = "array level_colour[" + count + "] = [";
+  std::size_t block = first_block;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    block += runs[k].count;
+    const char* gap = k == 0 ? "" : k % kPerLine == 0 ? ", \\\n  " : ", ";
+    ends += gap + std::to_string(block);
+    colours += gap + (runs[k].colour == kGround ? std::string("-1") : "0x" + HexDigits(runs[k].colour));
+  }
+  std::string s =
+      "# The colour of each level record as its figure window draws it, -1 where it is not seen (level 0,\n"
+      "# white on white): runs of records of one colour, each ending before the block in level_end.\n";
+  s += ends + "]\n" + colours + "]\n";
+  s += "level_run(b, lo, hi) = lo >= hi ? lo : (b < level_end[(lo + hi) / 2] ? level_run(b, lo, (lo + hi) / "
+       "2) "
+       ": level_run(b, (lo + hi) / 2 + 1, hi))\n";
+  s += "level_colour_of(b) = level_colour[level_run(b, 1, " + count + ")]\n";
+  return s;
+}
+
 }  // namespace
 
 std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, const XYFileParts& parts) {
@@ -113,22 +157,52 @@ std::string GnuplotScript(const std::string& xy_name, const GnuplotView& view, c
     for (const Segment& side : view.frame) {
       s += "set arrow from " + NumberToText(side.x1) + "," + NumberToText(-static_cast<double>(side.y1)) +
            " to " + NumberToText(side.x2) + "," + NumberToText(-static_cast<double>(side.y2)) +
-           " nohead linecolor rgb \"#00ff00\"\n";
+           " nohead linecolor rgb " + ColourName(kFrameColour) + "\n";
     }
   }
+  // The levels in one colour, or each record in the colour of its run. Runs that do not add up
+  // to the level records cannot be placed: the levels then all take the colour of those above 0.
+  std::vector<ColourRun> runs;
+  std::size_t run_records = 0;
+  for (const ColourRun& run : parts.map_colours) {
+    if (run.count == 0) continue;
+    if (!runs.empty() && runs.back().colour == run.colour) {
+      runs.back().count += run.count;
+    } else {
+      runs.push_back(run);
+    }
+    run_records += run.count;
+  }
+  if (run_records != parts.map) runs.clear();
+  const Rgb map_colour = runs.empty() ? kLevelAboveColour : runs.front().colour;
+  const bool by_run = runs.size() > 1;
+  if (by_run) s += LevelColourArrays(runs, parts.frame);
+  // A record not seen gets no y, so gnuplot draws no line to it.
+  std::string map_drawing =
+      by_run
+          ? "using 1:(level_colour_of(column(-1)) < 0 ? NaN : $2):(level_colour_of(column(-1))) with lines "
+            "linecolor rgb variable"
+      : map_colour == kGround ? std::string()
+                              : "with lines linecolor rgb " + ColourName(map_colour);
+
   // The header's three lines are skipped; each record is then one block of the file.
   struct Part {
     std::size_t count;
-    const char* colour;
+    std::string drawing;
   };
-  const Part order[] = {{parts.frame, "#00ff00"}, {parts.map, "#ff00ff"}, {parts.wireframe, "#0000ff"}};
+  const Part order[] = {{parts.frame, "with lines linecolor rgb " + ColourName(kFrameColour)},
+                        {parts.map, std::move(map_drawing)},
+                        {parts.wireframe, "with lines linecolor rgb " + ColourName(kWireframeColour)}};
   std::string plots;
   std::size_t first = 0;
   for (const Part& part : order) {
-    if (part.count == 0) continue;
+    if (part.count == 0 || part.drawing.empty()) {
+      first += part.count;
+      continue;
+    }
     plots += plots.empty() ? Literal(xy_name) : std::string(", \\\n     \"\"");
     plots += " skip 3 every :::" + std::to_string(first) + "::" + std::to_string(first + part.count - 1) +
-             " with lines linecolor rgb \"" + part.colour + "\"";
+             " " + part.drawing;
     first += part.count;
   }
   s += "plot " + (plots.empty() ? std::string("NaN") : plots) + "\n";

@@ -10,8 +10,13 @@
 // extent with the window's margin, and a unit is as wide as it is high ("set size ratio -1"), as
 // in the window. Colours follow the record order of the file: the frame of
 // the contour map (its first four records where the file holds it), the contour levels, then
-// the wireframe. The levels are not told apart by the file, so they share the colour of the
-// levels above 0. The script changes to its own folder first, so it runs from anywhere.
+// the wireframe. The file holds only coordinates, so the colour of each level record comes with
+// the parts: the colour its segment has in the picture (levels above 0 magenta, below 0 green,
+// level 0 white). The script holds them as runs of records of one colour and gives each record
+// the colour of its run, looked up by its block number, so the file is read once for the map
+// whatever the colours; a map of one colour is plotted in it. Level 0 is white on the window's
+// white ground, where it shows nothing: the script leaves it out (its records get no y). The
+// script changes to its own folder first, so it runs from anywhere.
 
 #include <cstddef>
 #include <optional>
@@ -22,11 +27,21 @@
 
 namespace qbem {
 
+// Records in a row that the picture draws in one colour.
+struct ColourRun {
+  std::size_t count = 0;
+  Rgb colour;
+  friend bool operator==(const ColourRun&, const ColourRun&) = default;
+};
+
 // What one XY data file holds, in record (segment) counts, in file order.
 struct XYFileParts {
   std::size_t frame = 0;      // the contour map's frame
   std::size_t map = 0;        // the contour levels
   std::size_t wireframe = 0;  // the wireframe
+  // The colours of the level records in file order, `map` records in all; empty: every level in
+  // the colour of the levels above 0.
+  std::vector<ColourRun> map_colours;
 };
 
 struct GnuplotView {

@@ -18,6 +18,7 @@ void ExportFile::Open(const RunStep& open, std::string_view parameter_suffix) {
   open_ = open;
   if (!writes_) return;
   map_lines_ = 0;
+  level_colours_.clear();
   s_.XYFilePath = stem_ + std::string(open.suffix);
   xy_ = std::make_unique<XYDataFile>(ResolveBoxPath(s_.XYFilePath, s_.BaseFolder));
   parameter_path_ = stem_ + std::string(parameter_suffix);
@@ -57,6 +58,20 @@ void ExportFile::Commit() {
   done_.clear();
 }
 
+void ExportFile::ContourDone(const Picture* map, std::size_t first_line) {
+  map_lines_ = s_.LineCount;
+  level_colours_.clear();
+  if (!xy_ || map == nullptr) return;
+  // The contour stage draws the frame's four sides, then one line per level segment.
+  constexpr std::size_t kFrameSides = 4;
+  const std::vector<Segment>& lines = map->lines();
+  for (std::size_t k = first_line + kFrameSides; k < lines.size(); ++k) {
+    if (level_colours_.empty() || !(level_colours_.back().colour == lines[k].colour))
+      level_colours_.push_back({0, lines[k].colour});
+    ++level_colours_.back().count;
+  }
+}
+
 XYFileParts ExportFile::Parts() const {
   const auto records = [](double lines) { return static_cast<std::size_t>(lines / 3); };
   XYFileParts parts;
@@ -64,6 +79,15 @@ XYFileParts ExportFile::Parts() const {
   if (open_.frame && map >= 4) parts.frame = 4;
   parts.map = map - parts.frame;
   parts.wireframe = records(s_.LineCount) - map;
+  // A layout writes each level segment the same number of times in a row (twice for the two-figure
+  // map); runs that do not divide the records evenly are left out, and the script draws the levels
+  // in one colour.
+  std::size_t segments = 0;
+  for (const ColourRun& run : level_colours_) segments += run.count;
+  if (segments > 0 && parts.map > 0 && parts.map % segments == 0) {
+    const std::size_t times = parts.map / segments;
+    for (const ColourRun& run : level_colours_) parts.map_colours.push_back({run.count * times, run.colour});
+  }
   return parts;
 }
 

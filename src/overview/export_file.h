@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/picture.h"
 #include "core/session.h"
 #include "export/gnuplot_script.h"
 #include "export/xy_data_file.h"
@@ -37,8 +38,10 @@ class ExportFile {
   // LineCount starts after the header.
   void Open(const RunStep& open, std::string_view parameter_suffix);
 
-  // A contour pass ended: what the open file holds so far is the map (and its frame).
-  void ContourDone() { map_lines_ = s_.LineCount; }
+  // A contour pass ended: what the open file holds so far is the map (and its frame). `map`, where
+  // the gnuplot script needs its colours, holds the pass's segments from line `first_line` on, the
+  // frame's four sides first; the colours of the levels are kept for the script.
+  void ContourDone(const Picture* map, std::size_t first_line);
 
   // The picture of its window that shows what the open file holds, and whether the file takes the
   // map's frame, as the run plan says.
@@ -68,8 +71,9 @@ class ExportFile {
   std::unique_ptr<AtomicFile> parameters_;
   std::string parameter_path_;  // as the session names it
   std::vector<std::variant<std::unique_ptr<XYDataFile>, std::unique_ptr<AtomicFile>>> done_;
-  RunStep open_{StepKind::kOpenFile};  // the plan's step that opened the XY data file
-  double map_lines_ = 0;               // LineCount when the last contour pass into it ended
+  RunStep open_{StepKind::kOpenFile};     // the plan's step that opened the XY data file
+  double map_lines_ = 0;                  // LineCount when the last contour pass into it ended
+  std::vector<ColourRun> level_colours_;  // of the map's level segments in the picture, in order
 
   // The records in file order: the map's frame (its first four records, where the plan writes it),
   // the levels, then the wireframe.

@@ -426,10 +426,15 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         }
         for (int n = 1; n <= window->picture_count(); ++n) p.Get(*window, n).Cls();
         break;
-      case StepKind::kContour:
+      case StepKind::kContour: {
+        // The script of the file draws each level in the colour the pass gives it in the picture.
+        Picture* map =
+            out.get() && out.WritesScripts() ? &p.ContourPicture(plan.figures, step.figure) : nullptr;
+        const std::size_t first_line = map ? map->lines().size() : 0;
         run.ContourPass(step.figure, step.factor, out.get(), out.FrameWritten());
-        out.ContourDone();
+        out.ContourDone(map, first_line);
         break;
+      }
       case StepKind::kSaveHeight:
         run.SaveHeightFactor();
         break;

@@ -83,8 +83,8 @@ TEST(GnuplotScriptTest, HostileNamesArePlottedNeverRun) {
       {"a piped output", "|touch PWNED;"},
       {"not UTF-8", "a\xff\xfe"},
   };
-  const GnuplotView view{UserScale{-2, -2, 2, 2}, 1500, 1500};
-  const XYFileParts parts{4, 0, 1};
+  const GnuplotView view{UserScale{-2, -2, 2, 2}, 1500, 1500, {}, {}};
+  const XYFileParts parts{4, 0, 1, {}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder, elsewhere, logs;
@@ -103,12 +103,77 @@ TEST(GnuplotScriptTest, HostileNamesArePlottedNeverRun) {
 
 // The comments name the file and the command that draws it; no name breaks out of them.
 TEST(GnuplotScriptTest, CommentsKeepEveryNameOnItsLine) {
-  const std::string script =
-      GnuplotScript("a\nb'c.xyb", GnuplotView{UserScale{-2, -2, 2, 2}, 1500, 1500}, XYFileParts{0, 2, 0});
+  const std::string script = GnuplotScript(
+      "a\nb'c.xyb", GnuplotView{UserScale{-2, -2, 2, 2}, 1500, 1500, {}, {}}, XYFileParts{0, 2, 0, {}});
   const std::vector<std::string> lines = testing::CrLfLines(script);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "# Draws a?b'c.xyb as its figure window shows it, into a?b'c.xyb.png:");
   EXPECT_EQ(lines[1], "#   gnuplot 'a?b'\\''c.xyb.gp'");
+}
+
+// Each level record takes the colour of its run, as gnuplot itself looks it up, over runs long
+// and short and more than one line of them; a level not seen (white on white) gets -1.
+TEST(GnuplotScriptTest, EachLevelRecordTakesTheColourOfItsRun) {
+  if (!HaveGnuplot()) GTEST_SKIP() << "gnuplot is not installed (tools/setup-deps.sh installs gnuplot-nox)";
+  const Rgb cycle[] = {kLevelAboveColour, kLevelZeroColour, kLevelBelowColour};
+  XYFileParts parts{4, 0, 1, {}};
+  std::vector<long> expected;
+  for (std::size_t k = 0; k < 30; ++k) {
+    const ColourRun run{k % 4 + 1, cycle[k % 3]};
+    parts.map_colours.push_back(run);
+    parts.map += run.count;
+    const long colour =
+        run.colour == kLevelZeroColour ? -1 : (run.colour.r << 16) | (run.colour.g << 8) | run.colour.b;
+    expected.insert(expected.end(), run.count, colour);
+  }
+  ScratchFolder folder, logs;
+  std::string xy = "xmin=-2,xmax=2,ymin=-2,ymax=2\r\n\r\n\r\n";
+  for (std::size_t k = 0; k < parts.frame + parts.map + parts.wireframe; ++k) xy += "0 0\r\n1 1\r\n\r\n";
+  folder.Write("f.xyb", xy);
+  folder.Write("f.xyb.gp",
+               GnuplotScript("f.xyb", GnuplotView{UserScale{-2, -2, 2, 2}, 1500, 1500, {}, {}}, parts));
+  folder.Write("w.gp", "load 'f.xyb.gp'\ndo for [b = 4:" + std::to_string(3 + parts.map) +
+                           "] { print level_colour_of(b) }\n");
+  const GnuplotRun run = RunGnuplot(folder / "w.gp", folder.path(), logs / "err");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::istringstream in(run.err);
+  std::vector<long> colours;
+  for (long c; in >> c;) colours.push_back(c);
+  EXPECT_EQ(colours, expected);
+  EXPECT_NE(ReadAll(folder / "f.xyb.gp").find("every :::4::" + std::to_string(3 + parts.map) + " using"),
+            std::string::npos);
+}
+
+// Levels of one colour are plotted in it; runs that do not add up to the level records fall
+// back to the colour of the levels above 0; a map of level 0 alone is not plotted.
+TEST(GnuplotScriptTest, AMapOfOneColourIsPlottedInIt) {
+  const struct Case {
+    const char* name;
+    std::vector<ColourRun> runs;
+    const char* map_clause;  // nullptr: no clause for the levels
+  } cases[] = {
+      {"below 0",
+       {{3, kLevelBelowColour}, {2, kLevelBelowColour}},
+       "every :::4::8 with lines linecolor rgb \"#00ff00\""},
+      {"no colours", {}, "every :::4::8 with lines linecolor rgb \"#ff00ff\""},
+      {"runs short of the records",
+       {{3, kLevelBelowColour}, {1, kLevelZeroColour}},
+       "every :::4::8 with lines linecolor rgb \"#ff00ff\""},
+      {"level 0 only", {{5, kLevelZeroColour}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = GnuplotScript(
+        "f.xyb", GnuplotView{UserScale{-2, -2, 2, 2}, 1500, 1500, {}, {}}, XYFileParts{4, 5, 1, c.runs});
+    EXPECT_EQ(script.find("level_colour"), std::string::npos);
+    if (c.map_clause) {
+      EXPECT_NE(script.find(c.map_clause), std::string::npos) << script;
+    }
+    EXPECT_EQ(script.find("every :::4::8"), c.map_clause ? script.find(c.map_clause) : std::string::npos)
+        << script;
+    // The wireframe keeps its place after the levels.
+    EXPECT_NE(script.find("every :::9::9 with lines linecolor rgb \"#0000ff\""), std::string::npos) << script;
+  }
 }
 
 #ifdef QBEM_BATCH_EXE
