@@ -34,6 +34,7 @@
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
 #include "render/picture_mapping.h"
+#include "support/view3d_support.h"
 #include "te11_field.h"
 #include "view3d/projection.h"
 #include "view3d/visibility.h"
@@ -120,10 +121,10 @@ void RotationFrame(benchmark::State& state, bool by_height, int step) {
     picture.Cls();
     if (by_height) {
       std::vector<float> heights;
-      DrawWireframe(*s, controls, figures, nullptr, threads, &heights);
+      test::DrawWireframeAsRun(*s, controls, figures, nullptr, threads, &heights);
       DescribeWireframe(*s, controls, ShareMapField(*s), 0.1, picture, 0, 0, std::move(heights));
     } else {
-      DrawWireframe(*s, controls, figures, nullptr, threads);
+      test::DrawWireframeAsRun(*s, controls, figures, nullptr, threads);
     }
     lap(2, from);
     QImage image = ui::renderPicture(picture, QSize(267, 251), 1.0, {}, options);
@@ -166,7 +167,7 @@ void BM_PaintWireframe(benchmark::State& state) {
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
   ProjectGrid(*s);
-  DrawWireframe(*s, controls, figures, nullptr);
+  test::DrawWireframeAsRun(*s, controls, figures, nullptr);
   const QRectF target(0, 0, side, side);
   const ui::PictureMapping mapping = *ui::viewMapping(picture, target, {});
   const ui::MapPainter decorations(picture, {},

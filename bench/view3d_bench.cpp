@@ -140,7 +140,8 @@ void BM_SightlineWalk(benchmark::State& state) {
   test::FillGrid(
       s, n, 1, [](double x, double y) { return x + 2 * y; }, 225, static_cast<double>(state.range(1)), 1);
   ProjectGrid(s);
-  const SightlineSearch search(s, CheckSampledGrid(s, "BM_SightlineWalk"), false);
+  const SightlineSearch search(s, s, ViewTransform(s, s.HeightFactor),
+                               CheckSampledGrid(s, "BM_SightlineWalk"), false);
   // The crossings counted: lines ahead of the point whose crossing lies strictly inside the grid.
   double crossings = 0;
   for (int i = 1; i <= n; ++i) {
@@ -206,7 +207,7 @@ void BM_DrawWireframe(benchmark::State& state) {
     figures.DoubleFigs.LoadPicture(1).Cls();
     std::unique_ptr<XYDataFile> xy;
     if (mode == 2) xy = std::make_unique<XYDataFile>(path);
-    DrawWireframe(*s, controls, figures, xy.get());
+    test::DrawWireframeAsRun(*s, controls, figures, xy.get());
     if (xy) xy->Close();
   }
   if (mode == 2) std::filesystem::remove(path);

@@ -293,19 +293,28 @@ class Run {
     s_.FigureNumber = static_cast<int16_t>(figure);
     std::shared_ptr<const SightlineSearch> search;  // the visibility test's, for the drawing
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
-      if (c_.chkHiddenLine == 1) {
+      const bool hidden_line = c_.chkHiddenLine == 1;
+      if (hidden_line) {
         ReleaseLargeProjection();
         PartOfStage testing(share_, 0, kVisibilityShare);
-        ComputeVisibility(s_, hooks_.WorkerThreads(), search, &testing);
+        ComputeVisibility(s_, s_, ViewTransform(s_, s_.HeightFactor), s_.VisibilityTable,
+                          hooks_.WorkerThreads(), search, &testing);
       } else {
         ProjectGrid(s_);
       }
+      XYDataFile* written = c_.Check10 == 1 ? xy : nullptr;
       // The XY data file's later writing shares the run's copy of the field rather than reading
       // the session's, which the caller may change before the file is finished.
-      if (xy != nullptr && c_.Check10 == 1 && !map_field_) map_field_ = ShareMapField(s_);
-      PartOfStage drawing(share_, c_.chkHiddenLine == 1 ? kVisibilityShare : 0, 1);
-      DrawWireframe(s_, c_, f_, xy, hooks_.WorkerThreads(), describe_wireframes_ ? &line_heights_ : nullptr,
-                    search.get(), map_field_, &drawing, describe_wireframes_ ? &piece_lines_ : nullptr);
+      if (written != nullptr && !map_field_) map_field_ = ShareMapField(s_);
+      PartOfStage drawing(share_, hidden_line ? kVisibilityShare : 0, 1);
+      qbem::WireframePass pass{
+          mode_,        figure,     written, hidden_line, s_.BisectionSteps, hooks_.WorkerThreads(),
+          search.get(), map_field_, &drawing};
+      if (describe_wireframes_) {
+        pass.line_heights = &line_heights_;
+        pass.piece_lines = &piece_lines_;
+      }
+      DrawWireframe(s_, s_, s_, ViewTransform(s_, s_.HeightFactor), pass, f_, s_.LineCount);
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
     Stage();

@@ -14,10 +14,12 @@ namespace qbem {
 
 class SightlineSearch {
  public:
-  // Reads row 3 of the view matrix, the grid and its extremes; `grid` from CheckSampledGrid.
-  // With `scan_heights` it also finds the highest scaled height of the surface, which lets a
-  // search end once the line of sight has risen above it (worth it when many points are tested).
-  SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights);
+  // Reads row 3 of the view matrix and the height factor of `view`, the grid, its steps and
+  // extremes; `grid` from CheckSampledGrid. With `scan_heights` it also finds the highest scaled
+  // height of the surface, which lets a search end once the line of sight has risen above it
+  // (worth it when many points are tested).
+  SightlineSearch(const SessionSettings& settings, const SampledField& field, const ViewTransform& view,
+                  const SampledGrid& grid, bool scan_heights);
 
   // True when the point (x, y) of the grid plane at scaled height z is visible. For a grid point,
   // own_i and own_j name its column and row, which saves finding where the searches start; 0

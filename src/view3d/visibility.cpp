@@ -174,15 +174,16 @@ Walk WalkFrom(const double* lines, int n, bool in_order, double direction, doubl
 
 }  // namespace
 
-SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid, bool scan_heights)
-    : z_(session.ZData.data()),
-      stride_(session.ZData.stride()),
-      view_(session, session.HeightFactor),
+SightlineSearch::SightlineSearch(const SessionSettings& settings, const SampledField& field,
+                                 const ViewTransform& view, const SampledGrid& grid, bool scan_heights)
+    : z_(field.ZData.data()),
+      stride_(field.ZData.stride()),
+      view_(view),
       zero_base_(view_.base_z == 0),
       m31_(view_.m31),
       m32_(view_.m32),
       m33_(view_.m33),
-      epsilon_((session.ZMax - session.ZMin) * session.HeightFactor / kHeightFraction) {
+      epsilon_((field.ZMax - field.ZMin) * view.height_factor / kHeightFraction) {
   const auto make_axis = [](const double* lines, int points, double origin, double end, double step) {
     Axis a;
     a.lines = lines;
@@ -207,8 +208,8 @@ SightlineSearch::SightlineSearch(const Session& session, const SampledGrid& grid
   };
   const bool has_grid = grid.points_x >= 1 && grid.points_y >= 1;
   if (has_grid) {
-    x_ = make_axis(session.GridX.data(), grid.points_x, session.OriginX, session.EndX, session.StepX);
-    y_ = make_axis(session.GridY.data(), grid.points_y, session.OriginY, session.EndY, session.StepY);
+    x_ = make_axis(field.GridX.data(), grid.points_x, field.OriginX, field.EndX, settings.StepX);
+    y_ = make_axis(field.GridY.data(), grid.points_y, field.OriginY, field.EndY, settings.StepY);
   }
   // A search needs two lines across it to interpolate between; with a single row (column) no
   // column (row) crossing lies strictly inside the grid anyway.
@@ -576,7 +577,8 @@ bool SightlineSearch::Visible(double x, double y, double z, int own_i, int own_j
 
 bool TestVisibility(const Session& session, double x, double y, double z) {
   const SampledGrid grid = CheckSampledGrid(session, "TestVisibility");
-  return SightlineSearch(session, grid, false).Visible(x, y, z);
+  return SightlineSearch(session, session, ViewTransform(session, session.HeightFactor), grid, false)
+      .Visible(x, y, z);
 }
 
 void ComputeVisibility(Session& session, int thread_count) {
@@ -584,20 +586,25 @@ void ComputeVisibility(Session& session, int thread_count) {
   ComputeVisibility(session, thread_count, search);
 }
 
-void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& kept,
+void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& search,
                        StageProgress* progress) {
+  ComputeVisibility(session, session, ViewTransform(session, session.HeightFactor), session.VisibilityTable,
+                    thread_count, search, progress);
+}
+
+void ComputeVisibility(const SessionSettings& settings, const SampledField& field, const ViewTransform& view,
+                       Grid2D<std::int8_t>& table, int thread_count,
+                       std::shared_ptr<const SightlineSearch>& kept, StageProgress* progress) {
   kept.reset();
-  const SampledGrid grid = CheckSampledGrid(session, "ComputeVisibility");
-  session.VisibilityTable.Allocate(grid.data_x, grid.data_y);
+  const SampledGrid grid = CheckSampledGrid(settings, field, "ComputeVisibility");
+  table.Allocate(grid.data_x, grid.data_y);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
-  kept = std::make_shared<const SightlineSearch>(session, grid, true);
+  kept = std::make_shared<const SightlineSearch>(settings, field, view, grid, true);
   const SightlineSearch& search = *kept;
-  const double* grid_x = session.GridX.data();
-  const double* grid_y = session.GridY.data();
-  const ViewTransform view(session, session.HeightFactor);
-  const Grid2D<double>& z_data = session.ZData;
-  Grid2D<std::int8_t>& table = session.VisibilityTable;
+  const double* grid_x = field.GridX.data();
+  const double* grid_y = field.GridY.data();
+  const Grid2D<double>& z_data = field.ZData;
   const int points_y = grid.points_y;
   ProgressSteps steps(progress, grid.points_x);
   const auto test_column = [&](int i) {

@@ -5,6 +5,7 @@
 
 #include "core/progress.h"
 #include "core/session.h"
+#include "core/view_transform.h"
 
 namespace qbem {
 
@@ -25,5 +26,10 @@ void ComputeVisibility(Session& session, int thread_count = 0);
 // Reports its columns to `progress` as they are done (core/progress.h).
 void ComputeVisibility(Session& session, int thread_count, std::shared_ptr<const SightlineSearch>& search,
                        StageProgress* progress = nullptr);
+// What it reads and writes: the grid, its steps and extremes, the view at the HeightFactor of the
+// moment (`view`); it writes `table` (the session's VisibilityTable) alone.
+void ComputeVisibility(const SessionSettings& settings, const SampledField& field, const ViewTransform& view,
+                       Grid2D<std::int8_t>& table, int thread_count,
+                       std::shared_ptr<const SightlineSearch>& search, StageProgress* progress = nullptr);
 
 }  // namespace qbem

@@ -21,9 +21,10 @@
 //                drawn at (SX/2, -(HalfPlotMin + SY/2)), written as (SX/2, HalfPlotMin + SY/2);
 //   "2 Figures"  DoubleFigs Picture1: drawn at (SX, -SY), written as (SX, SY);
 //   "6 Figures"  SixFigs Picture1..3 by FigureNumber 1..3: drawn at (SX, -SY), never written.
-// Pictures keep single precision; the XY data file gets the doubles. Every line is blue. Lines
-// are written only with Check10 checked and an XY data file open, one segment record (three
-// lines, LineCount + 3) per segment drawn.
+// (the placement of core/picture_placement.h). Pictures keep single precision; the XY data file
+// gets the doubles. Every line is blue. Lines are written only when the pass has an XY data file
+// (the run writes one: "Write" checked), one segment record (three lines, LineCount + 3) per
+// segment drawn.
 //
 // Display list. DrawWireframe keeps the picture point of every grid point once, in a point grid of
 // the picture (point (i, j) at (i-1) PointsY + (j-1)), and draws each segment drawn whole as a
@@ -88,8 +89,8 @@ struct WrittenPlace {
 struct Target {
   WrittenPlace place;
   Picture* picture = nullptr;
-  XYDataFile* xy = nullptr;  // null unless Check10 is checked, a file is open and the layout writes
-  Session* session = nullptr;
+  XYDataFile* xy = nullptr;  // null unless the pass has a file and the layout writes
+  Number* line_count = nullptr;
   uint32_t grid = 0;  // the picture's point grid of this wireframe (DrawWireframe only)
 
   std::pair<double, double> Written(double sx, double sy) const { return place.Written(sx, sy); }
@@ -119,11 +120,11 @@ struct Target {
   void Write(double x1, double y1, double x2, double y2) const {
     if (xy == nullptr) return;
     xy->WriteSegmentRecord(x1, y1, x2, y2);
-    session->LineCount = session->LineCount + 3;  // two point lines and the empty line
+    *line_count = *line_count + 3;  // two point lines and the empty line
   }
   // Counts the records a later writing will write: three lines each.
   void CountRecords(double records) const {
-    session->LineCount = session->LineCount + 3 * records;  // exact: whole numbers far below 2^53
+    *line_count = *line_count + 3 * records;  // exact: whole numbers far below 2^53
   }
 };
 
@@ -155,10 +156,10 @@ struct GridProjection {
 // project another view before the file is finished; the records stay those of this drawing.
 class FieldCopy {
  public:
-  FieldCopy(const Session& session, std::shared_ptr<const MapField> shared, const ViewTransform& view)
-      : grid_x_(session.GridX.data(), session.GridX.data() + session.GridX.upper() + 1),
-        grid_y_(session.GridY.data(), session.GridY.data() + session.GridY.upper() + 1),
-        field_(Covers(shared.get(), session.ZData) ? std::move(shared) : CopyOf(session.ZData)),
+  FieldCopy(const SampledField& field, std::shared_ptr<const MapField> shared, const ViewTransform& view)
+      : grid_x_(field.GridX.data(), field.GridX.data() + field.GridX.upper() + 1),
+        grid_y_(field.GridY.data(), field.GridY.data() + field.GridY.upper() + 1),
+        field_(Covers(shared.get(), field.ZData) ? std::move(shared) : CopyOf(field.ZData)),
         project_{grid_x_.data(), grid_y_.data(), field_->z.data(), field_->z.stride(), view} {}
   FieldCopy(const FieldCopy&) = delete;
   FieldCopy& operator=(const FieldCopy&) = delete;
@@ -191,14 +192,14 @@ class ProjectionCopy {
 };
 
 // Whether ProjectedX/ProjectedY hold, bit for bit, what `projection` gives every sampled point.
-bool ProjectionIs(const Session& session, const SampledGrid& grid, const GridProjection& projection) {
+bool ProjectionIs(const ViewState& projected, const SampledGrid& grid, const GridProjection& projection) {
   const auto same = [](double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
   };
   for (int i = 1; i <= grid.points_x; ++i) {
     for (int j = 1; j <= grid.points_y; ++j) {
       const auto [sx, sy] = projection(i, j);
-      if (!same(sx, session.ProjectedX(i, j)) || !same(sy, session.ProjectedY(i, j))) return false;
+      if (!same(sx, projected.ProjectedX(i, j)) || !same(sy, projected.ProjectedY(i, j))) return false;
     }
   }
   return true;
@@ -240,20 +241,20 @@ class WrittenGridPoints final : public XYPointSource {
 };
 
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
-FigureMode ChooseLayout(const Controls& controls, int figure_number) {
-  const FigureMode mode = SelectedFigureMode(controls);
+FigureMode ChooseLayout(FigureMode mode, int figure_number) {
   if (mode == FigureMode::kNone || !FactsOf(mode).wireframes.Draws(figure_number)) return FigureMode::kNone;
   return mode;
 }
 
 // Fetches the picture of a layout other than kNone (which loads its window).
-Target MakeTarget(FigureMode layout, Session& session, const Controls& controls, PictureTargets& figures,
-                  XYDataFile* xy) {
+// The six-figure layout never writes.
+Target MakeTarget(FigureMode layout, const SampledField& field, const WireframePass& pass,
+                  PictureTargets& figures, Number& line_count) {
   Target target;
-  target.place.placement = PicturePlacement::OfWireframe(layout, session.PlotMin);
-  target.picture = &figures.WireframePicture(layout, session.FigureNumber);
-  if (controls.Check10 == 1 && layout != FigureMode::kSix) target.xy = xy;
-  target.session = &session;
+  target.place.placement = PicturePlacement::OfWireframe(layout, field.PlotMin);
+  target.picture = &figures.WireframePicture(layout, pass.figure);
+  if (layout != FigureMode::kSix) target.xy = pass.xy;
+  target.line_count = &line_count;
   return target;
 }
 
@@ -265,10 +266,10 @@ struct ClipContext {
   double bisection_steps;
 };
 
-void DrawPlain(const Session& session, const SampledGrid& grid, const ViewTransform& view,
-               std::shared_ptr<const MapField> field, Target& target) {
-  const Grid2D<double>& px = session.ProjectedX;
-  const Grid2D<double>& py = session.ProjectedY;
+void DrawPlain(const SampledField& sampled, const ViewState& projected, const SampledGrid& grid,
+               const ViewTransform& view, std::shared_ptr<const MapField> field, Target& target) {
+  const Grid2D<double>& px = projected.ProjectedX;
+  const Grid2D<double>& py = projected.ProjectedY;
   std::vector<PicturePoint> points(static_cast<std::size_t>(grid.points_x) * grid.points_y);
   for (int i = 1; i <= grid.points_x; ++i) {
     PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
@@ -290,12 +291,12 @@ void DrawPlain(const Session& session, const SampledGrid& grid, const ViewTransf
   target.CountRecords(double(grid.points_x) * segments_y + double(grid.points_y) * segments_x);
   // The writing projects the points again from its own copy of the field, with the expressions
   // that gave ProjectedX/ProjectedY; a projection set some other way is copied instead.
-  const GridProjection projection{session.GridX.data(), session.GridY.data(), session.ZData.data(),
-                                  session.ZData.stride(), view};
+  const GridProjection projection{sampled.GridX.data(), sampled.GridY.data(), sampled.ZData.data(),
+                                  sampled.ZData.stride(), view};
   std::shared_ptr<const XYPointSource> source;
-  if (ProjectionIs(session, grid, projection)) {
+  if (ProjectionIs(projected, grid, projection)) {
     source =
-        std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, session, std::move(field), view);
+        std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, sampled, std::move(field), view);
   } else {
     source = std::make_shared<const WrittenGridPoints<ProjectionCopy>>(target.place, px, py);
   }
@@ -416,16 +417,17 @@ void WalkLine(const ClippedLine& line, int k, int px, const Whole& whole, const 
 // hold the same segments in the same order whatever the thread count. Only the pieces with a
 // hidden end cost much (each bisection round tests a line of sight), and a turned view has
 // thousands of them. The lines along j also fill the picture points of their column.
-void DrawClipped(const Session& session, const SampledGrid& grid, const ClipContext& context, Target& target,
-                 int thread_count, std::vector<float>* line_heights, std::shared_ptr<const MapField> field,
-                 StageProgress* progress, std::vector<uint32_t>* piece_lines) {
-  const double* gx = session.GridX.data();
-  const double* gy = session.GridY.data();
+void DrawClipped(const SampledField& sampled, const SampledGrid& grid, const ClipContext& context,
+                 Target& target, int thread_count, std::vector<float>* line_heights,
+                 std::shared_ptr<const MapField> field, StageProgress* progress,
+                 std::vector<uint32_t>* piece_lines) {
+  const double* gx = sampled.GridX.data();
+  const double* gy = sampled.GridY.data();
   const ViewTransform& view = context.view;
   const Grid2D<std::int8_t>& table = context.table;
-  const auto height = [&](int i, int j) { return view.ScaleHeight(session.ZData(i, j)); };
+  const auto height = [&](int i, int j) { return view.ScaleHeight(sampled.ZData(i, j)); };
   // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
-  const GridProjection projected{gx, gy, session.ZData.data(), session.ZData.stride(), view};
+  const GridProjection projected{gx, gy, sampled.ZData.data(), sampled.ZData.stride(), view};
   const int px = grid.points_x, py = grid.points_y;
   std::vector<PicturePoint> points(static_cast<std::size_t>(px) * py);
   std::vector<ClippedLine> bands(static_cast<std::size_t>(px + py));
@@ -493,9 +495,9 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
           target.Draw(piece.sx1, piece.sy1, piece.sx2, piece.sy2);
           records += 1;
           if (line_heights != nullptr) {
-            const double z1 = session.ZData(i, j);
+            const double z1 = sampled.ZData(i, j);
             const double z2 =
-                direction == SegmentDirection::kWriteJ ? session.ZData(i, j + 1) : session.ZData(i + 1, j);
+                direction == SegmentDirection::kWriteJ ? sampled.ZData(i, j + 1) : sampled.ZData(i + 1, j);
             line_heights->push_back(static_cast<float>(z1 + piece.middle * (z2 - z1)));
           }
           if (piece_lines != nullptr) {
@@ -512,7 +514,7 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
   // run goes on to paint; each line's list goes back once it is written.
   target.CountRecords(records);
   const auto source =
-      std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, session, std::move(field), view);
+      std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, sampled, std::move(field), view);
   target.xy->WriteLater(
       [source, lines = std::move(bands), place = target.place, px](XYDataFile::LaterLines& out) mutable {
         for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
@@ -533,39 +535,39 @@ void DrawClipped(const Session& session, const SampledGrid& grid, const ClipCont
 
 }  // namespace
 
-void DrawWireframe(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                   int thread_count, std::vector<float>* line_heights, const SightlineSearch* search,
-                   std::shared_ptr<const MapField> field, StageProgress* progress,
-                   std::vector<uint32_t>* piece_lines) {
-  const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
+void DrawWireframe(const SessionSettings& settings, const SampledField& field, const ViewState& projected,
+                   const ViewTransform& view, const WireframePass& pass, PictureTargets& figures,
+                   Number& line_count) {
+  const FigureMode layout = ChooseLayout(pass.mode, pass.figure);
   if (layout == FigureMode::kNone) return;
-  const SampledGrid grid = CheckSampledGrid(session, "DrawWireframe");
-  const bool hidden_line = controls.chkHiddenLine == 1;
-  if (hidden_line) {
-    CheckCovers(session.VisibilityTable, "VisibilityTable", grid, "DrawWireframe", "ComputeVisibility");
+  const SampledGrid grid = CheckSampledGrid(settings, field, "DrawWireframe");
+  if (pass.hidden_line) {
+    CheckCovers(projected.VisibilityTable, "VisibilityTable", grid, "DrawWireframe", "ComputeVisibility");
   } else {
-    CheckCovers(session.ProjectedX, "ProjectedX", grid, "DrawWireframe", "ProjectGrid");
-    CheckCovers(session.ProjectedY, "ProjectedY", grid, "DrawWireframe", "ProjectGrid");
+    CheckCovers(projected.ProjectedX, "ProjectedX", grid, "DrawWireframe", "ProjectGrid");
+    CheckCovers(projected.ProjectedY, "ProjectedY", grid, "DrawWireframe", "ProjectGrid");
   }
-  Target target = MakeTarget(layout, session, controls, figures, xy);
+  Target target = MakeTarget(layout, field, pass, figures, line_count);
   if (grid.points_x == 0 || grid.points_y == 0) return;
 
   target.place.points_y = static_cast<uint32_t>(grid.points_y);
-  const ViewTransform view(session, session.HeightFactor);
-  if (!hidden_line) {
-    DrawPlain(session, grid, view, std::move(field), target);
+  if (!pass.hidden_line) {
+    DrawPlain(field, projected, grid, view, pass.field, target);
     return;
   }
+  const SightlineSearch* search = pass.search;
   std::optional<SightlineSearch> own;
-  if (search == nullptr) search = &own.emplace(session, grid, true);
-  DrawClipped(session, grid, {target, *search, view, session.VisibilityTable, session.BisectionSteps}, target,
-              thread_count, line_heights, std::move(field), progress, piece_lines);
+  if (search == nullptr) search = &own.emplace(settings, field, view, grid, true);
+  DrawClipped(field, grid, {target, *search, view, projected.VisibilityTable, pass.bisection_steps}, target,
+              pass.thread_count, pass.line_heights, pass.field, pass.progress, pass.piece_lines);
 }
 
-void DrawClippedSegment(Session& session, const Controls& controls, PictureTargets& figures, XYDataFile* xy,
-                        const WireSegment& segment, SegmentDirection direction, int i, int j) {
-  const SampledGrid grid = CheckSampledGrid(session, "DrawClippedSegment");
-  CheckCovers(session.VisibilityTable, "VisibilityTable", grid, "DrawClippedSegment", "ComputeVisibility");
+void DrawClippedSegment(const SessionSettings& settings, const SampledField& field,
+                        const ViewState& projected, const ViewTransform& view, const WireframePass& pass,
+                        PictureTargets& figures, Number& line_count, const WireSegment& segment,
+                        SegmentDirection direction, int i, int j) {
+  const SampledGrid grid = CheckSampledGrid(settings, field, "DrawClippedSegment");
+  CheckCovers(projected.VisibilityTable, "VisibilityTable", grid, "DrawClippedSegment", "ComputeVisibility");
   const int i2 = direction == SegmentDirection::kWriteI ? i + 1 : i;
   const int j2 = direction == SegmentDirection::kWriteJ ? j + 1 : j;
   if (i < 1 || j < 1 || i2 > grid.points_x || j2 > grid.points_y) {
@@ -574,12 +576,11 @@ void DrawClippedSegment(Session& session, const Controls& controls, PictureTarge
                 ") lies outside the sampled grid of " + NumberToText(grid.points_x) + " x " +
                 NumberToText(grid.points_y) + " points.");
   }
-  const FigureMode layout = ChooseLayout(controls, session.FigureNumber);
+  const FigureMode layout = ChooseLayout(pass.mode, pass.figure);
   if (layout == FigureMode::kNone) return;
-  const Target target = MakeTarget(layout, session, controls, figures, xy);
-  const SightlineSearch search(session, grid, false);
-  const ViewTransform view(session, session.HeightFactor);
-  ClipAndDraw({target, search, view, session.VisibilityTable, session.BisectionSteps}, segment, direction, i,
+  const Target target = MakeTarget(layout, field, pass, figures, line_count);
+  const SightlineSearch search(settings, field, view, grid, false);
+  ClipAndDraw({target, search, view, projected.VisibilityTable, pass.bisection_steps}, segment, direction, i,
               j);
 }
 

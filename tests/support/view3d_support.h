@@ -1,6 +1,7 @@
 #pragma once
 // Hand-made sampled grids for the 3D view's tests and benchmarks (the session as ReadFieldData
-// leaves it), and the plain visibility search that the fast one must agree with.
+// leaves it), the plain visibility search that the fast one must agree with, and the wireframe
+// drawn as a run hands it over.
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/controls.h"
 #include "core/number.h"
+#include "core/picture.h"
 #include "core/session.h"
+#include "core/view_transform.h"
+#include "export/xy_data_file.h"
 #include "view3d/projection.h"
+#include "view3d/wireframe.h"
 
 namespace qbem::test {
 
@@ -133,6 +139,33 @@ inline Grid2D<std::int8_t> PlainTable(const Session& s) {
     }
   }
   return table;
+}
+
+// The pass an Overview run of the controls' figure mode hands DrawWireframe for the session's
+// FigureNumber: the file only with "Write" checked, Hidden Line as its box says.
+inline WireframePass RunPass(const Session& s, const Controls& c, XYDataFile* xy, int thread_count = 0) {
+  WireframePass pass;
+  pass.mode = SelectedFigureMode(c);
+  pass.figure = s.FigureNumber;
+  pass.xy = c.Check10 == 1 ? xy : nullptr;
+  pass.hidden_line = c.chkHiddenLine == 1;
+  pass.bisection_steps = s.BisectionSteps;
+  pass.thread_count = thread_count;
+  return pass;
+}
+
+// DrawWireframe and DrawClippedSegment with that pass and the view at the HeightFactor of the
+// moment.
+inline void DrawWireframeAsRun(Session& s, const Controls& c, PictureTargets& figures, XYDataFile* xy,
+                               int thread_count = 0, std::vector<float>* line_heights = nullptr) {
+  WireframePass pass = RunPass(s, c, xy, thread_count);
+  pass.line_heights = line_heights;
+  DrawWireframe(s, s, s, ViewTransform(s, s.HeightFactor), pass, figures, s.LineCount);
+}
+inline void DrawClippedSegmentAsRun(Session& s, const Controls& c, PictureTargets& figures, XYDataFile* xy,
+                                    const WireSegment& segment, SegmentDirection direction, int i, int j) {
+  DrawClippedSegment(s, s, s, ViewTransform(s, s.HeightFactor), RunPass(s, c, xy), figures, s.LineCount,
+                     segment, direction, i, j);
 }
 
 }  // namespace qbem::test

@@ -99,7 +99,7 @@ TEST(VisibilityTest, PointsOffTheGridMatchThePlainSearch) {
   std::uniform_real_distribution<double> across(-3, 63), height(-5, 45), far(-400, 400);
   // As ComputeVisibility and the clipped wireframe search (with the height cut) and as a single
   // TestVisibility searches (without).
-  const SightlineSearch with_cut(s, CheckSampledGrid(s, "test"), true);
+  const SightlineSearch with_cut(s, s, ViewTransform(s, s.HeightFactor), CheckSampledGrid(s, "test"), true);
   int hidden = 0;
   for (int k = 0; k < 4000; ++k) {
     // One point in eight far outside the grid, where no band of the block bounds reaches.
@@ -178,7 +178,8 @@ TEST(VisibilityTest, BlockSkippingKeepsEveryDecisionOfThePlainSearch) {
           ComputeVisibility(s, 3);
           ExpectSameTable(s.VisibilityTable, plain);
 
-          const SightlineSearch search(s, CheckSampledGrid(s, "test"), true);
+          const SightlineSearch search(s, s, ViewTransform(s, s.HeightFactor), CheckSampledGrid(s, "test"),
+                                       true);
           // The bisection of the clipped wireframe from the visible end toward the hidden one,
           // each round following the plain search's answer.
           const auto check_segment = [&](int i1, int j1, int i2, int j2) {

@@ -112,7 +112,7 @@ TEST_F(WireframeTest, LayoutsMapAndWriteTheProjectedPoints) {
     session.LineCount = 5;
     const Controls controls = Layout(c.figures, c.write);
     XYDataFile file(dir_ / "layout.xy");
-    DrawWireframe(session, controls, figs, &file);
+    test::DrawWireframeAsRun(session, controls, figs, &file);
     file.Close();
     EXPECT_EQ(testing::ReadAll(dir_ / "layout.xy"), c.written);
     EXPECT_EQ(double(session.LineCount), 5 + (c.written.empty() ? 0 : 3));
@@ -155,7 +155,7 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
     SCOPED_TRACE(std::to_string(px) + " x " + std::to_string(py));
     ProjectGrid(session);
     XYDataFile file(dir_ / "count.xya");
-    DrawWireframe(session, Layout("2"), figs, &file);
+    test::DrawWireframeAsRun(session, Layout("2"), figs, &file);
     file.Close();
     const auto& segments = figs.DoubleFigs.PeekPicture(1).ExpandSegments();
     const int expected = px * (py - 1) + py * (px - 1);
@@ -218,7 +218,8 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     session.BisectionSteps = c.bisection_steps;
     XYDataFile file(dir_ / "clip.xya");
     const WireSegment segment{0, 0, ScaleHeight(session, 0), 0, 1, ScaleHeight(session, 1)};
-    DrawClippedSegment(session, Layout("2", 1, 1), figs, &file, segment, SegmentDirection::kWriteJ, 1, 1);
+    test::DrawClippedSegmentAsRun(session, Layout("2", 1, 1), figs, &file, segment, SegmentDirection::kWriteJ,
+                                  1, 1);
     file.Close();
     EXPECT_EQ(testing::ReadAll(dir_ / "clip.xya"), Records(c.written));
     EXPECT_EQ(double(session.LineCount), 3.0 * static_cast<double>(c.written.size()));
@@ -241,8 +242,8 @@ TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
   ASSERT_EQ(s.VisibilityTable(4, 4), -1);
   ASSERT_EQ(s.VisibilityTable(4, 5), 1);
   ASSERT_FALSE(TestVisibility(s, 3, 3.5, 0));
-  DrawClippedSegment(s, Layout("1", 1, 1), figures, &OpenFile(), {3, 3, 0, 3, 4, 0},
-                     SegmentDirection::kWriteJ, 4, 4);
+  test::DrawClippedSegmentAsRun(s, Layout("1", 1, 1), figures, &OpenFile(), {3, 3, 0, 3, 4, 0},
+                                SegmentDirection::kWriteJ, 4, 4);
   const double sx = s.ProjectedX(4, 5) / 2, sy = -17.5 + s.ProjectedY(4, 5) / 2;
   EXPECT_EQ(CloseFile(), Records({{sx, sy, sx, sy}}));
   EXPECT_EQ(double(s.LineCount), 3);
@@ -255,11 +256,11 @@ TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
   FillGrid(
       s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
   ProjectGrid(s);
-  DrawWireframe(s, Layout("2", 1, 0), figures, nullptr);
+  test::DrawWireframeAsRun(s, Layout("2", 1, 0), figures, nullptr);
   const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
   figures.DoubleFigs.LoadPicture(1).Cls();
   ComputeVisibility(s);
-  DrawWireframe(s, Layout("2", 1, 1), figures, &OpenFile());
+  test::DrawWireframeAsRun(s, Layout("2", 1, 1), figures, &OpenFile());
   const std::string text = CloseFile();
   const auto& clipped = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
   ASSERT_EQ(clipped.size(), 40u);
@@ -288,7 +289,7 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
     for (int run = 0; run < 2; ++run) {
       Figures figs;
       s.LineCount = 0;
-      DrawWireframe(s, Layout(layout, 1, 1), figs, &OpenFile(), run == 0 ? 1 : 5);
+      test::DrawWireframeAsRun(s, Layout(layout, 1, 1), figs, &OpenFile(), run == 0 ? 1 : 5);
       written[run] = CloseFile();
       const Picture& picture =
           *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
@@ -299,7 +300,7 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
     EXPECT_TRUE(drawn[0] == drawn[1]);
     EXPECT_TRUE(written[0] == written[1]);
     Figures unwritten;  // a turned view writes nothing and draws a stretch of whole segments at once
-    DrawWireframe(s, Layout(layout, 1, 1), unwritten, nullptr, 5);
+    test::DrawWireframeAsRun(s, Layout(layout, 1, 1), unwritten, nullptr, 5);
     EXPECT_TRUE((*layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1))
                     .ExpandSegments() == drawn[0]);
     // The segments drawn whole come from the picture's point grid, the clipped pieces are lines
@@ -316,7 +317,7 @@ TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
   for (const char* layout : {"1", "2"}) {
     SCOPED_TRACE(layout);
     Figures figs;
-    DrawWireframe(s, Layout(layout, 1, 0), figs, &OpenFile());
+    test::DrawWireframeAsRun(s, Layout(layout, 1, 0), figs, &OpenFile());
     const std::string written = CloseFile();
     const Picture& picture = *layout == '1' ? figs.SingleFig.PeekPicture(1) : figs.DoubleFigs.PeekPicture(1);
     EXPECT_TRUE(picture.lines().empty());
@@ -325,7 +326,7 @@ TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
     EXPECT_EQ(picture.segment_count(), 2u * 7u * 6u);
     EXPECT_TRUE(picture.ExpandSegments() == DrawnFromRecords(written));
     Figures unwritten;
-    DrawWireframe(s, Layout(layout, 1, 0), unwritten, nullptr);
+    test::DrawWireframeAsRun(s, Layout(layout, 1, 0), unwritten, nullptr);
     const Picture& drawn =
         *layout == '1' ? unwritten.SingleFig.PeekPicture(1) : unwritten.DoubleFigs.PeekPicture(1);
     EXPECT_EQ(drawn.runs(), picture.runs());
@@ -341,7 +342,7 @@ TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
     for (int j = 1; j <= 5; ++j) s.VisibilityTable(i, j) = -1;
   }
   s.LineCount = 7;
-  DrawWireframe(s, Layout("1", 1, 1), figures, &OpenFile());
+  test::DrawWireframeAsRun(s, Layout("1", 1, 1), figures, &OpenFile());
   EXPECT_EQ(CloseFile(), "");
   EXPECT_EQ(double(s.LineCount), 7);
   EXPECT_TRUE(figures.SingleFig.PeekPicture(1).empty());
@@ -349,17 +350,17 @@ TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
 
 TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
   FillGrid(s, 5, 1, [](double, double) { return 0.0; });
-  EXPECT_THROW(DrawWireframe(s, Layout("2", 1, 0), figures, nullptr), Error);
+  EXPECT_THROW(test::DrawWireframeAsRun(s, Layout("2", 1, 0), figures, nullptr), Error);
   ProjectGrid(s);
   try {
-    DrawWireframe(s, Layout("2", 1, 1), figures, nullptr);
+    test::DrawWireframeAsRun(s, Layout("2", 1, 1), figures, nullptr);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("VisibilityTable"), std::string::npos) << e.what();
   }
   ComputeVisibility(s);
-  EXPECT_THROW(DrawClippedSegment(s, Layout("2"), figures, nullptr, {4, 0, 0, 5, 0, 0},
-                                  SegmentDirection::kWriteI, 5, 1),
+  EXPECT_THROW(test::DrawClippedSegmentAsRun(s, Layout("2"), figures, nullptr, {4, 0, 0, 5, 0, 0},
+                                             SegmentDirection::kWriteI, 5, 1),
                Error);
   EXPECT_TRUE(figures.DoubleFigs.PeekPicture(1).empty());
 }
