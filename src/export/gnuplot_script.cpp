@@ -79,8 +79,8 @@ constexpr Rgb kGround{255, 255, 255};
 
 // The colour runs of the levels as two arrays: the block after each run's last record and the
 // run's colour (-1 for a level not seen), and a function that gives the colour of a block, finding
-// its run by halving. A line of the script holds a few numbers, with gnuplot's continuation mark
-// between lines.
+// its run by halving (a dozen steps for thousands of runs). A line of the script holds a few numbers, with
+// gnuplot's continuation mark between lines.
 std::string LevelColourArrays(const std::vector<ColourRun>& runs, std::size_t first_block) {
   constexpr std::size_t kPerLine = 12;
   const std::string count = std::to_string(runs.size());
@@ -99,7 +99,13 @@ std::string LevelColourArrays(const std::vector<ColourRun>& runs, std::size_t fi
   s += "level_run(b, lo, hi) = lo >= hi ? lo : (b < level_end[(lo + hi) / 2] ? level_run(b, lo, (lo + hi) / "
        "2) "
        ": level_run(b, (lo + hi) / 2 + 1, hi))\n";
-  s += "level_colour_of(b) = level_colour[level_run(b, 1, " + count + ")]\n";
+  // Both points of a record, and the y and the colour of each, ask for the same block in a row:
+  // the last answer is kept, so each record is looked up once.
+  s += "level_seen_block = -1\nlevel_seen_colour = 0\n";
+  s += "level_colour_of(b) = b == level_seen_block ? level_seen_colour : (level_seen_block = b, "
+       "level_seen_colour = "
+       "level_colour[level_run(b, 1, " +
+       count + ")])\n";
   return s;
 }
 
