@@ -45,8 +45,9 @@ void RunCompare(const BatchOptions& options) {
   std::erase(name, '.');
   const ComplexGrid difference = DifferenceGrid(a, b);
   const std::string base = (std::filesystem::path(options.data_dir) / (name + "_difference")).string();
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {base + ".csv", ComplexGridCsv(difference)}, {base + ".npy", ComplexGridNpy(difference)}};
+  std::vector<std::pair<std::string, std::string>> files;  // moved in, never copied
+  files.emplace_back(base + ".csv", ComplexGridCsv(difference));
+  files.emplace_back(base + ".npy", ComplexGridNpy(difference));
   WriteFilesTogether(files);
   for (const auto& file : files) PrintLine(file.first);
 }

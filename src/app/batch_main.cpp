@@ -34,6 +34,7 @@
 #include "app/batch_options.h"
 #include "core/error.h"
 #include "core/session.h"
+#include "fielddata/memory_check.h"
 #include "mainwindow/cut_exports.h"
 #include "mainwindow/data_exports.h"
 #include "mainwindow/main_window_model.h"
@@ -119,12 +120,14 @@ void WritePictures(const qbem::Figures& figures, const qbem::batch::BatchOptions
 
 class BatchHooks : public qbem::OverviewHooks {
  public:
-  BatchHooks(int threads, bool gnuplot, bool view_options, bool colour_by_level, qbem::FieldView view)
+  BatchHooks(int threads, bool gnuplot, bool view_options, bool colour_by_level, qbem::FieldView view,
+             qbem::RunOutputs outputs)
       : threads_(threads),
         gnuplot_(gnuplot),
         view_options_(view_options),
         colour_by_level_(colour_by_level),
-        view_(view) {}
+        view_(view),
+        outputs_(outputs) {}
   int WorkerThreads() const override { return threads_; }
   void Wrote(const std::string& path) override { ReportWritten(path); }
   bool WritesGnuplotScripts() const override { return gnuplot_; }
@@ -134,6 +137,7 @@ class BatchHooks : public qbem::OverviewHooks {
   bool DescribesWireframes() const override { return colour_by_level_; }
   qbem::FieldView FieldViewOfRun() const override { return view_; }
   void SetFieldView(qbem::FieldView view) { view_ = view; }
+  qbem::RunOutputs OutputsAfterRun() const override { return outputs_; }
 
  private:
   int threads_;
@@ -141,7 +145,21 @@ class BatchHooks : public qbem::OverviewHooks {
   bool view_options_;
   bool colour_by_level_;
   qbem::FieldView view_;
+  qbem::RunOutputs outputs_;
 };
+
+// What the run writes after its drawing, for the memory checked before it reads: the shown figure
+// window and every cut as a picture in each format asked for, and the data exports.
+qbem::RunOutputs OutputsOf(const qbem::batch::BatchOptions& options) {
+  const int pictures = 1 + static_cast<int>(options.cuts.size());
+  qbem::RunOutputs outputs;
+  outputs.data_exports = !options.data_dir.empty();
+  outputs.png_pages = options.png_dir.empty() ? 0 : pictures;
+  outputs.vector_pages = ((options.svg_dir.empty() ? 0 : 1) + (options.pdf_dir.empty() ? 0 : 1)) * pictures;
+  outputs.picture_width = options.picture_width;
+  outputs.picture_height = options.picture_height;
+  return outputs;
+}
 
 // The pictures of the cuts, with --png/--svg/--pdf: <stem>_cut_<name>.png, ... beside the run's pictures.
 void WriteCutPictures(const qbem::Session& session, const qbem::Controls& controls,
@@ -191,6 +209,13 @@ void WriteAnimation(qbem::Session& session, const qbem::Controls& controls, qbem
   (void)session, (void)controls, (void)figures, (void)hooks, (void)options;
   std::cerr << "qbem-batch: no animation written: this build has no picture renderer (Qt was not found)\n";
 #endif
+}
+
+// What a run short of memory could do without.
+std::string RunAdvice(const qbem::batch::BatchOptions& options) {
+  const bool pictures = !options.png_dir.empty() || !options.svg_dir.empty() || !options.pdf_dir.empty();
+  return pictures ? "choose a larger step, fewer figures or a smaller --size"
+                  : "choose a larger step or fewer figures";
 }
 
 }  // namespace
@@ -245,6 +270,8 @@ int main(int argc, char** argv) {
   const std::string& png_dir = options.png_dir;
   const std::string& svg_dir = options.svg_dir;
   const int threads = options.threads;
+  // The field data file the run reads, as its messages name it (a parameter file's own field).
+  std::string field = input;
 
   try {
     qbem::Session session;
@@ -252,12 +279,13 @@ int main(int argc, char** argv) {
     qbem::MainWindowModel model(session);
     model.Load();
     qbem::batch::LoadInput(model, options);
+    if (!model.controls().txtInputFileName.empty()) field = model.controls().txtInputFileName;
     qbem::batch::CheckWritablePlaces(model, options);
     if (!options.save_plc.empty()) qbem::batch::PrepareSavedSettings(model, options.save_plc);
     // The run returns with its export files still being finished on a thread of their own; the
     // pictures are painted meanwhile, and everything else waits for them.
     BatchHooks hooks(threads, options.gnuplot, !options.view.empty(), ColoursWireframes(options.view),
-                     qbem::FieldView{options.phase});
+                     qbem::FieldView{options.phase}, OutputsOf(options));
     qbem::ExportsInFlight exports;
     const auto overview_failed = [&](const qbem::Error& e) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());
@@ -269,13 +297,16 @@ int main(int argc, char** argv) {
       throw overview_failed(e);
     }
     bool exported = false;
-    const auto after_export = [&] {
+    const auto wait_for_exports = [&] {
       exported = true;
       try {
         exports.Wait();
       } catch (const qbem::Error& e) {
         throw overview_failed(e);
       }
+    };
+    const auto after_export = [&] {
+      wait_for_exports();
       // A run that left something undrawn by design says so, as the viewer's status bar does.
       if (const std::string notice = qbem::OverviewNotice(session, model.controls()); !notice.empty()) {
         std::cerr << "qbem-batch: " << input << ": " << qbem::batch::OneLine(notice) << '\n';
@@ -303,7 +334,9 @@ int main(int argc, char** argv) {
       try {
         WritePictures(figures, options, qbem::DataExportName(model.controls()), after_export);
       } catch (...) {
-        if (!exported) after_export();  // a failed export is the first thing to report
+        // A failed export is the first thing to report; a run whose pictures failed writes
+        // nothing more.
+        if (!exported) wait_for_exports();
         throw;
       }
     } else {
@@ -313,9 +346,11 @@ int main(int argc, char** argv) {
   } catch (const qbem::Error& e) {
     return Fail(e.what());
   } catch (const std::bad_alloc&) {
-    return Fail(input + ": there is not enough memory for the run");
+    // Whatever ran out, the reading, the drawing, a picture's painting or encoding, the data
+    // exports: the run's one line, and every file the run had not finished stays as it was.
+    return Fail(qbem::RunMemoryFailure(field, RunAdvice(options)));
   } catch (const std::length_error&) {
-    return Fail(input + ": there is not enough memory for the run");
+    return Fail(qbem::RunMemoryFailure(field, RunAdvice(options)));
   } catch (const std::exception& e) {
     return Fail(input + ": the run failed unexpectedly (" + e.what() + ")");
   }

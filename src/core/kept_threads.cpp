@@ -61,15 +61,26 @@ int KeptThreads::Helping() {
   return helping_;
 }
 
+void KeptThreads::StartAtMost(int threads) {
+  std::lock_guard lock(mutex_);
+  most_ = std::max(threads, 0);
+}
+
+int KeptThreads::Started() {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
 int KeptThreads::ReserveIdle(int wanted) {
   int spare = idle_ - static_cast<int>(queue_.size());
-  while (spare < wanted) {
+  while (spare < wanted && started_ < most_) {
     try {
       std::thread([this] { Serve(); }).detach();
     } catch (const std::system_error&) {
       break;  // the ones there do the work
     }
     any_started.store(true, std::memory_order_relaxed);
+    ++started_;
     ++idle_;
     ++spare;
   }

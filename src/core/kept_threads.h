@@ -33,6 +33,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -94,6 +95,14 @@ class KeptThreads {
   // False in a child made by fork() (after the first kept thread started in its parent).
   bool OwnedHere() const;
 
+  // Starts no more than `threads` kept threads in all, counting those started already, which stay:
+  // under an address-space or data limit every thread reserves its whole stack there, and a run
+  // keeps that room for its data (fielddata/memory_check.h). The work is the same with fewer
+  // threads: a job or part that finds none is done by its caller.
+  void StartAtMost(int threads);
+  // Kept threads started so far.
+  int Started();
+
   // Kept threads running RunTogether's parts now (for tests).
   int Helping();
 
@@ -117,6 +126,8 @@ class KeptThreads {
   std::deque<Entry> queue_;
   int idle_ = 0;     // asleep or about to take an entry
   int helping_ = 0;  // granted to RunTogether and not yet given back
+  int started_ = 0;
+  int most_ = std::numeric_limits<int>::max();
 };
 
 }  // namespace qbem

@@ -26,6 +26,16 @@ struct ComplexGrid {
   Grid2D<double> re, im;
 };
 
+// The longest line of NAME_grid.csv and of NAME_field.csv whose two indices have `index_digits`
+// digits together: each is reserved whole, so a file's text grows without being copied.
+inline constexpr double kMostCsvNumber = 24;  // "-2.2250738585072014e-308"
+constexpr double GridCsvLineBound(double index_digits) {
+  return index_digits + 3 * kMostCsvNumber + 4 + 2;  // four commas, CR LF
+}
+constexpr double FieldCsvLineBound(double index_digits) {
+  return index_digits + 2 * kMostCsvNumber + 3 + 2;
+}
+
 // The header of a .npy file (magic, version, length, dict, padding) for a 2-D array in C order.
 std::string NpyHeader(std::string_view descr, std::size_t rows, std::size_t cols);
 

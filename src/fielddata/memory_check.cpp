@@ -1,5 +1,6 @@
 #include "fielddata/memory_check.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -8,9 +9,12 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/error.h"
+#include "core/kept_threads.h"
 #include "core/picture.h"
+#include "export/data_export.h"
 #include "fielddata/npy_file.h"
 #include "io/bounded_read.h"
 
@@ -30,6 +34,13 @@ std::optional<std::uint64_t> ProcValue(const char* file, const std::string& name
     }
   }
   return std::nullopt;
+}
+
+// A count from a "Name:   12" line of a /proc file.
+std::optional<std::uint64_t> ProcCount(const char* file, const std::string& name) {
+  const std::optional<std::uint64_t> value = ProcValue(file, name);
+  if (!value) return std::nullopt;
+  return *value / 1024;
 }
 
 std::optional<std::uint64_t> NumberIn(const std::string& file) {
@@ -66,6 +77,99 @@ std::optional<std::uint64_t> LimitRoom(int resource, const char* used_name) {
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
   const std::uint64_t used = ProcValue("/proc/self/status", used_name).value_or(0);
   return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+// What an address-space or data limit (ulimit -v, -d) leaves; nullopt when neither is set.
+std::optional<std::uint64_t> AddressRoom() {
+  std::optional<std::uint64_t> room = LimitRoom(RLIMIT_AS, "VmSize");
+  Lower(room, LimitRoom(RLIMIT_DATA, "VmData"));
+  return room;
+}
+
+// Threads a run may have at its peak beside the calling one: a stage's helpers on every usable
+// core but the caller's, the XY data file's writer and formatters beside them, and a few side
+// jobs (the finishing of the export files, the release of a replaced file, the painter's).
+int RunThreads() {
+  return 2 * UsableCores() + 4;
+}
+
+// What one more thread reserves: its stack and the guard page below it.
+std::uint64_t StackBytes() {
+  constexpr std::uint64_t kUsual = std::uint64_t{8} << 20;
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return kUsual;
+  std::size_t stack = 0, guard = 0;
+  const bool known =
+      ::pthread_attr_getstacksize(&attr, &stack) == 0 && ::pthread_attr_getguardsize(&attr, &guard) == 0;
+  ::pthread_attr_destroy(&attr);
+  return known && stack > 0 ? stack + guard : kUsual;
+}
+
+// Threads the process may still start for a run: the kept ones stay once started, so a second run
+// in the same process starts none.
+std::uint64_t ThreadsToCome() {
+  const std::uint64_t now = ProcCount("/proc/self/status", "Threads").value_or(1);
+  const auto most = static_cast<std::uint64_t>(RunThreads()) + 1;
+  return most > now ? most - now : 0;
+}
+
+// A figure window's own size, at most: a picture without a size of its own is one of these.
+constexpr double kWindowPixels = 1024.0 * 1024.0;
+// The painter's own libraries and fonts, loaded for the first picture.
+constexpr double kPainterBytes = 32.0 * 1024 * 1024;
+// A PNG of a line drawing once encoded: a small part of its image. Kept until every picture of
+// the run is painted.
+constexpr double kKeptPngBytesPerPixel = 0.25;
+
+// Digits of a whole number, as the data exports' CSV writes an index.
+double Digits(double n) {
+  return n < 10 ? 1 : std::floor(std::log10(n)) + 1;
+}
+
+// What a run's outputs beside its export files need at once, beyond the grids and pictures of the
+// run held meanwhile.
+double OutputsNeed(std::uint64_t file_size, int data_xy, double points_x, double points_y,
+                   const RunOutputs& o) {
+  double after = 0;
+  if (o.data_exports) {
+    const double full_points = double(data_xy) * data_xy;
+    const double full_grid = 2 * (data_xy + 1.0) * (data_xy + 1.0) * sizeof(double);
+    const double contents =
+        points_x * points_y * (GridCsvLineBound(Digits(points_x) + Digits(points_y)) + sizeof(double)) +
+        full_points * (FieldCsvLineBound(2 * Digits(data_xy)) + 2 * sizeof(double));
+    // The field file read again beside its grid, then the grid with the four files' contents.
+    after = std::max(static_cast<double>(file_size) + full_grid, full_grid + contents);
+  }
+  const int pages = o.png_pages + o.vector_pages;
+  if (pages > 0) {
+    const double pixels = o.picture_width > 0 && o.picture_height > 0
+                              ? double(o.picture_width) * o.picture_height
+                              : kWindowPixels;
+    // One picture at a time: a PNG's image and its encoding, or the image of an SVG or PDF
+    // page (a filled map is one); the encoded PNGs are kept beside whatever comes after them.
+    const double painting =
+        std::max(o.png_pages > 0 ? pixels * kPngBytesPerPixel : 0.0, o.vector_pages > 0 ? pixels * 4 : 0.0);
+    after = std::max(after, painting) + o.png_pages * pixels * kKeptPngBytesPerPixel + kPainterBytes;
+  }
+  return after;
+}
+
+// "its data exports and its pictures of 800 x 600 pixels"
+std::string OutputsText(const RunOutputs& o) {
+  std::vector<std::string> parts;
+  if (o.data_exports) parts.emplace_back("its data exports");
+  if (o.png_pages + o.vector_pages > 0) {
+    parts.emplace_back(o.picture_width > 0 && o.picture_height > 0
+                           ? "its pictures of " + std::to_string(o.picture_width) + " x " +
+                                 std::to_string(o.picture_height) + " pixels"
+                           : std::string("its pictures"));
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    text += k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ";
+    text += parts[k];
+  }
+  return text;
 }
 
 }  // namespace
@@ -113,7 +217,7 @@ void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity qua
 }
 
 std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
-                            const Controls& c) {
+                            const Controls& c, const RunOutputs& outputs) {
   const double side = data_xy + 1.0;  // bounds 0..Data X,Y
   const double grid = side * side * sizeof(double);
   const double points_x = std::floor((data_xy - 1.0) / std::max(1, step_x)) + 1;
@@ -143,9 +247,11 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
   // that is the limit this check most often meets); the full grid beside the sampled
   // one; the sampled grid with its projection (two grids) and the pictures. With Hidden Line the
   // projection goes before the visibility test, so its table (one grid) stays within that bound.
+  // What the run writes after its drawing comes on top of the drawing's grids and pictures.
   const double parse = static_cast<double>(file_size) + grid;
   const double sample = sampled ? 2 * grid : grid;
-  const double draw = grid + 2 * grid + pictures;
+  const double draw =
+      grid + 2 * grid + pictures + OutputsNeed(file_size, data_xy, points_x, points_y, outputs);
   return static_cast<std::uint64_t>(std::max({parse, sample, draw}));
 }
 
@@ -157,8 +263,8 @@ std::optional<std::uint64_t> AvailableMemory() {
   return room;
 }
 
-void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y,
-                    const Controls& controls) {
+void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls,
+                    const RunOutputs& outputs) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;  // the read says why
   // A file too short for the grid's pairs is refused by the read without a grid: its message
@@ -166,13 +272,32 @@ void CheckRunMemory(const std::string& path, int data_xy, int step_x, double ste
   const auto pairs = static_cast<std::uint64_t>(data_xy) * static_cast<std::uint64_t>(data_xy);
   if (static_cast<std::uint64_t>(info.st_size) / kMinBytesPerPair < pairs) return;
   const std::uint64_t need =
-      RunMemoryNeed(static_cast<std::uint64_t>(info.st_size), data_xy, step_x, step_y, controls);
+      RunMemoryNeed(static_cast<std::uint64_t>(info.st_size), data_xy, step_x, step_y, controls, outputs);
   const std::optional<std::uint64_t> room = AvailableMemory();
-  if (!room || need <= *room) return;
-  throw Error("Not enough memory to read field data file \"" + path + "\": a grid of " +
-              std::to_string(data_xy) + " x " + std::to_string(data_xy) +
-              " points in this figure mode needs about " + MemoryText(need) + ", " + MemoryText(*room) +
-              " available");
+  const auto refuse = [&](std::uint64_t available) {
+    const std::string with = OutputsText(outputs);
+    throw Error("Not enough memory to read field data file \"" + path + "\": a grid of " +
+                std::to_string(data_xy) + " x " + std::to_string(data_xy) + " points in this figure mode" +
+                (with.empty() ? "" : ", with " + with + ",") + " needs about " + MemoryText(need) + ", " +
+                MemoryText(available) + " available");
+  };
+  if (room && need > *room) refuse(*room);
+  // A thread's stack is reserved whole but touched little: it counts only where a limit counts
+  // the address space or the data reserved (ulimit -v, -d). A run that fits there, but not with
+  // every thread it could use, keeps to the threads whose stacks fit in half the room left over;
+  // the other half stays for what no estimate foresees.
+  const std::optional<std::uint64_t> address_room = AddressRoom();
+  if (address_room && need + ThreadsToCome() * StackBytes() > *address_room) {
+    const std::uint64_t spare = *address_room > need ? (*address_room - need) / 2 : 0;
+    KeptThreads& kept = KeptThreads::Shared();
+    kept.StartAtMost(kept.Started() +
+                     static_cast<int>(std::min<std::uint64_t>(spare / StackBytes(), 1 << 16)));
+  }
+}
+
+std::string RunMemoryFailure(const std::string& field_file, const std::string& advice) {
+  return "Not enough memory for the run of field data file \"" + field_file + "\" (" +
+         MemoryText(AvailableMemory().value_or(0)) + " available): " + advice;
 }
 
 }  // namespace qbem

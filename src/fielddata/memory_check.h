@@ -10,6 +10,10 @@
 //                      process may still take (the memory the system has available, the address
 //                      space and data limits, the control group's limit): a run that cannot fit is
 //                      refused with "needs X, Y available" before anything is allocated.
+//                      Under an address-space or data limit (ulimit -v, -d) the stacks of the
+//                      threads the run may still start count as well, each reserving its whole
+//                      stack there however little of it it touches: a run that fits, but not with
+//                      all of them, starts only the threads that fit (KeptThreads::StartAtMost).
 
 #include <cstdint>
 #include <optional>
@@ -24,14 +28,35 @@ inline constexpr std::size_t kStartBytes = 1 << 16;
 
 void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity quantity);
 
+// What a run writes after its drawing, while its grids and pictures are still held: the data
+// exports (the full grid read again, the four files' contents held until all are written) and
+// pictures, painted one at a time, a PNG's encoded bytes kept until every picture is painted.
+struct RunOutputs {
+  bool data_exports = false;
+  int png_pages = 0;                          // pictures painted as images and encoded as PNG
+  int vector_pages = 0;                       // SVG and PDF pictures
+  int picture_width = 0, picture_height = 0;  // 0: a figure window's own size
+  bool operator==(const RunOutputs&) const = default;
+};
+
+// A PNG being encoded: the image (4 bytes a pixel), its filtered rows (3) and the deflated
+// strips reserved beside them (3).
+inline constexpr double kPngBytesPerPixel = 10;
+
 // Bytes a run needs at its peak beyond what the process holds already.
 std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
-                            const Controls& controls);
+                            const Controls& controls, const RunOutputs& outputs = {});
 // Bytes the process may still allocate; nullopt when nothing says.
 std::optional<std::uint64_t> AvailableMemory();
 
-void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y,
-                    const Controls& controls);
+void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls,
+                    const RunOutputs& outputs = {});
+
+// The message of a run that ran out of memory after every check before it passed (other
+// programs took the memory since, or a limit met what no estimate foresaw): "Not enough memory
+// for the run of field data file "F" (N MB available): <advice>".
+std::string RunMemoryFailure(const std::string& field_file,
+                             const std::string& advice = "choose a larger step or fewer figures");
 
 // "512 MB", "2.4 GB".
 std::string MemoryText(std::uint64_t bytes);

@@ -329,7 +329,7 @@ void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn 
 }  // namespace
 
 void ReadFieldData(Session& session, const Controls& controls, const FieldView& view, StageProgress* progress,
-                   bool keep_phasor) {
+                   bool keep_phasor, const RunOutputs& outputs) {
   // The reading's steps: the checks, the text parsed, the grid sampled, the extremes found.
   const auto reached = [progress](double fraction) {
     if (progress != nullptr) progress->Advance(fraction);
@@ -347,7 +347,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   const FieldFormat format = FieldFormatOf(file);
   if (format == FieldFormat::kFieldFile || format == FieldFormat::kNpy)
     CheckFieldFileStart(file, n, s.quantity);
-  CheckRunMemory(file, n, s.step_x, s.step_y, controls);
+  CheckRunMemory(file, n, s.step_x, s.step_y, controls, outputs);
 
   reached(0.05);
 

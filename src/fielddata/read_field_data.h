@@ -9,14 +9,17 @@
 #include "core/phase.h"
 #include "core/progress.h"
 #include "core/session.h"
+#include "fielddata/memory_check.h"
 
 namespace qbem {
 
 // `progress` hears of the reading's steps (core/progress.h); a throw from it ends the read as a
 // failure does. With `keep_phasor`, a read of "Real part" also leaves the sampled real and
-// imaginary parts in PhasorRe and PhasorIm for DeriveAtPhase.
+// imaginary parts in PhasorRe and PhasorIm for DeriveAtPhase. The memory checked before the read
+// includes what `outputs` will need after the drawing.
 void ReadFieldData(Session& session, const Controls& controls, const FieldView& view = {},
-                   StageProgress* progress = nullptr, bool keep_phasor = false);
+                   StageProgress* progress = nullptr, bool keep_phasor = false,
+                   const RunOutputs& outputs = {});
 
 // A frame at another phase of the field the session holds: ZData, its extremes and levels become
 // what ReadFieldData would leave for the same file and settings at `view`'s phase, from the kept

@@ -34,12 +34,13 @@ std::vector<std::string> WriteDataExports(const Session& session, const Controls
   const std::string name = DataExportName(controls);
   const ComplexGrid full = ReadComplexGrid(ResolveBoxPath(session.InputFileName, session.BaseFolder),
                                            static_cast<int>(session.DataX));
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {(where / (name + "_grid.csv")).string(), SampledGridCsv(session)},
-      {(where / (name + "_grid.npy")).string(), SampledGridNpy(session)},
-      {(where / (name + "_field.csv")).string(), ComplexGridCsv(full)},
-      {(where / (name + "_field.npy")).string(), ComplexGridNpy(full)},
-  };
+  // Each file's contents moved in, never copied: for a large grid they are hundreds of megabytes.
+  std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(4);
+  files.emplace_back((where / (name + "_grid.csv")).string(), SampledGridCsv(session));
+  files.emplace_back((where / (name + "_grid.npy")).string(), SampledGridNpy(session));
+  files.emplace_back((where / (name + "_field.csv")).string(), ComplexGridCsv(full));
+  files.emplace_back((where / (name + "_field.npy")).string(), ComplexGridNpy(full));
   WriteFilesTogether(files);
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.first);

@@ -598,7 +598,7 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
     if (!keep) {
       s.FieldReadKey.clear();
       ShareOfRun reading(h, plan.StageCount());
-      ReadFieldData(s, c, view, &reading, h.ReuseReadField());
+      ReadFieldData(s, c, view, &reading, h.ReuseReadField(), h.OutputsAfterRun());
       s.FieldReadKey = field_key;
     }
     s.BisectionSteps = 1;
@@ -640,9 +640,7 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
     } catch (const std::bad_alloc&) {
       // What the checks before the read could not foresee (other programs took the memory since):
       // still a message of the system's own, never the bare name of the exception.
-      throw Error("Not enough memory for the run of field data file \"" + c.txtInputFileName + "\" (" +
-                  MemoryText(AvailableMemory().value_or(0)) +
-                  " available): choose a larger step or fewer figures");
+      throw Error(RunMemoryFailure(c.txtInputFileName));
     }
   }
   h.SetBusyPointer(false);

@@ -10,6 +10,7 @@
 #include "core/controls.h"
 #include "core/phase.h"
 #include "core/session.h"
+#include "fielddata/memory_check.h"
 #include "io/stem_lock.h"
 #include "overview/figures.h"
 #include "overview/run_plan.h"
@@ -56,6 +57,9 @@ class OverviewHooks {
   // The same for each wireframe (colours by height): the shared field of the run and the heights
   // of the pieces Hidden Line clipped.
   virtual bool DescribesWireframes() const { return DescribesMaps(); }
+  // What the caller writes after the run while the run's grids and pictures are still held (data
+  // exports, pictures): the memory checked before the read includes it.
+  virtual RunOutputs OutputsAfterRun() const { return {}; }
 };
 
 // The checks a run makes before it reads anything: the grid size and the step as the session

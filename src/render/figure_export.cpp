@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/error.h"
@@ -54,10 +55,12 @@ struct Descriptors {
   }
 };
 
-// The window as a PNG shows it: painted on white at `size` (empty: its designed size).
+// The window as a PNG shows it: painted on white at `size` (empty: its designed size). An image
+// the system has no memory for is std::bad_alloc, as every other allocation of the run.
 QImage renderFigureWindow(const FigureWindow& window, QSize size, const ViewOptions& options) {
   if (size.isEmpty()) size = figureWindowSize(window);
   QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) throw std::bad_alloc();
   image.fill(Qt::white);
   {
     QPainter painter(&image);

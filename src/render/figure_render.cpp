@@ -35,10 +35,6 @@ namespace {
   throw Error("Cannot write the picture file \"" + path.toStdString() + "\": " + reason.toStdString());
 }
 
-// The image of a PNG and the compressed strips beside it: four bytes a pixel and about as much
-// again while the strips are packed.
-constexpr double kPngBytesPerPixel = 8;
-
 // Room kept free between a label that runs on and the window's right edge.
 constexpr int kLabelMargin = 4;
 
@@ -137,7 +133,12 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
       QPainter painter(&image);
       paint(painter);
     }
-    const QByteArray png = encodePng(image);
+    QByteArray png;
+    try {
+      png = encodePng(image);
+    } catch (const std::bad_alloc&) {
+      checkPictureMemory(path, pixels, 0);  // the encoder found less than the image left
+    }
     if (png.isEmpty()) failWrite(path, QStringLiteral("the picture could not be encoded"));
     if (file.write(png) != png.size()) failWrite(path, file.errorString());
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/parallel_for.h"
@@ -82,17 +83,28 @@ void deflateStrip(const QImage& image, int channels, int first, int last, bool f
   strip.adler = adler32_z(adler32(0L, Z_NULL, 0), filtered.data(), filtered.size());
 
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+  const int init = deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+  if (init == Z_MEM_ERROR) throw std::bad_alloc();  // carried to the caller by ParallelFor
+  if (init != Z_OK) {
     strip.failed = true;
     return;
   }
   const std::size_t bound = deflateBound(&z, static_cast<uLong>(filtered.size())) + 16;
-  strip.deflated.reset(new uint8_t[bound]);
+  try {
+    strip.deflated.reset(new uint8_t[bound]);
+  } catch (...) {
+    deflateEnd(&z);
+    throw;
+  }
   z.next_in = filtered.data();
   z.avail_in = static_cast<uInt>(filtered.size());
   z.next_out = strip.deflated.get();
   z.avail_out = static_cast<uInt>(bound);
   const int result = deflate(&z, final_strip ? Z_FINISH : Z_SYNC_FLUSH);
+  if (result == Z_MEM_ERROR) {
+    deflateEnd(&z);
+    throw std::bad_alloc();
+  }
   strip.failed = final_strip ? result != Z_STREAM_END : (result != Z_OK || z.avail_in != 0);
   strip.deflated_size = bound - z.avail_out;
   deflateEnd(&z);
@@ -109,6 +121,7 @@ QByteArray encodePng(const QImage& source) {
   } else if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32) {
     image = source.convertToFormat(QImage::Format_RGB888);
   }
+  if (image.isNull()) throw std::bad_alloc();  // no memory for the converted copy
   const int channels = alpha ? 4 : 3;
   const int height = image.height();
 

@@ -13,7 +13,8 @@
 
 namespace qbem::ui {
 
-// Empty for an empty image, or when the compression library fails (it has no memory).
+// Empty for an empty image. Throws std::bad_alloc when memory runs out, the compression
+// library's own included.
 QByteArray encodePng(const QImage& image);
 
 }  // namespace qbem::ui
