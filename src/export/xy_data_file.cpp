@@ -79,7 +79,8 @@ void XYDataFile::Dispatch() {
     XYBlockText text;
     FormatXYBlock(block_, text);
     block_.clear();
-    file_.Write(text.view());
+    const std::string_view written = text.view();
+    file_.WriteGathered(&written, 1);
     return;
   }
   SubmitXYBlock(*pipeline_, block_);
@@ -109,7 +110,8 @@ void XYDataFile::Finish() {
     XYBlockText text;
     FormatXYBlock(block_, text);
     later_lines_ = nullptr;
-    file_.Write(text.view());
+    const std::string_view written = text.view();
+    file_.WriteGathered(&written, 1);
   }
   block_ = XYBlock();
   lines_ = 0;

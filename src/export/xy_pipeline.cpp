@@ -21,6 +21,8 @@ constexpr std::size_t kMaxWorkers = 16;
 // Blocks in the ring beyond one per formatting thread: room for the one being written, the one
 // being gathered, and a few formatted ones waiting for the writer.
 constexpr std::size_t kSpareBlocks = 4;
+// The most formatted blocks the writer hands to the system in one call.
+constexpr std::size_t kMaxGathered = 8;
 // How much text the writer lets the system hold before it has a worker ask for it to go to the
 // disk: a few blocks, so that the writing out keeps pace without a call per block.
 constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
@@ -219,8 +221,10 @@ class XYPipeline {
     }
   }
 
-  // After a failed write the rest of the file's blocks are passed over, so the ring comes
-  // back free for the next file.
+  // The writer takes every block formatted in order from the next one on (a few at most) and
+  // hands their texts to the system in one call, straight from the slots' buffers. After a
+  // failed write the rest of the file's blocks are passed over, so the ring comes back free for
+  // the next file.
   void WriterLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -229,26 +233,36 @@ class XYPipeline {
         return stopping_ || (written_ < gathered_ && slots_[written_ % slots_.size()].state == kFormatted);
       });
       if (stopping_) return;
-      Slot& slot = slots_[written_ % slots_.size()];
+      const std::size_t first = written_;
+      std::size_t ready = 0;
+      while (ready < kMaxGathered && first + ready < gathered_ &&
+             slots_[(first + ready) % slots_.size()].state == kFormatted)
+        ++ready;
       const bool wanted = !dropping_ && !failure_;
       AtomicFile* file = file_;
       lock.unlock();
       std::exception_ptr failure;
       if (wanted) {
+        std::string_view texts[kMaxGathered];
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < ready; ++k) {
+          texts[k] = slots_[(first + k) % slots_.size()].text.view();
+          bytes += texts[k].size();
+        }
         try {
-          file->Write(slot.text.view());
-          since_kick_ += slot.text.size();
+          file->WriteGathered(texts, ready);
+          since_kick_ += bytes;
         } catch (...) {
           failure = std::current_exception();
         }
       }
       const bool kick = wanted && !failure && since_kick_ >= kWritebackBytes;
       if (kick) since_kick_ = 0;
-      slot.block.clear();
+      for (std::size_t k = 0; k < ready; ++k) slots_[(first + k) % slots_.size()].block.clear();
       lock.lock();
       if (failure) failure_ = failure;
-      slot.state = kFree;
-      ++written_;
+      for (std::size_t k = 0; k < ready; ++k) slots_[(first + k) % slots_.size()].state = kFree;
+      written_ += ready;
       free_.notify_all();  // the drawing thread, in Submit, Finish or Drain
       if (kick) {
         writeback_ = file;

@@ -6,6 +6,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -316,6 +317,51 @@ void AtomicFile::WriteAll(const char* data, std::size_t size) {
     }
     done += static_cast<std::size_t>(n);
     written_.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
+  }
+}
+
+void AtomicFile::WriteGathered(const std::string_view* pieces, std::size_t count) {
+  if (used_ > 0) {
+    WriteAll(buffer_.data(), used_);
+    used_ = 0;
+  }
+  constexpr std::size_t kMaxPieces = 64;  // far below IOV_MAX
+  iovec vectors[kMaxPieces];
+  while (count > 0) {
+    int n = 0;
+    std::size_t size = 0;
+    for (; count > 0 && n < static_cast<int>(kMaxPieces); ++pieces, --count) {
+      if (pieces->empty()) continue;
+      vectors[n].iov_base = const_cast<char*>(pieces->data());
+      vectors[n].iov_len = pieces->size();
+      size += pieces->size();
+      ++n;
+    }
+    if (n > 0) WriteAllGathered(vectors, n, size);
+  }
+}
+
+// writev may write less than asked (a signal, a full disk on the way to its error): what is left
+// of the pieces goes again, from where it stopped.
+void AtomicFile::WriteAllGathered(iovec* pieces, int count, std::size_t size) {
+  ReserveAhead(written_.load(std::memory_order_relaxed) + size);
+  while (count > 0) {
+    const ssize_t n = ::writev(fd_, pieces, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("Could not write", errno);
+    }
+    written_.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= pieces->iov_len) {
+      done -= pieces->iov_len;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->iov_base = static_cast<char*>(pieces->iov_base) + done;
+      pieces->iov_len -= done;
+    }
   }
 }
 

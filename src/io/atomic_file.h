@@ -34,6 +34,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cstring>
@@ -67,6 +68,10 @@ class AtomicFile {
     return buffer_.data() + used_;
   }
   void KeepBuffered(std::size_t n) { used_ += n; }
+  // Writes the pieces, in order, after what is buffered, straight from where they are: big texts
+  // made elsewhere (the XY data file's blocks) are not copied into the buffer first, and several
+  // go to the system in one call.
+  void WriteGathered(const std::string_view* pieces, std::size_t count);
 
   // Asks the system to start putting what has been written so far on the disk, without waiting
   // for it, so that Finish has less to wait for. May be called from any thread while another one
@@ -87,6 +92,7 @@ class AtomicFile {
   void Flush(std::size_t need);
   void WriteBeyondBuffer(std::string_view bytes);
   void WriteAll(const char* data, std::size_t size);
+  void WriteAllGathered(iovec* pieces, int count, std::size_t size);
   void ReserveAhead(std::size_t end);
   void ReleaseOldFile();
   void KeepAttributes(int old_fd);

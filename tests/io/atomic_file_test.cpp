@@ -14,7 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "reliability/reliability_support.h"
@@ -163,8 +165,9 @@ TEST_P(AtomicFileTest, AWriterKilledBySignalLeavesNoTemporary) {
   }
 }
 
-// A big file written in pieces of every size, small ones buffered and big ones written as they
-// are, holds its bytes in order, and the disk space set aside ahead of the writing goes back;
+// A big file written in pieces of every size, small ones buffered, big ones written as they are
+// and groups of pieces (empty ones among them, more than one call takes) written gathered, holds
+// its bytes in order, and the disk space set aside ahead of the writing goes back;
 // written again over the first (whose blocks are freed after the rename), likewise.
 TEST_P(AtomicFileTest, BigFilesKeepTheirBytesAndNoSpaceBeyond) {
   testing::ScratchFolder folder;
@@ -177,6 +180,14 @@ TEST_P(AtomicFileTest, BigFilesKeepTheirBytesAndNoSpaceBeyond) {
       for (int k = 0; expected.size() < (std::size_t{21} << 20) - round * 777; ++k) {
         const std::string piece(k % 3 == 0 ? 900000 + k : 1000 + 37 * k,
                                 static_cast<char>('a' + (k + round) % 26));
+        if (k % 4 == 3) {
+          std::vector<std::string> group;
+          for (int g = 0; g < 150; ++g) group.push_back(g % 7 == 0 ? "" : piece.substr(0, 10 * g + k));
+          const std::vector<std::string_view> views(group.begin(), group.end());
+          file.WriteGathered(views.data(), views.size());
+          for (const std::string& text : group) expected += text;
+          continue;
+        }
         file.Write(piece);
         expected += piece;
       }
