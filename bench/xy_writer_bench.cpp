@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/xy_data_file.h"
+#include "export/xy_format.h"
 
 namespace {
 
@@ -56,5 +57,35 @@ void BM_XYWriterSegmentRecords(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_XYWriterSegmentRecords)->Arg(10000)->Arg(400000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The text of one block of records on one thread, as a formatting thread makes it: records that
+// are not chained (<points>/0: each point line formatted) or chained as a grid line's segments
+// are (<points>/1: every second point line copied). Values of an 801-point wireframe's picture
+// (hundreds, all 17 digits). Reports the time per point line formatted.
+void BM_XYFormatBlock(benchmark::State& state) {
+  const bool chained = state.range(0) == 1;
+  constexpr std::size_t kRecords = qbem::XYBlock::kLines / 3;
+  std::vector<Point> points = WireframePoints(2 * kRecords + 1);
+  for (Point& point : points) point = {point.x * 7.123456789, point.y * 9.87654321 + 200};
+  qbem::XYBlock block;
+  for (std::size_t k = 0; k < kRecords; ++k) {
+    const Point a = points[chained ? k : 2 * k], b = points[chained ? k + 1 : 2 * k + 1];
+    block.kinds.push_back(qbem::XYBlock::kRecord);
+    double* v = block.values.grow(4);
+    v[0] = a.x;
+    v[1] = a.y;
+    v[2] = b.x;
+    v[3] = b.y;
+  }
+  qbem::XYBlockText text;
+  for (auto _ : state) {
+    qbem::FormatXYBlock(block, text);
+    benchmark::DoNotOptimize(text.view().data());
+  }
+  const double formatted = static_cast<double>(chained ? kRecords : 2 * kRecords);
+  state.counters["per_line"] = benchmark::Counter(formatted * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_XYFormatBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "export/xy_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -27,90 +29,93 @@ constexpr std::size_t kMaxPointLine = 3 * kMaxNumberTextLength;  // with CR LF
 // to_chars has the same digits; everything else (0, tiny, huge, not finite) takes the general
 // path.
 #ifdef QBEM_WITH_DRAGONBOX
+// The eight decimal digits of `value` < 10^8, leading zeros included, as eight characters in
+// memory order, worked out in the lanes of one 64-bit word instead of digit by digit: first the
+// two halves of four digits (in 32-bit lanes), then the pairs (16-bit lanes), then the digits,
+// each step a multiplication by a fixed-point reciprocal that is exact for the lane's range.
+uint64_t EightDigits(uint32_t value) {
+  const uint64_t halves = value / 10000 | uint64_t{value % 10000} << 32;
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100, exact below 10^4
+  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10, exact below 100
+  const uint64_t digits = tens | (pairs - tens * 10) << 8;
+  if constexpr (std::endian::native == std::endian::little) return digits + 0x3030303030303030ULL;
+  return __builtin_bswap64(digits + 0x3030303030303030ULL);
+}
+
+// The decimal digits of `value` (none for 0).
+int DigitCount(uint64_t value) {
+  static constexpr uint64_t kPowers[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+  // 1233 / 4096 is just above log10(2): from the bit width, the count or one less.
+  const int guess = (std::bit_width(value) * 1233) >> 12;
+  return guess + (value >= kPowers[guess] ? 1 : 0);
+}
+
 // The fixed form from the shortest digits: `significand` times 10^exponent is the decimal with
 // the fewest digits that reads back as the double (the nearest such one, ties to even), which
 // is what to_chars picks too. Dragonbox finds those digits in about a third of to_chars' time,
 // and the point lines are most of the cost of an XY data file.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Puts the `count` decimal digits of `value` (leading zeros included) so that they end at `end`.
-void PutSmallDigitsBefore(char* end, uint32_t value, int count) {
-  for (; count >= 2; count -= 2) {
-    const auto pair = static_cast<std::size_t>(value % 100) * 2;
-    value /= 100;
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
-  }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
-}
-
-// The same for up to 24 digits, eight at a time in 32 bits, so that the chunks' divisions do
-// not wait for one another.
-void PutDigitsBefore(char* end, uint64_t value, int count) {
-  constexpr uint64_t kChunk = 100000000;
-  while (count > 8) {
-    PutSmallDigitsBefore(end, static_cast<uint32_t>(value % kChunk), 8);
-    value /= kChunk;
-    end -= 8;
-    count -= 8;
-  }
-  PutSmallDigitsBefore(end, static_cast<uint32_t>(value), count);
-}
-
-int DigitCount(uint64_t value) {
-  int count = 1;
-  for (uint64_t bound = 10; count < 20 && value >= bound; bound *= 10) ++count;
-  return count;
-}
-
+// PutFixed writes significand x 10^exponent (below 10^15, at least 10^-4: at most 17 digits, at
+// most 21 of them after the point) without a sign.
+//
+// Every piece is moved with a copy of fixed length, which the compiler makes a few register
+// moves, where copies of the pieces' own lengths would each be a call: the copies may write up
+// to 40 characters past `out`, which the room for a point line (kMaxPointLine) allows for, and
+// what lands beyond the number's end is overwritten by what follows it or lies past the text.
 char* PutFixed(char* out, uint64_t significand, int exponent) {
   while (significand % 10 == 0 && significand != 0) {
     significand /= 10;
     ++exponent;
   }
-  if (exponent >= 0) {  // a whole number: its digits and the zeros after them
-    const int count = DigitCount(significand);
-    PutDigitsBefore(out + count, significand, count);
-    for (int k = 0; k < exponent; ++k) out[count + k] = '0';
+  // The digits right-aligned in the first 24 characters, leading zeros included (17 digits need
+  // three words), and zeros after them, so that every fixed-length copy reads set characters.
+  char digits[48];
+  const uint64_t upper = EightDigits(static_cast<uint32_t>(significand / 10000000000000000ULL));
+  const uint64_t middle = EightDigits(static_cast<uint32_t>(significand / 100000000 % 100000000));
+  const uint64_t lower = EightDigits(static_cast<uint32_t>(significand % 100000000));
+  std::memcpy(digits, &upper, 8);
+  std::memcpy(digits + 8, &middle, 8);
+  std::memcpy(digits + 16, &lower, 8);
+  std::memset(digits + 24, '0', 24);
+  const int count = DigitCount(significand);
+  const char* first = digits + 24 - count;
+  if (exponent >= 0) {  // a whole number below 10^15: its digits and the zeros after them
+    std::memcpy(out, first, 16);
+    std::memset(out + count, '0', 16);
     return out + count + exponent;
   }
-  // The whole part, the point and the fraction's -exponent digits, leading zeros included
-  // (below 1E+15 the significand has at most 17 digits, so -exponent is at most 21).
-  static constexpr uint64_t kPowers[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000,
-                                         100000000000000000,
-                                         1000000000000000000,
-                                         10000000000000000000ULL};
   const int fraction_digits = -exponent;
-  uint64_t whole = 0, fraction = significand;
-  if (fraction_digits < 20) {
-    whole = significand / kPowers[fraction_digits];
-    fraction = significand % kPowers[fraction_digits];
+  if (count > fraction_digits) {  // the whole part (at most 15 digits), the point, the fraction
+    const int whole = count - fraction_digits;
+    std::memcpy(out, first, 16);
+    std::memcpy(out + whole + 1, first + whole, 24);
+    out[whole] = '.';
+    return out + count + 1;
   }
-  const int whole_digits = DigitCount(whole);
-  PutDigitsBefore(out + whole_digits, whole, whole_digits);
-  out[whole_digits] = '.';
-  char* end = out + whole_digits + 1 + fraction_digits;
-  PutDigitsBefore(end, fraction, fraction_digits);
-  return end;
+  // "0.", the zeros after the point (at most 3 at or above 10^-4), the digits.
+  const int zeros = fraction_digits - count;
+  std::memcpy(out, "0.000", 5);
+  std::memcpy(out + 2 + zeros, first, 24);
+  return out + 2 + fraction_digits;
 }
 #endif
 

@@ -17,7 +17,10 @@
 namespace qbem {
 
 namespace {
-constexpr std::size_t kMaxWorkers = 16;
+// Formatting threads at most: the writer is what bounds a big file (the system copies every byte
+// into its cache), and four threads make text faster than one writer hands it over; each more
+// would only add a slot's buffers to fault in.
+constexpr std::size_t kMaxWorkers = 4;
 // Blocks in the ring beyond one per formatting thread: room for the one being written, the one
 // being gathered, and a few formatted ones waiting for the writer.
 constexpr std::size_t kSpareBlocks = 4;
