@@ -136,7 +136,8 @@ bool IsBelowDoubleRange(const char* p, const char* end) {
 
 }  // namespace
 
-std::from_chars_result DecimalFromChars(const char* first, const char* last, double& value) {
+std::from_chars_result number_detail::LongDecimalFromChars(const char* first, const char* last,
+                                                           double& value) {
   std::from_chars_result result = std::from_chars(first, last, value);
   if (result.ec == std::errc::result_out_of_range && IsBelowDoubleRange(first, result.ptr)) {
     value = first != last && *first == '-' ? -0.0 : 0.0;

@@ -15,9 +15,9 @@
 // way, so CR-only files report the lines a text editor shows. Lines are only counted when a
 // message needs them: the hot walk does not track them.
 //
-// Items. Decimal numbers as std::from_chars reads them in general format, plus an optional
-// leading "+" (which from_chars does not take); short ones, which are exact in one floating-point
-// operation, are read on the spot with the same result, the rest by from_chars. An item must end at a
+// Items. Decimal numbers as the system's one decimal reader, DecimalFromChars (core/number.h), reads
+// them (std::from_chars in general format, with the short ones read on the spot to the same value),
+// plus an optional leading "+" (which from_chars does not take). An item must end at a
 // separator or at the end of the text: "1.5abc", "&H10", quoted texts and anything else that is not a whole
 // decimal number is refused with its line and its place on the line. "nan", "inf" and "infinity", which
 // from_chars would accept, are refused as not finite; a value beyond the double range (1e999) is refused as
@@ -31,22 +31,20 @@
 #include "fielddata/field_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +53,7 @@
 #include "core/number.h"
 #include "core/parallel_for.h"
 #include "io/bounded_read.h"
+#include "io/mapped_file.h"
 
 namespace qbem {
 
@@ -175,53 +174,6 @@ ItemPlace Locate(const char* begin, const char* end, const char* at) {
   return place;
 }
 
-// The short decimals that make up nearly every field data file ("-102.1675", "3.1E-03", "0") in
-// one pass: [-]digits[.digits][(e|E)[+|-]digits] with at most 19 digits, whose digits as an
-// integer m fit in 2^53 and whose decimal exponent e lies within +-22. Then m and 10^|e| are
-// both exact doubles and m * 10^e (or m / 10^-e) is one correctly rounded operation, the value
-// from_chars gives too. Anything else returns false and goes to from_chars.
-inline bool ParseShortDecimal(const char* p, const char* end, double& value, const char*& stop) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr uint64_t kMaxExactInteger = uint64_t{1} << 53;
-  constexpr int kMaxDigits = 19;  // below 2^64 whatever they are
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  uint64_t mantissa = 0;
-  int digits = 0, exponent = 0;
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits) {
-    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-  }
-  if (p != end && *p == '.') {
-    for (++p; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits, --exponent) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
-  }
-  if (digits == 0 || digits > kMaxDigits) return false;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool exp_negative = false;
-    if (q != end && (*q == '+' || *q == '-')) exp_negative = *q++ == '-';
-    int written = 0, exp_digits = 0;
-    for (; q != end && static_cast<unsigned char>(*q - '0') < 10 && exp_digits < 4; ++q, ++exp_digits) {
-      written = written * 10 + (*q - '0');
-    }
-    if (exp_digits == 0 || (q != end && static_cast<unsigned char>(*q - '0') < 10)) return false;
-    exponent += exp_negative ? -written : written;
-    p = q;
-  }
-  if (mantissa > kMaxExactInteger || exponent < -22 || exponent > 22) {
-    if (mantissa != 0) return false;
-    exponent = 0;  // zero with any exponent is zero
-  }
-  const auto m = static_cast<double>(mantissa);
-  value = exponent >= 0 ? m * kPowersOfTen[exponent] : m / kPowersOfTen[-exponent];
-  if (negative) value = -value;
-  stop = p;
-  return true;
-}
-
 class ItemReader {
  public:
   ItemReader(std::string_view text, const std::string& path)
@@ -248,16 +200,12 @@ class ItemReader {
       ++first;
       if (first != end_ && *first == '-') FailAt(item_, "is not a number");
     }
-    const char* stop = nullptr;
-    if (!ParseShortDecimal(first, end_, value, stop)) {
-      const auto result = DecimalFromChars(first, end_, value);
-      if (result.ec != std::errc()) {
-        if (result.ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
-        FailAt(item_, "is too large for a number (beyond 1.7E+308)");
-      }
-      if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
-      stop = result.ptr;
+    const auto [stop, ec] = DecimalFromChars(first, end_, value);
+    if (ec != std::errc()) {
+      if (ec != std::errc::result_out_of_range) FailAt(item_, "is not a number");
+      FailAt(item_, "is too large for a number (beyond 1.7E+308)");
     }
+    if (!std::isfinite(value)) FailAt(item_, "is not a finite number");
     if (stop != end_ && ClassOf(*stop) == kItemChar) FailAt(item_, "is not a number");
     p_ = stop;
     return true;
@@ -543,93 +491,7 @@ bool ParseInPieces(std::string_view text, const std::string& path, int data_x, i
   return false;
 }
 
-// --- a mapped file that shrinks --------------------------------------------------------------
-//
-// A file cut short by another program while it is mapped would raise SIGBUS on the first touch
-// of a page past its new end. The handler puts zero pages in place of the rest of the mapping
-// instead, so the reading goes on and refuses the NUL bytes it finds there with their line, as a
-// file that shrank before it was read gives what is there. Faults outside the mappings in use go
-// to the handler that was there before.
-
-constexpr int kMappingSlots = 16;
-std::atomic<std::uintptr_t> g_mapping_begin[kMappingSlots];
-std::atomic<std::uintptr_t> g_mapping_end[kMappingSlots];
-struct sigaction g_previous_sigbus {};
-
-void OnSigbus(int signal, siginfo_t* info, void* context) {
-  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  for (int k = 0; k < kMappingSlots; ++k) {
-    const std::uintptr_t begin = g_mapping_begin[k].load(), end = g_mapping_end[k].load();
-    if (begin == 0 || at < begin || at >= end) continue;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = at / page * page;
-    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-               -1, 0) != MAP_FAILED) {
-      return;
-    }
-  }
-  if (g_previous_sigbus.sa_flags & SA_SIGINFO) {
-    if (g_previous_sigbus.sa_sigaction) return g_previous_sigbus.sa_sigaction(signal, info, context);
-  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
-    return g_previous_sigbus.sa_handler(signal);
-  }
-  ::signal(SIGBUS, SIG_DFL);
-  ::raise(SIGBUS);
-}
-
-int GuardMapping(const void* mapping, std::size_t size) {
-  static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_sigaction = OnSigbus;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGBUS, &action, &g_previous_sigbus) == 0;
-  }();
-  if (!installed) return -1;
-  const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
-  for (int k = 0; k < kMappingSlots; ++k) {
-    std::uintptr_t free = 0;
-    if (g_mapping_begin[k].compare_exchange_strong(free, begin)) {
-      g_mapping_end[k].store(begin + size);
-      return k;
-    }
-  }
-  return -1;  // more files mapped at once than slots: this one goes unguarded
-}
-
-void ReleaseGuard(int slot) {
-  if (slot < 0) return;
-  g_mapping_end[slot].store(0);
-  g_mapping_begin[slot].store(0);
-}
-
 }  // namespace
-
-FieldFileText::FieldFileText(const void* mapping, std::size_t size)
-    : mapping_(mapping), size_(size), guard_(GuardMapping(mapping, size)) {}
-
-FieldFileText::~FieldFileText() {
-  ReleaseGuard(guard_);
-  if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
-}
-
-FieldFileText::FieldFileText(FieldFileText&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      guard_(std::exchange(other.guard_, -1)),
-      bytes_(std::move(other.bytes_)) {}
-
-FieldFileText& FieldFileText::operator=(FieldFileText&& other) noexcept {
-  if (this != &other) {
-    ReleaseGuard(guard_);
-    if (mapping_) ::munmap(const_cast<void*>(mapping_), size_);
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    bytes_ = std::move(other.bytes_);
-  }
-  return *this;
-}
 
 FieldFileText ReadFieldFileText(const std::string& path) {
   if (path.empty()) {
@@ -654,12 +516,8 @@ FieldFileText ReadFieldFileText(const std::string& path) {
   // Mapped, the parse touches only the pages its pairs stand on. An empty file has nothing to
   // map, and a file system (or an address-space limit) that refuses the mapping gets a plain read.
   const auto size = static_cast<std::size_t>(info.st_size);
-  if (size > 0 && static_cast<off_t>(size) == info.st_size) {
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      ::madvise(mapping, size, MADV_SEQUENTIAL);
-      return FieldFileText(mapping, size);
-    }
+  if (static_cast<off_t>(size) == info.st_size) {
+    if (std::optional<MappedFile> mapped = MapWholeFile(fd, size)) return std::move(*mapped);
   }
 
   std::string text;

@@ -12,9 +12,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/grid.h"
+#include "io/mapped_file.h"
 
 namespace qbem {
 
@@ -27,28 +27,10 @@ const char* FieldQuantityCaption(FieldQuantity quantity);
 // whose pairs cannot fit in the file's size is refused before anything is allocated for it.
 inline constexpr std::size_t kMinBytesPerPair = 4;
 
-// The bytes of a field data file. A mapping costs memory only for the pages that are touched, so
-// a small grid at the start of a huge file costs what the grid's pairs occupy, not the file.
-class FieldFileText {
- public:
-  FieldFileText() = default;
-  FieldFileText(const void* mapping, std::size_t size);
-  explicit FieldFileText(std::string bytes) : bytes_(std::move(bytes)) {}
-  ~FieldFileText();
-  FieldFileText(FieldFileText&& other) noexcept;
-  FieldFileText& operator=(FieldFileText&& other) noexcept;
-
-  std::string_view view() const {
-    return mapping_ ? std::string_view(static_cast<const char*>(mapping_), size_) : std::string_view(bytes_);
-  }
-  operator std::string_view() const { return view(); }
-
- private:
-  const void* mapping_ = nullptr;
-  std::size_t size_ = 0;
-  int guard_ = -1;  // the slot that turns a fault past a shrunk file's end into zero bytes
-  std::string bytes_;
-};
+// The bytes of a field data file (io/mapped_file.h). A mapping costs memory only for the pages that
+// are touched, so a small grid at the start of a huge file costs what the grid's pairs occupy, not
+// the file; a file cut short while it is mapped reads as NUL bytes where it ended.
+using FieldFileText = MappedFile;
 
 FieldFileText ReadFieldFileText(const std::string& path);
 

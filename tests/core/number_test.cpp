@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -130,6 +132,46 @@ TEST(NumberTest, DecimalBeyondTheDoubleRange) {
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(std::signbit(value), std::signbit(c.value));
     }
+  }
+}
+
+// The short decimals are read without from_chars; whatever follows a number, the reading stops
+// where from_chars stops, with its value bit for bit and its error, since the box reader and the
+// plain number form decide from the end of the reading.
+TEST(NumberTest, DecimalReadingStopsWhereFromCharsStops) {
+  const char* texts[] = {"1.5x",
+                         "1e",
+                         "1e+",
+                         "1E-x",
+                         "-",
+                         "",
+                         "-.",
+                         ".",
+                         "5.",
+                         ".5e1,",
+                         "1e0005",
+                         "1e12345",
+                         "0e9999",
+                         "-0e-99 ",
+                         "1.5e-22",
+                         "1.5e23",
+                         "inf",
+                         "nan",
+                         "+1",
+                         "1e+22a",
+                         "00000000000000000000001",
+                         "12.5E3 4",
+                         "9007199254740993",
+                         "-12345678901234567890"};
+  for (const char* c : texts) {
+    SCOPED_TRACE(c);
+    const std::string_view text = c;
+    double expected = 7, got = 7;
+    const auto want = std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto result = DecimalFromChars(text.data(), text.data() + text.size(), got);
+    EXPECT_EQ(result.ptr - text.data(), want.ptr - text.data());
+    EXPECT_EQ(result.ec, want.ec);
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected));
   }
 }
 
