@@ -9,15 +9,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fielddata/field_file.h"
 #include "fielddata/read_field_data.h"
+#include "support/field_file_writer.h"
 
 namespace qbem {
 namespace {
@@ -25,32 +24,20 @@ namespace {
 constexpr int kPoints = 801;
 
 std::string MakeFieldText(int n, int digits) {
-  std::string text = std::to_string(n) + "," + std::to_string(n) + "\r\n";
-  text.reserve(static_cast<std::size_t>(n) * n * (digits == 0 ? 44 : 30));
-  char buf[64];
   const double centre = (n + 1) / 2.0, radius = (n - 1) / 2.0;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = (i - centre) / radius, y = (j - centre) / radius;
-      double re = 0, im = 0;
-      if (x * x + y * y <= 1) {
-        const double r = std::sqrt(x * x + y * y), phi = std::atan2(y, x);
-        re = 282.5 * std::cos(1.84 * r) * std::cos(phi) + 3.1e-3 * x;
-        im = -163.1 * std::sin(2.2 * r + 0.3) * std::sin(phi) - 1.7e-5 * y;
-      }
-      const auto append = [&](double v) {
-        const auto result = digits == 0
-                                ? std::to_chars(buf, buf + sizeof buf, v)
-                                : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
-        text.append(buf, result.ptr);
-      };
-      append(re);
-      text += ',';
-      append(im);
-      text += "\r\n";
-    }
-  }
-  return text;
+  return testing::FieldFileText(
+      n,
+      [&](int i, int j) {
+        const double x = (i - centre) / radius, y = (j - centre) / radius;
+        double re = 0, im = 0;
+        if (x * x + y * y <= 1) {
+          const double r = std::sqrt(x * x + y * y), phi = std::atan2(y, x);
+          re = 282.5 * std::cos(1.84 * r) * std::cos(phi) + 3.1e-3 * x;
+          im = -163.1 * std::sin(2.2 * r + 0.3) * std::sin(phi) - 1.7e-5 * y;
+        }
+        return std::pair(re, im);
+      },
+      {.digits = digits, .form = testing::NumberForm::kToChars, .first_item = std::to_string(n)});
 }
 
 const std::string& FieldTextOf(int digits) {

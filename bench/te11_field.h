@@ -3,39 +3,30 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 
-#include "core/number.h"
 #include "core/session.h"
+#include "support/field_file_writer.h"
 
 namespace qbem::bench {
 
 // Ex of TE11 on an n x n grid over the guide's diameter, zero outside the wall, with a phase.
 inline void WriteTe11Ex(const std::filesystem::path& path, int n) {
   constexpr double kRoot = 1.8411837813406593;  // first zero of J1'
-  std::ofstream out(path, std::ios::binary);
-  out << "1," << n << "\r\n";
-  std::string line;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = 2.0 * (i - 1) / (n - 1) - 1, y = 2.0 * (j - 1) / (n - 1) - 1;
-      const double r = std::hypot(x, y), phi = std::atan2(y, x);
-      double ex = 0;
-      if (r <= 1) {
-        const double k = kRoot * r;
-        const double j1_over_r = r < 1e-12 ? kRoot / 2 : std::cyl_bessel_j(1, k) / r;
-        const double j1_prime = kRoot * (std::cyl_bessel_j(0, k) - std::cyl_bessel_j(2, k)) / 2;
-        const double e_rho = j1_over_r * std::sin(phi), e_phi = j1_prime * std::cos(phi);
-        ex = e_rho * std::cos(phi) - e_phi * std::sin(phi);
-      }
-      line = NumberToText(ex * 0.8);
-      line += ',';
-      line += NumberToText(ex * 0.6);
-      line += "\r\n";
-      out << line;
+  testing::WriteFieldFile(path, n, [n](int i, int j) {
+    const double x = 2.0 * (i - 1) / (n - 1) - 1, y = 2.0 * (j - 1) / (n - 1) - 1;
+    const double r = std::hypot(x, y), phi = std::atan2(y, x);
+    double ex = 0;
+    if (r <= 1) {
+      const double k = kRoot * r;
+      const double j1_over_r = r < 1e-12 ? kRoot / 2 : std::cyl_bessel_j(1, k) / r;
+      const double j1_prime = kRoot * (std::cyl_bessel_j(0, k) - std::cyl_bessel_j(2, k)) / 2;
+      const double e_rho = j1_over_r * std::sin(phi), e_phi = j1_prime * std::cos(phi);
+      ex = e_rho * std::cos(phi) - e_phi * std::sin(phi);
     }
-  }
+    return std::pair(ex * 0.8, ex * 0.6);
+  });
 }
 
 // What the main window's handlers keep in the session for the benchmarks' runs: n points, step 1,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 #ifdef QBEM_BATCH_EXE
@@ -22,11 +23,8 @@ using testing::RunBatchIn;
 using testing::ScratchFolder;
 
 std::string SmallField(int n) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) text += std::to_string((i * 3 + j * j) % 11) + ".25, -0.5\r\n";
-  }
-  return text;
+  return testing::FieldFileText(n, [](int i, int j) { return std::pair((i * 3 + j * j) % 11 + 0.25, -0.5); },
+                                {.separator = ", "});
 }
 
 // Two figures with Write: the ".xyc" contour map and the ".xya" wireframe with their parameter files.

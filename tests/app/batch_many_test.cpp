@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/field_file_writer.h"
 #include "support/messages.h"
 #include "support/test_files.h"
 
@@ -30,11 +31,9 @@ using testing::RunBatchIn;
 using testing::ScratchFolder;
 
 std::string SmallField(int n, int seed) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) text += std::to_string((i * seed + j * j) % 11) + ".25, -0.5\r\n";
-  }
-  return text;
+  return testing::FieldFileText(
+      n, [seed](int i, int j) { return std::pair((i * seed + j * j) % 11 + 0.25, -0.5); },
+      {.separator = ", "});
 }
 
 std::set<std::string> Lines(const std::string& text) {

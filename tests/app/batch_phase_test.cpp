@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 #ifdef QBEM_BATCH_EXE
@@ -23,13 +24,9 @@ using testing::ScratchFolder;
 
 // A field whose real and imaginary parts differ everywhere, so a phase that mixed them would show.
 std::string PhasedField(int n) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      text += std::to_string((i * 3 + j * j) % 11) + ".25, " + std::to_string((i + 2 * j) % 7) + ".5\r\n";
-    }
-  }
-  return text;
+  return testing::FieldFileText(
+      n, [](int i, int j) { return std::pair((i * 3 + j * j) % 11 + 0.25, (i + 2 * j) % 7 + 0.5); },
+      {.separator = ", "});
 }
 
 // The real part's export files come out the same, byte for byte, at phase 0 and at a whole turn.

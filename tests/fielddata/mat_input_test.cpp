@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/batch_run.h"
+#include "support/field_file_writer.h"
 #include "support/messages.h"
 #include "support/test_files.h"
 
@@ -45,22 +46,10 @@ std::complex<double> FieldAt(int i, int j) {
   return table[static_cast<std::size_t>((i - 1) * kSide + (j - 1))];
 }
 
-std::string Shortest(double v) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
 // A field data file of the values f(i, j).
 template <typename F>
 std::string FieldFile(F f) {
-  std::string text = "1, " + std::to_string(kSide) + "\r\n";
-  for (int i = 1; i <= kSide; ++i) {
-    for (int j = 1; j <= kSide; ++j) {
-      const std::complex<double> z = f(i, j);
-      text += Shortest(z.real()) + ", " + Shortest(z.imag()) + "\r\n";
-    }
-  }
-  return text;
+  return testing::FieldFileText(kSide, f, {.form = testing::NumberForm::kToChars, .separator = ", "});
 }
 
 // MATLAB's column order: A(i, j) at (i-1) + (j-1) * rows.

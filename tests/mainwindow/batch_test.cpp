@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/batch_run.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 #ifdef QBEM_BATCH_EXE
@@ -26,11 +27,8 @@ BatchRun RunBatch(const ScratchFolder& dir, const std::string& args) {
 }
 
 std::string FieldFile(int n) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) text += std::to_string(i * j % 7) + ".5, 0.25\r\n";
-  }
-  return text;
+  return testing::FieldFileText(n, [](int i, int j) { return std::pair(i * j % 7 + 0.5, 0.25); },
+                                {.separator = ", "});
 }
 
 TEST(BatchTest, RunsTheParameterFileWithRelativePaths) {

@@ -10,6 +10,7 @@
 
 #include "commands_harness.h"
 #include "fake_platform.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -20,14 +21,12 @@ using testing::ScratchFolder;
 
 // A small field data file: a smooth bump on an n x n grid.
 std::string FieldFile(int n) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
-      text += NumberToText(std::exp(-8 * (x * x + y * y))) + ", " + NumberToText(0.1 * x) + "\r\n";
-    }
-  }
-  return text;
+  return testing::FieldFileText(n,
+                                [n](int i, int j) {
+                                  const double x = (i - (n + 1) / 2.0) / n, y = (j - (n + 1) / 2.0) / n;
+                                  return std::pair(std::exp(-8 * (x * x + y * y)), 0.1 * x);
+                                },
+                                {.separator = ", "});
 }
 
 class CommandsTest : public ::testing::Test, protected testing::CommandsHarness {

@@ -12,6 +12,7 @@
 #include "commands_harness.h"
 #include "fake_platform.h"
 #include "mainwindow/commands.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -22,11 +23,8 @@ using testing::ReadAll;
 using testing::ScratchFolder;
 
 std::string FieldFile(int n) {
-  std::string text = "1, " + std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) text += std::to_string((i + 2 * j) % 5) + ".5, 0.25\r\n";
-  }
-  return text;
+  return testing::FieldFileText(n, [](int i, int j) { return std::pair((i + 2 * j) % 5 + 0.5, 0.25); },
+                                {.separator = ", "});
 }
 
 class DataIoTest : public ::testing::Test, protected testing::CommandsHarness {

@@ -21,6 +21,7 @@
 #include "core/progress.h"
 #include "mainwindow/main_window_model.h"
 #include "overview/readout.h"
+#include "support/field_file_writer.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
 
@@ -53,17 +54,13 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
 // A field file of n x n points: a bump off the centre with a ripple and a phase that turns along
 // i, so the amplitude has a clear maximum, contours at every level and hidden parts at 225/45.
 void WriteBumpField(const fs::path& path, int n) {
-  std::ofstream out(path, std::ios::binary);
-  out << "1," << n << "\r\n";
   const double c = (n - 1) * 0.4;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double dx = (i - 1 - c) / n, dy = (j - 1 - c) / n;
-      const double a = std::exp(-8 * (dx * dx + dy * dy)) * (1 + 0.2 * std::cos(9 * dx));
-      const double phase = 0.05 * i;
-      out << NumberToText(a * std::cos(phase)) << ',' << NumberToText(a * std::sin(phase)) << "\r\n";
-    }
-  }
+  testing::WriteFieldFile(path, n, [&](int i, int j) {
+    const double dx = (i - 1 - c) / n, dy = (j - 1 - c) / n;
+    const double a = std::exp(-8 * (dx * dx + dy * dy)) * (1 + 0.2 * std::cos(9 * dx));
+    const double phase = 0.05 * i;
+    return std::pair(a * std::cos(phase), a * std::sin(phase));
+  });
 }
 
 // Changes the working directory for one scope and puts it back however the scope is left, so a

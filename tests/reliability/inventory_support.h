@@ -22,21 +22,20 @@
 #include "overview/figures.h"
 #include "overview/overview.h"
 #include "reliability/reliability_support.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 namespace qbem::testing {
 
 // A smooth bump on an n x n grid, one "re,im" pair a line with CR LF.
 inline std::string BumpFieldText(int n) {
-  std::string text = std::to_string(n) + "," + std::to_string(n) + "\r\n";
   const double c = (n + 1) / 2.0;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double r2 = ((i - c) * (i - c) + (j - c) * (j - c)) / (c * c);
-      text += NumberToText(std::exp(-3 * r2)) + "," + NumberToText(0.25 * std::exp(-2 * r2)) + "\r\n";
-    }
-  }
-  return text;
+  return FieldFileText(n,
+                       [c](int i, int j) {
+                         const double r2 = ((i - c) * (i - c) + (j - c) * (j - c)) / (c * c);
+                         return std::pair(std::exp(-3 * r2), 0.25 * std::exp(-2 * r2));
+                       },
+                       {.first_item = std::to_string(n)});
 }
 
 // The Session's groups that a run writes (its settings are the user's edits and stay out), compared

@@ -25,6 +25,7 @@
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
 #include "render/wireframe_colours.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 #include "ui/view_settings.h"
 
@@ -58,14 +59,8 @@ class MapDecorationsTest : public ::testing::Test {
   // Writes an n x n field and runs Overview in the display mode on it.
   void Run(int n, const Field& field) {
     const fs::path path = folder_.path() / ("f" + std::to_string(runs_++) + ".ex");
-    std::string text = "1, " + std::to_string(n) + "\r\n";
-    for (int i = 1; i <= n; ++i) {
-      for (int j = 1; j <= n; ++j) {
-        const auto [re, im] = field((i - 1.0) / (n - 1), (j - 1.0) / (n - 1));
-        text += NumberToText(re) + "," + NumberToText(im) + "\r\n";
-      }
-    }
-    folder_.Write(path.filename().string(), text);
+    testing::WriteFieldFile(path, n,
+                            [&](int i, int j) { return field((i - 1.0) / (n - 1), (j - 1.0) / (n - 1)); });
     c_.txtInputFileName = path.string();
     c_.txtDataXY = std::to_string(n);
     s_.DataX = s_.DataY = n;
