@@ -21,7 +21,7 @@ namespace {
 
 using contour_support::DrawContoursAllLevels;
 using contour_support::DrawMap;
-using contour_support::FillSession;
+using testing::FillSession;
 
 double Te11Amplitude(double x, double y, double half) {
   constexpr double kRoot = 1.8412;  // first zero of J1'
@@ -43,6 +43,7 @@ Session MakeSession(int points, double interval) {
   const double half = (points - 1) / 2.0;
   FillSession(s, {.data = points, .step = 1, .interval = interval},
               [&](double x, double y) { return Te11Amplitude(x, y, half); });
+  ProjectGrid(s);
   const double zmax = s.ZMax;
   for (int i = 1; i <= points; ++i) {
     for (int j = 1; j <= points; ++j) s.ZData(i, j) /= zmax;

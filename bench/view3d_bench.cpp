@@ -34,48 +34,23 @@ using namespace qbem;
 // wireframe of six figures).
 std::unique_ptr<Session> MakeSession(int n, double height_factor = 10) {
   auto s = std::make_unique<Session>();
-  s->DataX = n;
-  s->DataY = n;
-  s->StepX = 1;
-  s->StepY = 1;
-  s->PointsX = n;
-  s->PointsY = static_cast<int16_t>(n);
-  s->OriginX = 0;
-  s->OriginY = 0;
-  s->GridX.Allocate(n);
-  s->GridY.Allocate(n);
-  s->ZData.Allocate(n, n);
-  for (int k = 1; k <= n; ++k) s->GridX(k) = s->GridY(k) = k - 1;
-  s->EndX = n - 1;
-  s->EndY = n - 1;
   const double scale = 60.0 / (n - 1);
-  double zmax = 0, zmin = 1e300;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      const double x = (i - 1) * scale, y = (j - 1) * scale;
-      const double dx = x - 30, dy = y - 27, r = std::sqrt(dx * dx + dy * dy);
-      const double j1 = r == 0 ? 0.5 : std::cyl_bessel_j(1.0, 0.35 * r) / (0.35 * r);
-      const double g = std::exp(-((x - 15) * (x - 15) + (y - 40) * (y - 40)) / 40) +
-                       0.6 * std::exp(-((x - 45) * (x - 45) + (y - 12) * (y - 12)) / 25);
-      const double z = 4 * j1 * j1 + g;
-      s->ZData(i, j) = z;
-      zmax = std::max(zmax, z);
-      zmin = std::min(zmin, z);
-    }
-  }
+  qbem::testing::FillSession(*s, {.data = n, .height_factor = height_factor, .plot_max = n / 2},
+                             [scale](double grid_x, double grid_y) {
+                               const double x = grid_x * scale, y = grid_y * scale;
+                               const double dx = x - 30, dy = y - 27, r = std::sqrt(dx * dx + dy * dy);
+                               const double j1 = r == 0 ? 0.5 : std::cyl_bessel_j(1.0, 0.35 * r) / (0.35 * r);
+                               const double g =
+                                   std::exp(-((x - 15) * (x - 15) + (y - 40) * (y - 40)) / 40) +
+                                   0.6 * std::exp(-((x - 45) * (x - 45) + (y - 12) * (y - 12)) / 25);
+                               return 4 * j1 * j1 + g;
+                             });
+  const double zmax = s->ZMax;
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) s->ZData(i, j) /= zmax;
   }
-  zmin /= zmax;
-  zmax = 1;
-  s->ZMax = zmax;
-  s->ZMin = zmin;
-  s->Azimuthal = 225;
-  s->Elevation = 45;
-  s->HeightFactor = height_factor;
-  s->BisectionSteps = 1;
-  s->PlotMin = -(n / 2);
-  s->FigureNumber = 1;
+  s->ZMin = s->ZMin / zmax;
+  s->ZMax = 1;
   return s;
 }
 
@@ -137,8 +112,13 @@ BENCHMARK(BM_PlainVisibility)->ArgsProduct({{201, 401}, {10, 100}})->Unit(benchm
 void BM_SightlineWalk(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Session s;
-  test::FillGrid(
-      s, n, 1, [](double x, double y) { return x + 2 * y; }, 225, static_cast<double>(state.range(1)), 1);
+  qbem::testing::FillSession(s,
+                             {.data = n,
+                              .step = 1,
+                              .azimuth = 225,
+                              .elevation = static_cast<double>(state.range(1)),
+                              .height_factor = 1},
+                             [](double x, double y) { return x + 2 * y; });
   ProjectGrid(s);
   const SightlineSearch search(s, s, ViewTransform(s, s.HeightFactor),
                                CheckSampledGrid(s, "BM_SightlineWalk"), false);

@@ -21,8 +21,8 @@ namespace {
 
 using contour_support::DrawContoursAllLevels;
 using contour_support::DrawMap;
-using contour_support::FillSession;
-using contour_support::GridSetup;
+using testing::FillSession;
+using testing::GridSetup;
 
 // --- fixtures ----------------------------------------------------------------------------------
 
@@ -404,6 +404,7 @@ TEST(ContourTest, FrameEndsAtTheLastSampledColumnAndRow) {
     Session s;
     FillSession(s, {.data = c.data, .step = c.step, .interval = 0.5, .azimuth = 180, .elevation = 90},
                 [](double x, double y) { return x - y; });
+    ProjectGrid(s);
     s.CenterX = s.CenterY = 0;
     Figures figures;
     DrawMap(s, TwoFigures(), figures, nullptr);
@@ -433,6 +434,7 @@ TEST(ContourTest, ConstantFieldDrawsTheFrameOnly) {
     SCOPED_TRACE(value);
     Session s;
     FillSession(s, {.data = 3, .interval = 0.1}, [&](double, double) { return value; });
+    ProjectGrid(s);
     ASSERT_EQ(s.ZMax, s.ZMin);
     s.LineCount = 0;
     Figures figures;
@@ -576,6 +578,7 @@ TEST(ContourTest, VisitingOnlyTheCellsLevelsMatchesThePlainLoop) {
   for (const Pattern& p : patterns) {
     Session base;
     FillSession(base, p.setup, p.f);
+    ProjectGrid(base);
     if (p.normalised_db) {
       base.ZMax = 0;
       base.ZMin = -40;
@@ -632,6 +635,7 @@ TEST(ContourTest, TheRecordNamesEachLinesLevelAndTheEdgesOfItsEnds) {
     SCOPED_TRACE(c.name);
     Session s;
     FillSession(s, c.setup, c.f);
+    ProjectGrid(s);
     Figures figures;
     std::vector<ContourPiece> pieces;
     DrawMap(s, TwoFigures(), figures, nullptr, &pieces);

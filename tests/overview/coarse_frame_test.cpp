@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "support/session_fixture.h"
+
 namespace qbem {
 namespace {
 
@@ -85,21 +87,7 @@ TEST(CoarseFrameTest, AThinnedSessionKeepsEveryKthValueExactlyAndTheSettings) {
 // An n x n field at step 1, every value its own.
 Session Field(int n, const std::string& key) {
   Session s;
-  s.DataX = n;
-  s.DataY = n;
-  s.StepX = 1;
-  s.StepY = 1;
-  s.PointsX = n;
-  s.PointsY = static_cast<int16_t>(n);
-  const auto size = static_cast<std::size_t>(n);
-  s.GridX.Allocate(size);
-  s.GridY.Allocate(size);
-  s.ZData.Allocate(size, size);
-  for (std::size_t i = 1; i <= size; ++i) {
-    s.GridX(i) = s.GridY(i) = static_cast<double>(i - 1);
-    for (std::size_t j = 1; j <= size; ++j) s.ZData(i, j) = static_cast<double>(i * 1000 + j);
-  }
-  s.EndX = s.EndY = n - 1;
+  testing::FillSession(s, {.data = n}, [](double x, double y) { return (x + 1) * 1000 + (y + 1); });
   s.FieldReadKey = key;
   return s;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the contour tests and the contour benchmark: a session filled the way the field
-// reader and the projection leave it, and the plain contour loop that visits every level of both
-// passes in every cell. DrawContours must give the plain loop's display list and records byte for
+// Shared by the contour tests and the contour benchmark, beside the session fixture
+// (support/session_fixture.h, then ProjectGrid): the plain contour loop that visits every level of
+// both passes in every cell. DrawContours must give the plain loop's display list and records byte for
 // byte; the benchmark measures how much faster it is.
 
 #include <cmath>
@@ -16,65 +16,10 @@
 #include "export/xy_data_file.h"
 #include "overview/figures.h"
 #include "overview/run_plan.h"
+#include "support/session_fixture.h"
 #include "view3d/projection.h"
 
 namespace qbem::contour_support {
-
-struct GridSetup {
-  int data = 41;          // grid points per side of the field file (DataX = DataY)
-  double step = 1;        // the step box: StepX rounds it half to even, StepY keeps it
-  double interval = 0.1;  // ContourInterval, also the ContourStep handed over
-  double azimuth = 225;   // view angles in degrees; 180 with 90 is the exact top view
-  double elevation = 45;
-};
-
-// Fills the sampled grid from f(x, y) in grid coordinates, its extremes, levels, plot range and
-// the remainders, then projects it with ProjectGrid, as one Overview run would before it draws.
-template <typename F>
-void FillSession(Session& s, const GridSetup& setup, F f) {
-  s.DataX = setup.data;
-  s.DataY = setup.data;
-  s.StepX = ToInt16(setup.step);
-  s.StepY = setup.step;
-  const int points_x = static_cast<int>((setup.data - 1) / s.StepX) + 1;
-  const int points_y = static_cast<int>(std::floor((setup.data - 1) / setup.step)) + 1;
-  s.PointsX = points_x;
-  s.PointsY = static_cast<int16_t>(points_y);
-  s.GridX.Allocate(setup.data);
-  s.GridY.Allocate(setup.data);
-  s.ZData.Allocate(setup.data, setup.data);
-  for (int i = 1; i <= points_x; ++i) s.GridX(i) = (i - 1) * static_cast<double>(s.StepX);
-  for (int j = 1; j <= points_y; ++j) s.GridY(j) = (j - 1) * setup.step;
-  s.EndX = s.GridX(points_x);
-  s.EndY = s.GridY(points_y);
-  double zmax = -1e9, zmin = 1e9;
-  for (int i = 1; i <= points_x; ++i) {
-    for (int j = 1; j <= points_y; ++j) {
-      const double z = f(s.GridX(i), s.GridY(j));
-      s.ZData(i, j) = z;
-      if (z > zmax) zmax = z;
-      if (z < zmin) zmin = z;
-    }
-  }
-  s.ZMax = zmax;
-  s.ZMin = zmin;
-  s.ContourInterval = setup.interval;
-  s.ContourStep = setup.interval;
-  s.LevelTop = std::floor(zmax / setup.interval);
-  s.LevelBottom = std::floor(zmin / setup.interval);
-  s.PlotMax = static_cast<int16_t>(ToInt16(setup.data / 2.0) + 3);
-  s.PlotMin = -s.PlotMax;
-  const double mod_y = RoundHalfEven(setup.step);
-  s.RemainderX = std::fmod(setup.data - 1, static_cast<double>(s.StepX));
-  s.RemainderY = static_cast<int16_t>(std::fmod(setup.data - 1, mod_y));
-  s.FigureNumber = 1;
-  s.OriginX = 0;
-  s.OriginY = 0;
-  s.Azimuthal = setup.azimuth;
-  s.Elevation = setup.elevation;
-  s.HeightFactor = 1;
-  ProjectGrid(s);
-}
 
 // DrawContours for the session's FigureNumber and ContourStep, as an exporting run of the controls'
 // figure mode hands it over: the file only with "Write" checked, its frame as the run plan's open

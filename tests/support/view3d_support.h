@@ -16,51 +16,11 @@
 #include "core/session.h"
 #include "core/view_transform.h"
 #include "export/xy_data_file.h"
+#include "support/session_fixture.h"
 #include "view3d/projection.h"
 #include "view3d/wireframe.h"
 
 namespace qbem::test {
-
-// A grid of `data` points per side sampled with the step text value `step` (StepX rounded half to
-// even, StepY as entered), OriginX = OriginY = 0, ZData(i, j) = z(x, y) at the plot coordinates,
-// ZMax/ZMin from the values, and the given view.
-template <typename ZOf>
-void FillGrid(Session& s, int data, double step, ZOf z, double azimuth = 225, double elevation = 45,
-              double height_factor = 1) {
-  s.DataX = data;
-  s.DataY = data;
-  s.StepX = ToInt16(step);
-  s.StepY = step;
-  s.PointsX = std::floor((data - 1) / double(s.StepX)) + 1;
-  s.PointsY = static_cast<int16_t>(std::floor((data - 1) / double(s.StepY)) + 1);
-  s.OriginX = 0;
-  s.OriginY = 0;
-  const int px = static_cast<int>(s.PointsX), py = s.PointsY;
-  s.GridX.Allocate(data);
-  s.GridY.Allocate(data);
-  s.ZData.Allocate(data, data);
-  for (int i = 1; i <= px; ++i) s.GridX(i) = (i - 1) * s.StepX + s.OriginX;
-  for (int j = 1; j <= py; ++j) s.GridY(j) = (j - 1) * s.StepY + s.OriginY;
-  s.EndX = s.GridX(px);
-  s.EndY = s.GridY(py);
-  double zmax = -1e300, zmin = 1e300;
-  for (int i = 1; i <= px; ++i) {
-    for (int j = 1; j <= py; ++j) {
-      const double v = z(s.GridX(i), s.GridY(j));
-      s.ZData(i, j) = v;
-      zmax = std::max(zmax, v);
-      zmin = std::min(zmin, v);
-    }
-  }
-  s.ZMax = zmax;
-  s.ZMin = zmin;
-  s.Azimuthal = azimuth;
-  s.Elevation = elevation;
-  s.HeightFactor = height_factor;
-  s.BisectionSteps = 1;
-  s.PlotMin = -35;
-  s.LineCount = 0;
-}
 
 // A rippled field pattern on a grid of 0..60: the rings of a squared Bessel function (a
 // TE11-like bump with side lobes) over a tilted pair of Gaussians, so many points lie behind ridges.

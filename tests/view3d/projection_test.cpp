@@ -11,13 +11,13 @@
 namespace qbem {
 namespace {
 
-using test::FillGrid;
+using testing::FillSession;
 
 // 3 x 3 points 0, 1, 2 per side, centre (1, 1); grid point (3, 1) has value 0.5.
 void FillThreeByThree(Session& s, double azimuth, double elevation, double height_factor = 10) {
-  FillGrid(
-      s, 3, 1, [](double x, double y) { return x == 2 && y == 0 ? 0.5 : 0.1 * x + 0.01 * y; }, azimuth,
-      elevation, height_factor);
+  FillSession(
+      s, {.data = 3, .step = 1, .azimuth = azimuth, .elevation = elevation, .height_factor = height_factor},
+      [](double x, double y) { return x == 2 && y == 0 ? 0.5 : 0.1 * x + 0.01 * y; });
 }
 
 TEST(ProjectionTest, DegreeFactorIsTheRoundedOne) {
@@ -112,10 +112,10 @@ TEST(ProjectionTest, OnlyExactly180And90TakeTheExactBranch) {
 
 TEST(ProjectionTest, ZeroHeightFactorFlattensAndUnfilledEntriesStayZero) {
   Session a, b;
-  FillGrid(
-      a, 7, 2, [](double x, double y) { return x * y; }, 225, 45, 0);
-  FillGrid(
-      b, 7, 2, [](double, double) { return 0.0; }, 225, 45, 0);
+  FillSession(a, {.data = 7, .step = 2, .azimuth = 225, .elevation = 45, .height_factor = 0},
+              [](double x, double y) { return x * y; });
+  FillSession(b, {.data = 7, .step = 2, .azimuth = 225, .elevation = 45, .height_factor = 0},
+              [](double, double) { return 0.0; });
   ProjectGrid(a);
   ProjectGrid(b);
   ASSERT_EQ(a.ProjectedX.upper_i(), 7u);
@@ -133,8 +133,7 @@ TEST(ProjectionTest, ZeroHeightFactorFlattensAndUnfilledEntriesStayZero) {
 
 TEST(ProjectionTest, SingleColumnCentresOnIt) {
   Session s;
-  FillGrid(
-      s, 1, 1, [](double, double) { return 2.0; }, 0, 0);
+  FillSession(s, {.data = 1, .step = 1, .azimuth = 0, .elevation = 0}, [](double, double) { return 2.0; });
   ProjectGrid(s);
   EXPECT_EQ(double(s.CenterX), 0);
   EXPECT_EQ(s.ProjectedX(1, 1), 0);
@@ -143,7 +142,7 @@ TEST(ProjectionTest, SingleColumnCentresOnIt) {
 
 TEST(ProjectionTest, GridLargerThanItsArraysIsAnError) {
   Session s;
-  FillGrid(s, 5, 1, [](double, double) { return 0.0; });
+  FillSession(s, {.data = 5, .step = 1}, [](double, double) { return 0.0; });
   s.PointsX = 61;  // as if the counts of another grid were left over
   try {
     ProjectGrid(s);

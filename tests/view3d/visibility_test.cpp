@@ -18,10 +18,10 @@
 namespace qbem {
 namespace {
 
-using test::FillGrid;
 using test::HiddenPoints;
 using test::PlainTable;
 using test::PlainVisible;
+using testing::FillSession;
 
 // Every entry of two tables, 0..upper included, bit for bit.
 void ExpectSameTable(const Grid2D<std::int8_t>& a, const Grid2D<std::int8_t>& b) {
@@ -42,7 +42,7 @@ double Peak(double x, double y) {
 
 TEST(VisibilityTest, PeakHidesExactlyThePointsBehindIt) {
   Session s;
-  FillGrid(s, 5, 1, Peak, 225, 20, 1);
+  FillSession(s, {.data = 5, .step = 1, .azimuth = 225, .elevation = 20, .height_factor = 1}, Peak);
   ProjectGrid(s);
   ComputeVisibility(s);
   const std::vector<std::pair<int, int>> expected = {{4, 4}, {5, 5}};
@@ -55,7 +55,8 @@ TEST(VisibilityTest, ViewsFromTheTopSeeEverything) {
   for (double azimuth : {180.0, 225.0, 17.0}) {
     SCOPED_TRACE(azimuth);
     Session s;
-    FillGrid(s, 61, 1, test::RippledPattern, azimuth, 90, 10);
+    FillSession(s, {.data = 61, .step = 1, .azimuth = azimuth, .elevation = 90, .height_factor = 10},
+                test::RippledPattern);
     ProjectGrid(s);
     ComputeVisibility(s);
     EXPECT_TRUE(HiddenPoints(s.VisibilityTable, s).empty());
@@ -75,11 +76,13 @@ TEST(VisibilityTest, MatchesThePlainSearchOnEveryView) {
                      std::to_string(elevation));
         Session s;
         if (grid == 0) {
-          FillGrid(s, 5, 1, Peak, azimuth, elevation, 1);
+          FillSession(s,
+                      {.data = 5, .step = 1, .azimuth = azimuth, .elevation = elevation, .height_factor = 1},
+                      Peak);
         } else {
-          FillGrid(
-              s, 25, 2.5, [](double x, double y) { return test::RippledPattern(2.5 * x, 2.5 * y); }, azimuth,
-              elevation, 5);
+          FillSession(
+              s, {.data = 25, .step = 2.5, .azimuth = azimuth, .elevation = elevation, .height_factor = 5},
+              [](double x, double y) { return test::RippledPattern(2.5 * x, 2.5 * y); });
         }
         ProjectGrid(s);
         ComputeVisibility(s, 1);
@@ -93,7 +96,8 @@ TEST(VisibilityTest, MatchesThePlainSearchOnEveryView) {
 // the grid points), at heights from below to above the surface.
 TEST(VisibilityTest, PointsOffTheGridMatchThePlainSearch) {
   Session s;
-  FillGrid(s, 61, 2.5, test::RippledPattern, 200, 25, 10);
+  FillSession(s, {.data = 61, .step = 2.5, .azimuth = 200, .elevation = 25, .height_factor = 10},
+              test::RippledPattern);
   ProjectGrid(s);
   std::mt19937 random(7);
   std::uniform_real_distribution<double> across(-3, 63), height(-5, 45), far(-400, 400);
@@ -126,7 +130,13 @@ TEST(VisibilityTest, ThreadsAndShortcutsGiveThePlainTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
-    FillGrid(s, 61, c.step, test::RippledPattern, c.azimuth, c.elevation, c.height_factor);
+    FillSession(s,
+                {.data = 61,
+                 .step = c.step,
+                 .azimuth = c.azimuth,
+                 .elevation = c.elevation,
+                 .height_factor = c.height_factor},
+                test::RippledPattern);
     ProjectGrid(s);
     const Grid2D<std::int8_t> plain = PlainTable(s);
     const std::size_t hidden = HiddenPoints(plain, s).size();
@@ -167,12 +177,15 @@ TEST(VisibilityTest, BlockSkippingKeepsEveryDecisionOfThePlainSearch) {
           const double scale = 60.0 / (g.data - 1);
           std::mt19937 random(11);
           std::uniform_real_distribution<double> noise(0, 1);
-          FillGrid(
-              s, g.data, g.step,
-              [&](double x, double y) {
-                return g.random ? noise(random) : test::RippledPattern(scale * x, scale * y);
-              },
-              azimuth, elevation, height_factor);
+          FillSession(s,
+                      {.data = g.data,
+                       .step = g.step,
+                       .azimuth = azimuth,
+                       .elevation = elevation,
+                       .height_factor = height_factor},
+                      [&](double x, double y) {
+                        return g.random ? noise(random) : test::RippledPattern(scale * x, scale * y);
+                      });
           ProjectGrid(s);
           const Grid2D<std::int8_t> plain = PlainTable(s);
           ComputeVisibility(s, 3);
@@ -225,8 +238,8 @@ TEST(VisibilityTest, FlatSurfaceHidesEveryInteriorPoint) {
     SCOPED_TRACE(c.name);
     Session s;
     const double hf = c.height_factor;
-    FillGrid(
-        s, 6, 1, [hf](double x, double y) { return hf == 0 ? x + y : 1.0; }, c.azimuth, 20, hf);
+    FillSession(s, {.data = 6, .step = 1, .azimuth = c.azimuth, .elevation = 20, .height_factor = hf},
+                [hf](double x, double y) { return hf == 0 ? x + y : 1.0; });
     ProjectGrid(s);
     ComputeVisibility(s);
     for (int i = 2; i < 6; ++i) {
@@ -245,7 +258,7 @@ TEST(VisibilityTest, FlatSurfaceHidesEveryInteriorPoint) {
 // crossing at the point's own y. 5 x 5 grid, steps 1, a wall of height 1 at x = 2 on the last row.
 struct AlongX : ::testing::Test {
   void SetUp() override {
-    FillGrid(s, 5, 1, [](double x, double y) { return x == 2 && y == 4 ? 1.0 : 0.0; });
+    FillSession(s, {.data = 5, .step = 1}, [](double x, double y) { return x == 2 && y == 4 ? 1.0 : 0.0; });
     s.BaseZ = 0;
     s.ViewM31 = 1;
     s.ViewM32 = 0;
@@ -294,7 +307,7 @@ TEST(VisibilityTest, LastCrossingBeforeTheFarEdgeCounts) {
   for (bool columns : {true, false}) {
     SCOPED_TRACE(columns ? "column search" : "row search");
     Session s;
-    FillGrid(s, 5, 1, [](double, double) { return 0.0; });
+    FillSession(s, {.data = 5, .step = 1}, [](double, double) { return 0.0; });
     s.BaseZ = 0;
     s.ViewM31 = columns ? 0.8 : 0.6;
     s.ViewM32 = columns ? 0.6 : 0.8;
@@ -310,7 +323,7 @@ TEST(VisibilityTest, LastCrossingBeforeTheFarEdgeCounts) {
 
 TEST(VisibilityTest, GridLargerThanItsArraysIsAnError) {
   Session s;
-  FillGrid(s, 5, 1, Peak);
+  FillSession(s, {.data = 5, .step = 1}, Peak);
   ProjectGrid(s);
   s.PointsY = 9;
   EXPECT_THROW(ComputeVisibility(s), Error);

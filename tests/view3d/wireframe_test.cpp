@@ -19,7 +19,7 @@
 namespace qbem {
 namespace {
 
-using test::FillGrid;
+using testing::FillSession;
 
 Controls Layout(const std::string& figures, int write = 1, int hidden_line = 0) {
   Controls c;
@@ -76,7 +76,7 @@ class WireframeTest : public ::testing::Test {
 
 // Projected points set by hand on a 2 x 1 grid: (0, 0) at grid point 1, (2, 4) at grid point 2.
 void TwoPointGrid(Session& s) {
-  FillGrid(s, 2, 1, [](double, double) { return 0.0; });
+  FillSession(s, {.data = 2, .step = 1, .plot_max = 35}, [](double, double) { return 0.0; });
   s.PointsY = 1;
   s.ProjectedX.Allocate(2, 2);
   s.ProjectedY.Allocate(2, 2);
@@ -150,7 +150,7 @@ TEST_F(WireframeTest, PlainDrawingHasOneSegmentPerNeighbourPairInOrder) {
   for (const Case& c : cases) {
     Session session;
     Figures figs;
-    FillGrid(session, c.data, c.step, [](double x, double y) { return x - 2 * y; });
+    FillSession(session, {.data = c.data, .step = c.step}, [](double x, double y) { return x - 2 * y; });
     const int px = static_cast<int>(session.PointsX), py = session.PointsY;
     SCOPED_TRACE(std::to_string(px) + " x " + std::to_string(py));
     ProjectGrid(session);
@@ -209,8 +209,8 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
     SCOPED_TRACE(c.name);
     Session session;
     Figures figs;
-    FillGrid(
-        session, 3, 1, [](double x, double y) { return x + y; }, 180, 90);
+    FillSession(session, {.data = 3, .step = 1, .azimuth = 180, .elevation = 90},
+                [](double x, double y) { return x + y; });
     ProjectGrid(session);
     ComputeVisibility(session);
     session.VisibilityTable(1, 1) = c.visible1;
@@ -235,8 +235,8 @@ TEST_F(WireframeTest, ClippedSegmentsFollowTheTableAndTheBisection) {
 // The peak of 2 at (3, 3) hides (4, 4) and (5, 5) at 225/20; the segment from (4, 4) to (4, 5)
 // has its first end hidden and a hidden midpoint: a piece of length zero at (4, 5).
 TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
-  FillGrid(
-      s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
+  FillSession(s, {.data = 5, .step = 1, .azimuth = 225, .elevation = 20, .height_factor = 1, .plot_max = 35},
+              [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; });
   ProjectGrid(s);
   ComputeVisibility(s);
   ASSERT_EQ(s.VisibilityTable(4, 4), -1);
@@ -253,8 +253,8 @@ TEST_F(WireframeTest, HiddenMidpointGivesZeroLengthRecordAtTheVisibleEnd) {
 // With hidden-line removal on the peak every segment keeps at least one visible end; both
 // visible ends draw the whole segment, with the same points as the plain drawing.
 TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
-  FillGrid(
-      s, 5, 1, [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; }, 225, 20, 1);
+  FillSession(s, {.data = 5, .step = 1, .azimuth = 225, .elevation = 20, .height_factor = 1},
+              [](double x, double y) { return x == 2 && y == 2 ? 2.0 : 0.0; });
   ProjectGrid(s);
   test::DrawWireframeAsRun(s, Layout("2", 1, 0), figures, nullptr);
   const std::vector<Segment> plain = figures.DoubleFigs.PeekPicture(1).ExpandSegments();
@@ -278,7 +278,8 @@ TEST_F(WireframeTest, HiddenLineDrawingKeepsVisibleSegmentsWhole) {
 // segments have one hidden end must give the display list and the XY data file of
 // the one-thread drawing, segment for segment and byte for byte, in every layout that writes.
 TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
-  FillGrid(s, 61, 1, test::RippledPattern, 200, 25, 10);
+  FillSession(s, {.data = 61, .step = 1, .azimuth = 200, .elevation = 25, .height_factor = 10},
+              test::RippledPattern);
   s.BisectionSteps = 4;
   ProjectGrid(s);
   ComputeVisibility(s);
@@ -312,7 +313,8 @@ TEST_F(WireframeTest, ClippedDrawingOnSeveralThreadsMatchesTheSerialOne) {
 // A plain wireframe keeps each grid point once and draws every segment as part of a run along
 // its grid line: one run per sampled column and one per sampled row, no line of its own.
 TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
-  FillGrid(s, 7, 1, test::RippledPattern, 200, 25, 10);
+  FillSession(s, {.data = 7, .step = 1, .azimuth = 200, .elevation = 25, .height_factor = 10},
+              test::RippledPattern);
   ProjectGrid(s);
   for (const char* layout : {"1", "2"}) {
     SCOPED_TRACE(layout);
@@ -334,8 +336,7 @@ TEST_F(WireframeTest, PlainDrawingKeepsEachGridPointOnce) {
 }
 
 TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
-  FillGrid(
-      s, 5, 1, [](double, double) { return 0.0; }, 180, 90);
+  FillSession(s, {.data = 5, .step = 1, .azimuth = 180, .elevation = 90}, [](double, double) { return 0.0; });
   ProjectGrid(s);
   ComputeVisibility(s);
   for (int i = 1; i <= 5; ++i) {
@@ -349,7 +350,7 @@ TEST_F(WireframeTest, BothEndsHiddenLeavesTheFileAndCountAlone) {
 }
 
 TEST_F(WireframeTest, MissingTablesAreReportedNotRead) {
-  FillGrid(s, 5, 1, [](double, double) { return 0.0; });
+  FillSession(s, {.data = 5, .step = 1}, [](double, double) { return 0.0; });
   EXPECT_THROW(test::DrawWireframeAsRun(s, Layout("2", 1, 0), figures, nullptr), Error);
   ProjectGrid(s);
   try {
