@@ -54,11 +54,8 @@ TEST(BatchPhaseTest, RealPartAtPhaseZeroWritesTheRealPartsFiles) {
 // Each --cut is a CSV beside the outputs, or in --data; the x cut of an odd grid is its centre row.
 TEST(BatchPhaseTest, CutsAreWrittenAsCsvNamedAfterTheStem) {
   ScratchFolder dir;
-  std::string text = "1, 5\r\n";
-  for (int i = 1; i <= 5; ++i) {
-    for (int j = 1; j <= 5; ++j) text += std::to_string(10 * i + j) + ", 0\r\n";
-  }
-  dir.Write("f.ex", text);
+  dir.Write("f.ex", testing::FieldFileText(5, [](int i, int j) { return std::pair(10.0 * i + j, 0.0); },
+                                           {.separator = ", "}));
   std::filesystem::create_directories(dir / "out");
   const BatchRun run = RunBatchIn(
       dir.path(), "f.ex --quantity real --no-normalize --output out/f --cut x --cut circle:1 --no-write");

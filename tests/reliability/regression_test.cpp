@@ -17,6 +17,7 @@
 #include "overview/figures.h"
 #include "reliability/reliability_support.h"
 #include "support/contour_support.h"
+#include "support/field_file_writer.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -76,10 +77,8 @@ TEST(RegressionTest, NamedPipeAsFieldDataFileIsRefusedAtOnce) {
 TEST(RegressionTest, FineStepOnARoughFieldIsRefusedBeforeDrawing) {
   testing::ScratchFolder folder;
   constexpr int kPoints = 61;
-  std::string text = "61,61\r\n";
-  for (int i = 1; i <= kPoints; ++i) {
-    for (int j = 1; j <= kPoints; ++j) text += (i + j) % 2 ? "1,0\r\n" : "-1,0\r\n";
-  }
+  const std::string text = testing::FieldFileText(
+      kPoints, [](int i, int j) { return std::pair((i + j) % 2 ? 1.0 : -1.0, 0.0); }, {.first_item = "61"});
   Controls controls;
   controls.txtInputFileName = folder.Write("checker.ex", text);
   using namespace std::string_literals;  // moved in, not copied from a literal

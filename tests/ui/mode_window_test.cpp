@@ -11,9 +11,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <charconv>
+#include <complex>
 
 #include "modes/circular_mode.h"
+#include "support/field_file_writer.h"
 #include "ui/compare_window.h"
 #include "ui/em_fixture.h"
 #include "ui/phase_control.h"
@@ -28,25 +29,14 @@ using modes::FieldComponent;
 // circle), as qbem-genfield writes it.
 void WriteComponent(const QString& path, const char* mode, FieldComponent component, int side,
                     double rotation = 0) {
-  std::string text = std::to_string(side) + "," + std::to_string(side) + "\r\n";
-  const auto number = [&](double v) {
-    char buffer[32];
-    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-  };
-  for (int i = 1; i <= side; ++i) {
-    for (int j = 1; j <= side; ++j) {
-      const double x = -1 + 2.0 * (i - 1) / (side - 1), y = -1 + 2.0 * (j - 1) / (side - 1);
-      const auto v =
-          std::polar(1.0, 0.5) * modes::ModeFieldAt(*modes::ParseModeName(mode), component, x, y, rotation);
-      number(v.real());
-      text += ',';
-      number(v.imag());
-      text += "\r\n";
-    }
-  }
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(text.data(), static_cast<qint64>(text.size()));
+  testing::WriteFieldFile(path.toStdString(), side,
+                          [&](int i, int j) {
+                            const double x = -1 + 2.0 * (i - 1) / (side - 1),
+                                         y = -1 + 2.0 * (j - 1) / (side - 1);
+                            return std::polar(1.0, 0.5) *
+                                   modes::ModeFieldAt(*modes::ParseModeName(mode), component, x, y, rotation);
+                          },
+                          {.form = testing::NumberForm::kToChars, .first_item = std::to_string(side)});
 }
 
 void WriteMode(const QString& stem, const char* mode, int side) {
