@@ -12,17 +12,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/kept_threads.h"
 #include "render/colour_map.h"
 #include "render/figure_render.h"
+#include "render/map_fill_paths.h"
 
 namespace qbem::ui {
 namespace {
 
-constexpr double kVectorFillPixels = 4;  // image pixels per point of the filled map in SVG and PDF
+constexpr double kVectorFillPixels = 4;  // image pixels per point of a filled map in SVG and PDF as an image
+constexpr std::size_t kMostFillPoints = 2'000'000;  // points of the filled map's paths in SVG and PDF
 
 // Whether the contour stage's record of the map's lines goes with the picture's lines.
 bool recorded(const Picture& picture, const MapDescription& map) {
@@ -329,10 +333,21 @@ void MapPainter::paintUnder(QPainter& painter) const {
   bool invertible = false;
   const QTransform to_grid = grid_to_surface_.inverted(&invertible);
   if (!invertible) return;
-  // A vector surface (SVG, PDF) has no pixels of its own: its fill is an image of
-  // kVectorFillPixels pixels per unit, sharp when printed.
+  // A vector surface (SVG, PDF) has no pixels of its own: its fill is a path per band, or, for a
+  // map shaded continuously or too fine for paths, an image of kVectorFillPixels pixels per unit.
   const bool raster =
       painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
+  if (!raster) {
+    if (const std::optional<std::vector<BandPath>> paths = filledMapPaths(*map_, kMostFillPoints)) {
+      painter.save();
+      painter.setClipRect(target_, Qt::IntersectClip);
+      painter.setTransform(grid_to_surface_, true);
+      painter.setPen(Qt::NoPen);
+      for (const BandPath& band : *paths) painter.fillPath(band.path, toQColor(band.colour));
+      painter.restore();
+      return;
+    }
+  }
   const qreal dpr =
       raster ? (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) : kVectorFillPixels;
   const QRectF box = map_box_.intersected(target_);

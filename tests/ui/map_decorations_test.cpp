@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSettings>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/error.h"
@@ -21,6 +23,8 @@
 #include "overview/overview.h"
 #include "render/colour_map.h"
 #include "render/figure_render.h"
+#include "render/map_fill.h"
+#include "render/map_fill_paths.h"
 #include "render/map_layout.h"
 #include "render/picture_mapping.h"
 #include "render/view_options.h"
@@ -286,9 +290,57 @@ TEST_F(MapDecorationsTest, TheFilledMapsColoursAreTheColourBarsBands) {
   }
 }
 
+// The filled map's paths for SVG and PDF: the edge of each band's path is the contour line of
+// its level, saddles paired as the contour stage pairs them, so a contour segment has the band's
+// path on exactly one side; a map shaded continuously, or one too fine for paths, has none.
+TEST_F(MapDecorationsTest, TheFillsPathsEndOnTheContourLines) {
+  // The real part, with saddles: sin sin has four crossings in the cells about its zeros' crossings.
+  c_.Option3 = false;
+  c_.Option4 = true;
+  Run(21, [](double x, double y) { return std::pair{std::sin(9 * x) * std::sin(9 * y), 0.0}; });
+  const MapDescription& map_description = *map().map();
+  ASSERT_FALSE(map_description.pieces.empty());
+  const std::optional<std::vector<BandPath>> paths = filledMapPaths(map_description, 1'000'000);
+  ASSERT_TRUE(paths.has_value());
+  const double step = std::abs(map_description.step);
+  const auto first_band = static_cast<int>(std::floor(map_description.value_min / step));
+  ASSERT_EQ(static_cast<double>(paths->size()),
+            std::floor(map_description.value_max / step) - first_band + 1);
+  // Picture to grid coordinates.
+  const std::array<double, 6>& t = map_description.to_picture;
+  const QTransform to_grid = QTransform(t[0], t[3], t[1], t[4], t[2], t[5]).inverted();
+  const std::vector<Segment>& lines = map().lines();
+  int checked = 0, saddles = 0;
+  for (std::size_t k = 0; k < map_description.pieces.size(); ++k) {
+    const ContourPiece& piece = map_description.pieces[k];
+    const Segment& seg = lines[map_description.first_segment + 4 + k];
+    const QLineF line = to_grid.map(QLineF(seg.x1, seg.y1, seg.x2, seg.y2));
+    // The lowest band covers the grid whole; a corner cut off by a hair leaves no room for a side.
+    if (piece.level() == first_band || line.length() < 0.05) continue;
+    const QPointF mid = line.center();
+    const QPointF normal = QPointF(-line.dy(), line.dx()) / line.length() * 1e-3;
+    const QPainterPath& path = (*paths)[static_cast<std::size_t>(piece.level() - first_band)].path;
+    SCOPED_TRACE(::testing::Message()
+                 << "segment " << k << " of level " << piece.level() << " at " << mid.x() << ", " << mid.y());
+    EXPECT_NE(path.contains(mid + normal), path.contains(mid - normal));
+    ++checked;
+    // Two segments of one level in one cell: a saddle.
+    saddles += k > 0 && map_description.pieces[k - 1].cell == piece.cell &&
+               map_description.pieces[k - 1].level() == piece.level();
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_GE(saddles, 4);
+  // The lowest band covers the grid whole.
+  EXPECT_TRUE((*paths)[0].path.contains(QRectF(0.01, 0.01, 19.98, 19.98)));
+  EXPECT_FALSE(filledMapPaths(map_description, 100).has_value());
+  MapDescription continuous = map_description;
+  continuous.step = (continuous.value_max - continuous.value_min) / 1e5;
+  EXPECT_FALSE(filledMapPaths(continuous, 1'000'000).has_value());
+}
+
 // SVG and PDF hold a drawing lean and sharp: segments that go on from each other in one colour are
-// one polyline, the filled map is a lossless image finer than the page's points, and the SVG
-// names fonts that every viewer has.
+// one polyline, the filled map is a path per band (a lossless image where paths do not serve),
+// and the SVG names fonts that every viewer has.
 TEST_F(MapDecorationsTest, VectorPicturesJoinTheirLinesAndKeepTheFillLossless) {
   // A wireframe-like drawing: 60 lines of 400 segments each, alternately blue and red, and a few
   // loose segments.
@@ -313,25 +365,64 @@ TEST_F(MapDecorationsTest, VectorPicturesJoinTheirLinesAndKeepTheFillLossless) {
   EXPECT_LE(polylines, 60u + 5u);
   EXPECT_GE(polylines, 60u);
 
-  // The filled map with its text: a PNG in the SVG at four pixels a point, no JPEG in the PDF.
+  // The filled map with its text: no image in the SVG or the PDF; a path in each band's colour,
+  // and the SVG, as a viewer draws it, in the colours of the window's picture.
   Run(31, Bumps);
   const ViewOptions options = parseViewOptions("filled,colour-bar,axes");
   const fs::path map_svg = folder_.path() / "map.svg", map_pdf = folder_.path() / "map.pdf";
-  savePictureFile(map(), QSize(267, 251), QString::fromStdString(map_svg.string()), {}, 1.0, options);
-  savePictureFile(map(), QSize(267, 251), QString::fromStdString(map_pdf.string()), {}, 1.0, options);
+  const QSize size(267, 251);
+  savePictureFile(map(), size, QString::fromStdString(map_svg.string()), {}, 1.0, options);
+  savePictureFile(map(), size, QString::fromStdString(map_pdf.string()), {}, 1.0, options);
   const std::string map_text = testing::ReadAll(map_svg), pdf = testing::ReadAll(map_pdf);
-  EXPECT_EQ(pdf.find("DCTDecode"), std::string::npos);
-  EXPECT_EQ(map_text.find("image/jpeg"), std::string::npos);
-  const std::size_t image = map_text.find("<image");
+  EXPECT_EQ(map_text.find("<image"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
+  MapBands(*map().map()).forEachBand([&](double, double, Rgb c) {
+    const std::string fill = "fill=\"" + toQColor(c).name().toStdString() + "\"";
+    EXPECT_NE(map_text.find(fill), std::string::npos) << fill;
+  });
+  QSvgRenderer viewer(QString::fromStdString(map_svg.string()));
+  ASSERT_TRUE(viewer.isValid());
+  QImage drawn(size, QImage::Format_ARGB32);
+  drawn.fill(Qt::white);
+  {
+    QPainter painter(&drawn);
+    viewer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  const QImage window = renderPicture(map(), size, 1.0, {}, options).convertToFormat(QImage::Format_ARGB32);
+  int same = 0, all = 0;
+  for (int y = 0; y < size.height(); y += 2) {
+    for (int x = 0; x < size.width(); x += 2) {
+      const QRgb a = window.pixel(x, y), b = drawn.pixel(x, y);
+      if (a == qRgb(255, 255, 255) && b == a) continue;
+      ++all;
+      same +=
+          std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 24;
+    }
+  }
+  EXPECT_GT(all, 1000);
+  EXPECT_GT(same, all * 8 / 10);
+  // A map shaded continuously (more bands than a picture shows) keeps a lossless image at four
+  // pixels a point, never JPEG.
+  Picture shaded = map();
+  auto continuous = std::make_shared<MapDescription>(*map().map());
+  continuous->step = (continuous->value_max - continuous->value_min) / 1e5;
+  shaded.DescribeMap(continuous);
+  ASSERT_FALSE(MapBands(*shaded.map()).banded());
+  savePictureFile(shaded, size, QString::fromStdString(map_svg.string()), {}, 1.0, options);
+  savePictureFile(shaded, size, QString::fromStdString(map_pdf.string()), {}, 1.0, options);
+  const std::string shaded_text = testing::ReadAll(map_svg), shaded_pdf = testing::ReadAll(map_pdf);
+  EXPECT_EQ(shaded_pdf.find("DCTDecode"), std::string::npos);
+  EXPECT_EQ(shaded_text.find("image/jpeg"), std::string::npos);
+  const std::size_t image = shaded_text.find("<image");
   ASSERT_NE(image, std::string::npos);
-  const std::size_t width_at = map_text.find("width=\"", image);
+  const std::size_t width_at = shaded_text.find("width=\"", image);
   ASSERT_NE(width_at, std::string::npos);
-  const std::size_t data_at = map_text.find("base64,", image);
+  const std::size_t data_at = shaded_text.find("base64,", image);
   ASSERT_NE(data_at, std::string::npos);
-  const QImage fill = QImage::fromData(QByteArray::fromBase64(
-      QByteArray::fromStdString(map_text.substr(data_at + 7, map_text.find('"', data_at) - data_at - 7))));
+  const QImage fill = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(
+      shaded_text.substr(data_at + 7, shaded_text.find('"', data_at) - data_at - 7))));
   ASSERT_FALSE(fill.isNull());
-  EXPECT_GE(fill.width(), 3.9 * std::stod(map_text.substr(width_at + 7)));
+  EXPECT_GE(fill.width(), 3.9 * std::stod(shaded_text.substr(width_at + 7)));
   // Every text names a family every Linux viewer has as its last resort.
   EXPECT_EQ(map_text.find("font-family=\"Sans Serif\""), std::string::npos);
   EXPECT_NE(map_text.find("'IPAPGothic', 'IPA PGothic', sans-serif\""), std::string::npos);
