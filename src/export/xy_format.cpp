@@ -175,6 +175,10 @@ void FormatXYBlock(const XYBlock& block, XYBlockText& out) {
   double last_end[2] = {};          // the values of the last record's second point line
   const char* last_text = nullptr;  // and its text with the line end
   std::size_t last_length = 0;
+  // A record whose four values are those of the last one is a copy of its text.
+  double last_values[4] = {};                                  // the values of the last record (not of a run)
+  const char* last_record = nullptr;                           // and its text
+  std::size_t last_record_length = 0, last_record_second = 0;  // where its second point line starts
   const auto put_record = [&](const double* ends) {
     if (last_text != nullptr && std::memcmp(last_end, ends, sizeof last_end) == 0) {
       std::memcpy(p, last_text, last_length);
@@ -198,7 +202,22 @@ void FormatXYBlock(const XYBlock& block, XYBlockText& out) {
         p = PutLineEnd(p);
         break;
       case XYBlock::kRecord:
-        put_record(v);
+        if (last_record != nullptr && std::memcmp(last_values, v, sizeof last_values) == 0) {
+          // The same record again (the two-figure contour files hold each one twice in a row):
+          // its text again, and the chain goes on from its second point line as before.
+          std::memcpy(p, last_record, last_record_length);
+          last_record = p;
+          last_text = p + last_record_second;
+          last_length = last_record_length - last_record_second - 2;
+          std::memcpy(last_end, v + 2, sizeof last_end);
+          p += last_record_length;
+        } else {
+          last_record = p;
+          put_record(v);
+          last_record_length = static_cast<std::size_t>(p - last_record);
+          last_record_second = static_cast<std::size_t>(last_text - last_record);
+          std::memcpy(last_values, v, sizeof last_values);
+        }
         v += 4;
         break;
       case XYBlock::kRun: {

@@ -141,13 +141,22 @@ std::string WriteMixedBigFile(XYDataFile& xy, int records, uint64_t seed) {
       default:
         xy.WriteSegmentRecord(x1, y1, x2, y2);
         expected += PointLineText(x1, y1) + "\r\n" + PointLineText(x2, y2) + "\r\n\r\n";
+        if (k % 5 == 2) {
+          // Twice in a row, as the two-figure contour files hold their records; now and then with
+          // the last value one step off, which a copy of the last record's text must not hide.
+          const double again_y2 = k % 10 == 7 ? std::nextafter(y2, 100.0) : y2;
+          xy.WriteSegmentRecord(x1, y1, x2, again_y2);
+          expected += PointLineText(x1, y1) + "\r\n" + PointLineText(x2, again_y2) + "\r\n\r\n";
+          end_y = again_y2;
+        }
     }
   }
   return expected;
 }
 
 // A big file is formatted in blocks on worker threads: the bytes must be those of formatting
-// line by line, in order, across every block boundary and with all kinds of lines mixed.
+// line by line, in order, across every block boundary and with all kinds of lines mixed
+// (records repeated among them).
 TEST(XYDataFileTest, BigFilesAreTheSameAsLineByLine) {
   const ScratchFolder folder;
   const auto path = folder.path() / "big.xyb";
