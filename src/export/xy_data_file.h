@@ -22,12 +22,15 @@
 // pictures. What the later writing reads it holds itself (the lists, and a source that owns or
 // shares immutably what it projects from), so nothing of the caller need stay as it is; the file
 // keeps the writing until it is finished or dropped, so a source outlives every block that names
-// it.
+// it. A caller that waits for the writing at Finish may be told how far it has come (the lines
+// written out of those to write) and may stop it there: the rest of the writing is then dropped,
+// and the later writing ends at its next block.
 //
 // Writing goes through AtomicFile: nothing replaces the target before Close, and a file that is
 // never closed leaves no trace. A write that fails on the writer thread is thrown to the drawing
 // thread at its next block or at Close.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "core/kept_threads.h"
+#include "core/progress.h"
 #include "export/xy_format.h"
 #include "export/xy_pipeline.h"
 #include "io/atomic_file.h"
@@ -92,11 +96,17 @@ class XYDataFile {
   // goes on (with no thread to be had, here and now): `lines` makes them through the LaterLines
   // it gets, after everything written before. The file keeps `lines`, and the point sources it
   // holds, until it is finished or dropped; any other call waits for the later writing first,
-  // and what failed in it is thrown at the next block or at Close.
-  void WriteLater(std::function<void(LaterLines&)> lines);
+  // and what failed in it is thrown at the next block or at Close. `line_count` is the number of
+  // lines it will write (three a record), the measure of the progress that Finish reports.
+  void WriteLater(std::function<void(LaterLines&)> lines, double line_count = 0);
 
-  void Close();   // writes what is left and puts the finished file into place
-  void Finish();  // writes what is left and syncs it; file().Place() or a group commit places it
+  // Writes what is left and puts the finished file into place.
+  void Close(StageProgress* progress = nullptr);
+  // Writes what is left and syncs it; file().Place() or a group commit places it. While it waits
+  // for a later writing it reports to `progress` (when given) the share of the file's lines written
+  // so far, from this thread, at once and then as the writer goes on; what the report throws
+  // (RunCancelled) drops the rest of the writing and is thrown on.
+  void Finish(StageProgress* progress = nullptr);
   AtomicFile& file() { return file_; }
   const std::string& path() const { return file_.path(); }
 
@@ -114,6 +124,7 @@ class XYDataFile {
 
   void PutSegmentRun(const XYPointSource& source, uint32_t first, uint32_t stride, uint32_t segments);
   void AwaitLater() noexcept;  // waits for the later writing; what failed in it is kept for Dispatch
+  void ReportLater(StageProgress& progress);  // waits for it, telling `progress` how far the file is
 
   static constexpr std::size_t kBlockLines = XYBlock::kLines;
   void Dispatch();  // hands the gathered block to the pipeline (taken on the first call)
@@ -121,6 +132,11 @@ class XYDataFile {
   AtomicFile file_;
   XYBlock block_;
   std::size_t lines_ = 0;                         // lines in block_
+  std::size_t handed_on_ = 0;                     // lines of the blocks handed to the writing so far
+  double lines_to_write_ = 0;                     // all the file's lines, once a later writing is given
+  XYLinesWritten written_;                        // what the writing has written of them
+  bool later_done_ = true;                        // the later writing has returned (under written_.mutex)
+  std::atomic<bool> dropped_{false};              // the rest of the writing goes unwritten
   std::exception_ptr deferred_failure_;           // what the later writing could not throw
   std::function<void(LaterLines&)> later_lines_;  // kept until the file is finished or dropped
   std::exception_ptr later_failure_;

@@ -63,12 +63,14 @@ struct XYBlock {
   Run<SegmentRun, kLines / 3> runs;
   Run<double, 2 * kLines> values;  // 2 per point line, 4 per record
   std::vector<std::string> texts;  // the text lines, in order
+  std::size_t lines = 0;           // lines of the file the block holds, set as it is handed on
 
   void clear() {
     kinds.clear();
     runs.clear();
     values.clear();
     texts.clear();
+    lines = 0;
   }
 };
 

@@ -48,7 +48,7 @@ class XYPipeline {
  public:
   // A pipeline for `file`: a kept one when there is one, else a new one, with its loops started.
   // Throws std::system_error when no thread can be had (the caller then writes inline).
-  static XYPipelineHandle Acquire(AtomicFile& file) {
+  static XYPipelineHandle Acquire(AtomicFile& file, XYLinesWritten* written) {
     std::unique_ptr<XYPipeline> pipeline;
     Kept& kept = Kept::Shared();
     if (KeptThreads::Shared().OwnedHere()) {
@@ -64,7 +64,7 @@ class XYPipeline {
       const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, kMaxWorkers);
       pipeline = std::make_unique<XYPipeline>(workers);
     }
-    pipeline->Attach(file);
+    pipeline->Attach(file, written);
     return XYPipelineHandle(pipeline.release());
   }
 
@@ -137,10 +137,11 @@ class XYPipeline {
 
   // Starts the writer and the formatting loops for `file` (fewer formatting loops when the
   // system refuses threads; with no writer or no formatter, std::system_error).
-  void Attach(AtomicFile& file) {
+  void Attach(AtomicFile& file, XYLinesWritten* written) {
     {
       std::lock_guard lock(mutex_);
       file_ = &file;  // every slot is free: Release drained the last file
+      lines_written_ = written;
       gathered_ = formatting_ = written_ = 0;
       failure_ = nullptr;
       dropping_ = false;
@@ -175,6 +176,7 @@ class XYPipeline {
     writeback_ = nullptr;
     since_kick_ = 0;
     file_ = nullptr;
+    lines_written_ = nullptr;
   }
 
   // Formats the next gathered block no one has taken, if there is one, on the calling thread;
@@ -243,6 +245,7 @@ class XYPipeline {
         ++ready;
       const bool wanted = !dropping_ && !failure_;
       AtomicFile* file = file_;
+      XYLinesWritten* told = lines_written_;
       lock.unlock();
       std::exception_ptr failure;
       if (wanted) {
@@ -261,6 +264,11 @@ class XYPipeline {
       }
       const bool kick = wanted && !failure && since_kick_ >= kWritebackBytes;
       if (kick) since_kick_ = 0;
+      if (told != nullptr) {
+        std::size_t lines = 0;
+        for (std::size_t k = 0; k < ready; ++k) lines += slots_[(first + k) % slots_.size()].block.lines;
+        told->Add(lines);
+      }
       for (std::size_t k = 0; k < ready; ++k) slots_[(first + k) % slots_.size()].block.clear();
       lock.lock();
       if (failure) failure_ = failure;
@@ -292,7 +300,8 @@ class XYPipeline {
     loops_.clear();
   }
 
-  AtomicFile* file_ = nullptr;  // the file served now
+  AtomicFile* file_ = nullptr;               // the file served now
+  XYLinesWritten* lines_written_ = nullptr;  // told of every block the writer is done with
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable work_, formatted_, free_;
@@ -314,8 +323,8 @@ void XYPipelineRelease::operator()(XYPipeline* pipeline) const noexcept {
   XYPipeline::Release(std::unique_ptr<XYPipeline>(pipeline));
 }
 
-XYPipelineHandle AcquireXYPipeline(AtomicFile& file) {
-  return XYPipeline::Acquire(file);
+XYPipelineHandle AcquireXYPipeline(AtomicFile& file, XYLinesWritten* written) {
+  return XYPipeline::Acquire(file, written);
 }
 void SubmitXYBlock(XYPipeline& pipeline, XYBlock& block) {
   pipeline.Submit(block);

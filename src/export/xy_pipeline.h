@@ -9,7 +9,10 @@
 // A pipeline's ring outlives the files it serves: handed back, it waits for the next big file
 // (xy_pipeline.cpp says why, and what a child made by fork() does).
 
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 
 #include "export/xy_format.h"
 #include "io/atomic_file.h"
@@ -25,10 +28,26 @@ struct XYPipelineRelease {
 };
 using XYPipelineHandle = std::unique_ptr<XYPipeline, XYPipelineRelease>;
 
+// How far the writing of a file has come, for a thread that waits for it: the lines written (or
+// passed over after a failure), told by the writer block by block.
+struct XYLinesWritten {
+  std::mutex mutex;
+  std::condition_variable moved;  // notified as `lines` grows
+  std::size_t lines = 0;
+
+  void Add(std::size_t written) {
+    {
+      std::lock_guard lock(mutex);
+      lines += written;
+    }
+    moved.notify_all();
+  }
+};
+
 // A pipeline serving `file` alone until it is handed back: a kept ring when there is one, else a
-// new one, with its loops started. Throws std::system_error when no thread can be had (the caller
-// then writes inline).
-XYPipelineHandle AcquireXYPipeline(AtomicFile& file);
+// new one, with its loops started; the writer tells `written` (when given) of every block it is
+// done with. Throws std::system_error when no thread can be had (the caller then writes inline).
+XYPipelineHandle AcquireXYPipeline(AtomicFile& file, XYLinesWritten* written = nullptr);
 
 // Takes the gathered block (leaving `block` empty, with the capacity of a written one) into the
 // ring, waiting while the ring is full. Throws what the writer failed with.

@@ -32,9 +32,9 @@ void ExportFile::Open(const RunStep& open, std::string_view parameter_suffix) {
   s_.LineCount = 0;
 }
 
-void ExportFile::Close(const GnuplotView& view, bool finish) {
+void ExportFile::Close(const GnuplotView& view, bool finish, StageProgress* progress) {
   if (!xy_) return;
-  if (finish) xy_->Finish();
+  if (finish) xy_->Finish(progress);
   s_.PlotParamFilePath = parameter_path_;
   WriteGraphPParameters(s_, *parameters_);
   done_.push_back(std::move(xy_));

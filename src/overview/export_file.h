@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "core/progress.h"
 #include "core/session.h"
 #include "export/gnuplot_script.h"
 #include "export/xy_data_file.h"
@@ -51,8 +52,9 @@ class ExportFile {
   // Finishes the XY data file, then writes the parameter file naming it and, where the hooks ask
   // for it, the gnuplot script that draws it in `view`; none goes into place yet. The run's last
   // XY data file may be left for Commit to finish (`finish` false): its remaining text and its
-  // sync then need nothing of the session.
-  void Close(const GnuplotView& view, bool finish = true);
+  // sync then need nothing of the session. While the finishing waits for the drawing's later
+  // writing it reports to `progress` (when given), which may stop the run there.
+  void Close(const GnuplotView& view, bool finish = true, StageProgress* progress = nullptr);
 
   // Finishes what Close left, then puts every file into place. Touches neither the session nor
   // the pictures, so it may run on a thread of its own while the caller goes on.

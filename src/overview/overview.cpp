@@ -238,7 +238,7 @@ class ShareOfRun final : public StageProgress {
   int done_ = 0;
 };
 
-// A part [from, to] of a stage: the visibility test and the drawing of one Hidden Line wireframe.
+// A part [from, to] of a stage: the visibility test, the drawing and the writing out of one wireframe.
 class PartOfStage final : public StageProgress {
  public:
   PartOfStage(StageProgress& stage, double from, double to) : stage_(stage), from_(from), to_(to) {}
@@ -248,8 +248,11 @@ class PartOfStage final : public StageProgress {
   StageProgress& stage_;
   double from_, to_;
 };
-// The visibility test takes most of a Hidden Line wireframe's time; its drawing the rest.
+// The visibility test takes most of a Hidden Line wireframe's time; its drawing the rest. A
+// wireframe whose XY data file is finished at the file's close ends its stage only there: the
+// writing of its records, which goes on behind the drawing, takes the last part of the stage.
 constexpr double kVisibilityShare = 0.7;
+constexpr double kWritingShare = 0.3;
 
 class Run {
  public:
@@ -289,14 +292,17 @@ class Run {
   // moment, then the wireframe. Any other state of the box (a parameter file can restore one) asks
   // for neither, and no wireframe is drawn, as the contour map is not drawn for such a state of
   // the dB box.
-  void WireframePass(int figure, XYDataFile* xy) {
+  // `written_at_close`: the open XY data file is finished at its close in this run, and the
+  // pass's stage ends there (WritingOut, EndWritingOut).
+  void WireframePass(int figure, XYDataFile* xy, bool written_at_close) {
     s_.FigureNumber = static_cast<int16_t>(figure);
-    std::shared_ptr<const SightlineSearch> search;  // the visibility test's, for the drawing
+    std::shared_ptr<const SightlineSearch> search;                  // the visibility test's, for the drawing
+    const double drawn = written_at_close ? 1 - kWritingShare : 1;  // where the drawing ends
     if (c_.chkHiddenLine == 0 || c_.chkHiddenLine == 1) {
       const bool hidden_line = c_.chkHiddenLine == 1;
       if (hidden_line) {
         ReleaseLargeProjection();
-        PartOfStage testing(share_, 0, kVisibilityShare);
+        PartOfStage testing(share_, 0, kVisibilityShare * drawn);
         ComputeVisibility(s_, s_, ViewTransform(s_, s_.HeightFactor), s_.VisibilityTable,
                           hooks_.WorkerThreads(), search, &testing);
       } else {
@@ -306,7 +312,7 @@ class Run {
       // The XY data file's later writing shares the run's copy of the field rather than reading
       // the session's, which the caller may change before the file is finished.
       if (written != nullptr && !map_field_) map_field_ = ShareMapField(s_);
-      PartOfStage drawing(share_, hidden_line ? kVisibilityShare : 0, 1);
+      PartOfStage drawing(share_, hidden_line ? kVisibilityShare * drawn : 0, drawn);
       qbem::WireframePass pass{
           mode_,        figure,     written, hidden_line, s_.BisectionSteps, hooks_.WorkerThreads(),
           search.get(), map_field_, &drawing};
@@ -317,6 +323,19 @@ class Run {
       DrawWireframe(s_, s_, s_, ViewTransform(s_, s_.HeightFactor), pass, f_, s_.LineCount);
       if (describe_wireframes_) DescribeDrawnWireframe(figure);
     }
+    if (written_at_close) {
+      writing_out_.emplace(share_, 1 - kWritingShare, 1);
+      return;
+    }
+    Stage();
+  }
+
+  // The part of the stage that the close of the XY data file waits for, or null when the stage
+  // ended with its drawing; then the end of that stage.
+  StageProgress* WritingOut() { return writing_out_ ? &*writing_out_ : nullptr; }
+  void EndWritingOut() {
+    if (!writing_out_) return;
+    writing_out_.reset();
     Stage();
   }
 
@@ -372,6 +391,7 @@ class Run {
   bool describe_wireframes_ = hooks_.DescribesWireframes();  // after hooks_, which it reads
   std::vector<float> line_heights_;                          // of the wireframe being drawn
   std::vector<uint32_t> piece_lines_;                        // the grid lines of its clipped pieces
+  std::optional<PartOfStage> writing_out_;                   // the writing a close waits for
 };
 
 bool LargeGridScale(const Controls& c) {
@@ -447,10 +467,15 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
       case StepKind::kSaveHeight:
         run.SaveHeightFactor();
         break;
-      case StepKind::kWireframe:
+      case StepKind::kWireframe: {
         if (step.factor != 1) s.HeightFactor = step.factor * s.SavedHeightFactor;
-        run.WireframePass(step.figure, out.get());
+        // The file open now is finished at its close unless it is the last one and the caller
+        // finishes it after the run.
+        const bool last_file = std::none_of(
+            it + 1, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kOpenFile; });
+        run.WireframePass(step.figure, out.get(), out.get() != nullptr && !(commit_later && last_file));
         break;
+      }
       case StepKind::kRestoreHeight:
         s.HeightFactor = s.SavedHeightFactor;
         break;
@@ -458,7 +483,8 @@ void RunSteps(const RunPlan& plan, Session& s, const Controls& c, Figures& f, Ru
         const bool last = std::none_of(
             it + 1, plan.steps.end(), [](const RunStep& later) { return later.kind == StepKind::kOpenFile; });
         out.Close(out.WritesScripts() ? ScriptView(*window, p, out.ShownPicture()) : GnuplotView{},
-                  !(commit_later && last));
+                  !(commit_later && last), run.WritingOut());
+        run.EndWritingOut();
         break;
       }
     }

@@ -27,7 +27,8 @@ class OverviewHooks {
   // The run's progress at the end of each stage (the reading, every contour or wireframe pass).
   virtual void Progress(double /*fraction*/) {}
   // The run's progress within a long stage (the reading, the visibility test, the contour map's
-  // tracing, the wireframe's clipping and drawing), a few dozen times a stage at most, always
+  // tracing, the wireframe's clipping and drawing, the writing out of the wireframe's XY data file
+  // that the file's close waits for), a few dozen times a stage at most, always
   // below the stage's end. A view may repaint here, and may stop the run by throwing RunCancelled
   // (core/progress.h): the run then fails as on any error and leaves the last good run's pictures
   // and files.

@@ -288,7 +288,8 @@ void DrawPlain(const SampledField& sampled, const ViewState& projected, const Sa
   if (target.xy == nullptr) return;
   // The XY data file gets the same segments in the same order, line after line, on a thread of
   // its own while the run goes on.
-  target.CountRecords(double(grid.points_x) * segments_y + double(grid.points_y) * segments_x);
+  const double records = double(grid.points_x) * segments_y + double(grid.points_y) * segments_x;
+  target.CountRecords(records);
   // The writing projects the points again from its own copy of the field, with the expressions
   // that gave ProjectedX/ProjectedY; a projection set some other way is copied instead.
   const GridProjection projection{sampled.GridX.data(), sampled.GridY.data(), sampled.ZData.data(),
@@ -308,7 +309,8 @@ void DrawPlain(const SampledField& sampled, const ViewState& projected, const Sa
           WriteWholeRun(out, *source, stride, i, 1, SegmentDirection::kWriteJ, segments_y);
         for (int j = 1; j <= points_y; ++j)
           WriteWholeRun(out, *source, stride, 1, j, SegmentDirection::kWriteI, segments_x);
-      });
+      },
+      3 * records);
 }
 
 // The picture-plane ends of one clipped segment, as ClipAndDraw hands them to Emit.
@@ -530,7 +532,8 @@ void DrawClipped(const SampledField& sampled, const SampledGrid& grid, const Cli
               });
           lines[static_cast<std::size_t>(k)] = ClippedLine{};  // written: its memory goes back at once
         }
-      });
+      },
+      3 * records);
 }
 
 }  // namespace

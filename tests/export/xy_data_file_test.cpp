@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
+#include "core/progress.h"
 #include "support/test_files.h"
 
 namespace qbem {
@@ -269,6 +272,108 @@ TEST(XYDataFileTest, AFailedLaterWritingIsThrownAtClose) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
   }
+}
+
+// The progress of a file's writing as Finish reports it, and a later writing that waits on it: the
+// writing goes one block further at each report, so every block written while Finish waits is
+// reported, however the threads run. The `cancel_at`-th report throws RunCancelled instead.
+class BlockByBlock final : public StageProgress {
+ public:
+  explicit BlockByBlock(std::size_t cancel_at = 0) : cancel_at_(cancel_at) {}
+  void Advance(double fraction) override {
+    std::unique_lock lock(mutex_);
+    if (++calls_ == cancel_at_) throw RunCancelled("cancelled");
+    fractions_.push_back(fraction);
+    lock.unlock();
+    moved_.notify_all();
+  }
+  // For the later writing: until `reports` reports have come, or the test lets it go on.
+  void WaitFor(std::size_t reports) {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(moved_.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return fractions_.size() >= reports || released_; }));
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    moved_.notify_all();
+  }
+  std::vector<double> fractions() {
+    std::lock_guard lock(mutex_);
+    return fractions_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  std::vector<double> fractions_;
+  std::size_t calls_ = 0, cancel_at_;
+  bool released_ = false;
+};
+
+constexpr int kReportedBlocks = 8;
+constexpr uint32_t kRecordsPerBlock = XYBlock::kLines / 3;  // a block's worth of records
+
+// Block k of the later writing starts once k + 1 reports have come: the one at Finish's start, then
+// one for each block written (the first record of block k hands block k - 1 to the writer).
+void WriteBlockByBlock(XYDataFile::LaterLines& out, BlockByBlock& progress, int& blocks_begun) {
+  for (int k = 0; k < kReportedBlocks; ++k) {
+    ++blocks_begun;
+    for (uint32_t r = 0; r < kRecordsPerBlock; ++r) {
+      out.WriteSegmentRecord(k, r, -k, -double(r));
+      if (r == 0) progress.WaitFor(static_cast<std::size_t>(k) + 1);
+    }
+  }
+}
+
+// Regression: Finish waited for the later writing without a word, so an exporting run's progress
+// stood at its end while a big file was written out.
+TEST(XYDataFileTest, FinishReportsTheLaterWritingBlockByBlock) {
+  const ScratchFolder folder;
+  const auto path = folder.path() / "reported.xya";
+  BlockByBlock progress;
+  int blocks_begun = 0;
+  {
+    XYDataFile xy(path.string());
+    xy.WriteLater([&](XYDataFile::LaterLines& out) { WriteBlockByBlock(out, progress, blocks_begun); },
+                  3.0 * kReportedBlocks * kRecordsPerBlock);
+    xy.Close(&progress);
+  }
+  // At once, then after each block but the last, which Finish itself hands on.
+  std::vector<double> expected;
+  for (int k = 0; k < kReportedBlocks; ++k) expected.push_back(double(k) / kReportedBlocks);
+  EXPECT_EQ(progress.fractions(), expected);
+  std::string text;
+  for (int k = 0; k < kReportedBlocks; ++k) {
+    for (uint32_t r = 0; r < kRecordsPerBlock; ++r)
+      text += PointLineText(k, r) + "\r\n" + PointLineText(-k, -double(r)) + "\r\n\r\n";
+  }
+  EXPECT_TRUE(ReadAll(path) == text);
+}
+
+// A report that throws (the user's Cancel) ends Finish at once: the later writing stops at its next
+// block, and the file in place keeps its old bytes, with no temporary left beside it.
+TEST(XYDataFileTest, ACancelWhileFinishWaitsDropsTheRestOfTheWriting) {
+  const ScratchFolder folder;
+  const auto path = folder.path() / "kept.xya";
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "old\r\n";
+  }
+  BlockByBlock progress(3);  // after the first two blocks are written
+  int blocks_begun = 0;
+  {
+    XYDataFile xy(path.string());
+    xy.WriteLater([&](XYDataFile::LaterLines& out) { WriteBlockByBlock(out, progress, blocks_begun); },
+                  3.0 * kReportedBlocks * kRecordsPerBlock);
+    EXPECT_THROW(xy.Close(&progress), RunCancelled);
+    progress.Release();  // the writing, waiting for a report that never comes, goes on
+  }
+  // It began block 3, whose first record handed block 2 on: the first block after the cancel.
+  EXPECT_EQ(blocks_begun, 4);
+  EXPECT_EQ(progress.fractions(), (std::vector<double>{0, 1.0 / kReportedBlocks}));
+  EXPECT_EQ(ReadAll(path), "old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 int ThreadsOfThisProcess() {

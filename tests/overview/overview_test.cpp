@@ -435,6 +435,54 @@ TEST_F(OverviewTest, ACancelledRunLeavesTheLastGoodRun) {
   EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"run.xya", "run.xyc", "run.gpa", "run.gpc"}));
 }
 
+// Regression: an exporting run's progress stood at its end while the wireframe's XY data file was
+// written out after the drawing. The wireframe's stage now ends after that writing and reports it
+// (the reports after the wireframe counted its records), and a cancel there keeps the last good
+// pictures and files.
+TEST_F(OverviewTest, TheWritingOutOfAnXYDataFileReportsProgressAndCanBeCancelled) {
+  struct WritingOut : OverviewHooks {
+    const Session* s = nullptr;
+    double lines = 0;  // the wireframe's records, three lines each
+    bool cancel = false;
+    std::vector<double> ends, writing;
+    void Progress(double fraction) override { ends.push_back(fraction); }
+    void ProgressWithinStage(double fraction) override {
+      if (ends.size() != 2 || static_cast<double>(s->LineCount) != lines) return;
+      writing.push_back(fraction);
+      if (cancel) throw RunCancelled("cancelled");
+    }
+  };
+  c_.Check10 = 1;
+  Select(2);
+  Run(OverviewMode::kExporting);
+  const auto wire = f_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const std::string xya = ReadAll(Out(".xya")), xyc = ReadAll(Out(".xyc"));
+  const std::set<std::string> files = FilesIn(out_);
+  UseGrid(151);
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "completed");
+    WritingOut hooks;
+    hooks.s = &s_;
+    hooks.lines = 3.0 * 2 * 151 * 150;
+    hooks.cancel = cancel;
+    if (cancel) {
+      EXPECT_THROW(Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &hooks), RunCancelled);
+      EXPECT_TRUE(f_.DoubleFigs.PeekPicture(1).ExpandSegments() == wire);
+      EXPECT_TRUE(ReadAll(Out(".xya")) == xya);
+      EXPECT_TRUE(ReadAll(Out(".xyc")) == xyc);
+      EXPECT_EQ(FilesIn(out_), files);
+    } else {
+      Overview(s_, model_.controls(), f_, OverviewMode::kExporting, &hooks);
+      EXPECT_EQ(hooks.ends, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));  // reading, map, wireframe
+      EXPECT_NE(ReadAll(Out(".xya")), xya);
+    }
+    ASSERT_FALSE(hooks.writing.empty());
+    EXPECT_TRUE(std::is_sorted(hooks.writing.begin(), hooks.writing.end()));
+    EXPECT_GE(hooks.writing.front(), (2 + 0.7) / 3 - 1e-12);  // the last part of the wireframe's stage
+    EXPECT_LT(hooks.writing.back(), 1.0);
+  }
+}
+
 TEST_F(OverviewTest, GridsOf65To128PointsSwitchThePicturesToTheWideScale) {
   struct Case {
     int points;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -332,6 +334,38 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   // Nor does a box edited since the pictures were drawn change what they show.
   click("chkDBTransformation");
   EXPECT_EQ(readouts(), first);
+}
+
+// Regression: an exporting run's progress bar stood at its end while the wireframe's XY data file
+// was written out after the drawing. The bar moves on during that writing, and the window's Cancel
+// stops it there: the files and pictures stay those of the last good run.
+TEST_F(FigureInteractionTest, CancelWhileTheXYDataFileIsWrittenOutKeepsTheLastGoodRun) {
+  useField(101);
+  exportingRun();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  const QByteArray contour = file(".xyc"), wireframe = file(".xya");
+  useField(401, QStringLiteral("big.ex"));
+  const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+  em_->setProgressDelay(0);
+  // What the bar shows once the wireframe has counted its records: the writing out of its file.
+  const double lines = 3.0 * 2 * 401 * 400;
+  std::vector<int> writing;
+  QProgressBar* bar = doubles()->progressBar();
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (static_cast<double>(session_.LineCount) != lines) return;
+    writing.push_back(value);
+    if (writing.size() == 1) QTest::mouseClick(doubles()->cancelButton(), Qt::LeftButton);
+  });
+  exportingRun();
+  ASSERT_EQ(writing.size(), 1u);
+  EXPECT_GT(writing.front(), bar->minimum());
+  EXPECT_LT(writing.front(), bar->maximum());
+  EXPECT_TRUE(em_->statusLine()->message().startsWith(QStringLiteral("Overview cancelled")))
+      << em_->statusLine()->message().toStdString();
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
+  EXPECT_EQ(file(".xya"), wireframe);
+  EXPECT_EQ(file(".xyc"), contour);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files);  // no temporary left
 }
 
 TEST_F(FigureInteractionTest, AShownWindowLeavesTheFocusAndTakesTheMainWindowsShortcuts) {
