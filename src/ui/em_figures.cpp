@@ -118,7 +118,6 @@ void EM::drawFullView() {
     drag_frames_.FrameDrawn(
         full, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    keepReadoutRecord(view, full);
   } catch (const Error& e) {
     statusBar()->showMessage(QString::fromStdString(e.what()));
   }

@@ -435,12 +435,6 @@ void EM::run(Command command) {
   commands_.Run(command);
   if (running_) endRun();
   if (exiting_) return;
-  // A run that completed has put its pictures into its window; a failed or cancelled one left the
-  // window, and so its readout's record, as the last good run left them.
-  if (RunsOverview(command) && raise_after_run_ != nullptr &&
-      raise_after_run_->model().revision() != run_window_revision_) {
-    keepReadoutRecord(raise_after_run_, model_.session());
-  }
   if (RunsOverview(command) && !message_box_->isVisible()) noteClosestMode();
   syncFigureWindows();
   if (raise_after_run_ != nullptr && raise_after_run_->isVisible()) raise_after_run_->raise();
@@ -450,7 +444,6 @@ void EM::run(Command command) {
 void EM::beginRun() {
   const Controls& controls = model_.controls();
   raise_after_run_ = figureWindow(SelectedFigureMode(controls));
-  run_window_revision_ = raise_after_run_ != nullptr ? raise_after_run_->model().revision() : 0;
   running_ = true;
   cancel_requested_ = false;
   run_clock_->start();
@@ -483,6 +476,11 @@ void EM::syncFigureWindows() {
   // Save Picture As proposes names from the output stem of the run that drew each window's
   // pictures: te11ex-double-1.png.
   for (auto& view : figure_views_) {
+    // A window that changed since its readout's record was taken was drawn by a run that completed
+    // since (a failed or cancelled run leaves every window as it was), from the session as it is.
+    if (view->model().loaded() && view->model().revision() != view->readoutRevision()) {
+      keepReadoutRecord(view.get(), model_.session());
+    }
     view->setPictureNames(QString::fromStdString(view->model().pictures_stem())
                               .section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
     view->sync();

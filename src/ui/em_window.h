@@ -153,7 +153,9 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   };
   void syncFigureWindows();
   // After a run or a frame that drew into `view` from `drawn_from`: the readout of the window
-  // reads that session's record from now on (ui/readout_record.h).
+  // reads that session's record from now on (ui/readout_record.h). syncFigureWindows takes it from
+  // the main session for a window that changed since; a frame drawn from a coarse copy takes it
+  // itself, before.
   void keepReadoutRecord(FigureWindowView* view, Session& drawn_from);
   void exitApplication();
   // Find/Overview > Mode... and Compare With... (ui/em_mode.cpp).
@@ -249,7 +251,6 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   QPushButton* cancel_ = nullptr;
   bool cancel_requested_ = false;
   FigureWindowView* raise_after_run_ = nullptr;
-  uint64_t run_window_revision_ = 0;  // the revision of raise_after_run_'s model when the run began
   qint64 progress_delay_ms_ = 500;
   bool running_ = false;
   bool exiting_ = false;

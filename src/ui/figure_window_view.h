@@ -69,9 +69,13 @@ class FigureWindowView : public QWidget {
   // designed place.
   void forgetPlace();
   // What the readout of the window's pictures reads: the record of the run that drew them (null
-  // before one did, and after the window was closed).
+  // before one did, and after the window was closed), and the model's revision it was taken at.
   const ReadoutRecord* readoutRecord() const { return readout_record_.get(); }
-  void setReadoutRecord(std::shared_ptr<const ReadoutRecord> record) { readout_record_ = std::move(record); }
+  uint64_t readoutRevision() const { return readout_revision_; }
+  void setReadoutRecord(std::shared_ptr<const ReadoutRecord> record) {
+    readout_record_ = std::move(record);
+    readout_revision_ = model_->revision();
+  }
   // The names Save Picture As proposes: <stem>-<window>-<n> ("te11ex-double-1"), by
   // PictureName (mainwindow/picture_names.h).
   void setPictureNames(const QString& stem);
@@ -115,6 +119,7 @@ class FigureWindowView : public QWidget {
   QProgressBar* progress_ = nullptr;
   QPushButton* cancel_ = nullptr;
   std::shared_ptr<const ReadoutRecord> readout_record_;
+  uint64_t readout_revision_ = 0;
   uint64_t painted_revision_ = 0;
   bool placed_ = false;
   bool placing_ = false;
