@@ -5,6 +5,7 @@
 // that opening it shows (choose-field.png). Used by tools/screenshots.sh for the README.
 //
 //   qbem-screenshots OUTPUT_FOLDER FIELD_FILE [BIG_FIELD_FILE]
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,7 +73,8 @@ void settle() {
   while (clock.elapsed() < 50) QCoreApplication::processEvents();
 }
 
-// A big grid shown whole, the same view turned by a drag, and the readout over the contour map.
+// A big grid shown whole, the same view turned by a drag, and the readout over the contour map, in
+// the two-figure and the one-figure window.
 bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field) {
   qbem::MainWindowModel& model = em.model();
   em.viewSettings()->setOptions({});
@@ -107,6 +109,27 @@ bool exploreShots(qbem::ui::EM& em, const QString& folder, const char* big_field
   qbem::ui::PictureView* map = view->pictureView(2);
   mouse(map, QEvent::MouseMove, QPointF(150, 110), Qt::NoButton);
   ok = save(view, folder, "readout.png") && ok;
+
+  // The one-figure window of the same field, the readout of a point of its map (the upper half)
+  // on the window's own status line, which the window's place leaves in view.
+  // Run as Ctrl+M runs it, so the window keeps what its readout reads.
+  model.SelectOption(qbem::OptionButton::Option9);
+  auto* overview = em.findChild<QAction*>(QStringLiteral("miOverview"));
+  qbem::ui::FigureWindowView* single = em.figureWindow(qbem::FigureMode::kOne);
+  if (overview == nullptr) return false;
+  overview->trigger();
+  if (!single->isVisible()) {
+    std::fprintf(stderr, "qbem-screenshots: the one-figure Overview run of the big grid failed\n");
+    return false;
+  }
+  qbem::ui::PictureView* picture = single->pictureView(1);
+  if (const qbem::MapDescription* drawn = single->model().PeekPicture(1).map()) {
+    const auto& to = drawn->to_picture;  // grid place (130, 115), where the map shows it
+    const QPointF user(to[0] * 130 + to[1] * 115 + to[2], to[3] * 130 + to[4] * 115 + to[5]);
+    mouse(picture, QEvent::MouseMove, picture->widgetAt(user), Qt::NoButton);
+  }
+  ok = save(single, folder, "single-readout.png") && ok;
+  model.SelectOption(qbem::OptionButton::Option1);
   return ok;
 }
 

@@ -4,8 +4,8 @@
 # the two-figure window of a "2D Contour" run with every view option on and of a "3D View" run with
 # Hidden Line and the wireframe coloured by height; then a 201 x 201 TE11 field
 # (made with qbem-genfield) shown whole, the same view turned by a drag, and the readout of the
-# grid point under the pointer on the figure window's own status line; and six figures with a colour
-# bar beside each map.
+# grid point under the pointer on the figure window's own status line, also in the one-figure window;
+# and six figures with a colour bar beside each map.
 # Builds what is missing first. Renders offscreen (no display needed); set QBEM_SCREENSHOT_X11=1
 # to render through a virtual X server (xvfb-run) instead.
 #
