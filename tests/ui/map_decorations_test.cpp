@@ -22,6 +22,7 @@
 #include "core/number.h"
 #include "overview/overview.h"
 #include "render/colour_map.h"
+#include "render/figure_export.h"
 #include "render/figure_render.h"
 #include "render/map_fill.h"
 #include "render/map_fill_paths.h"
@@ -426,6 +427,41 @@ TEST_F(MapDecorationsTest, VectorPicturesJoinTheirLinesAndKeepTheFillLossless) {
   // Every text names a family every Linux viewer has as its last resort.
   EXPECT_EQ(map_text.find("font-family=\"Sans Serif\""), std::string::npos);
   EXPECT_NE(map_text.find("'IPAPGothic', 'IPA PGothic', sans-serif\""), std::string::npos);
+}
+
+// A big run's fill costs less than its lines: the two-figure window of a 401-point run as SVG and
+// PDF with the filled map stays within twice its size without the fill, and holds no image.
+TEST_F(MapDecorationsTest, ABigRunsFilledPicturesStayWithinTwiceTheirLinesAlone) {
+  c_.Option3 = false;
+  c_.Option4 = true;
+  c_.Option8 = false;  // the wireframe beside the map, at the start-up view
+  c_.txtAzimuthal = "225";
+  c_.txtElevation = "45";
+  Run(401, Bumps);
+  std::map<std::string, std::uintmax_t> sizes;
+  // Every line of the wireframe in both: a list of options would otherwise thin it.
+  for (const char* view : {"", "filled,dense-wireframes"}) {
+    const fs::path folder = folder_.path() / (std::string("view-") + view);
+    fs::create_directories(folder);
+    PictureFolders folders{"", folder.string(), folder.string()};
+    folders.view = parseViewOptions(view);
+    folders.stem = "run";
+    for (const std::string& written : writeShownFigures(f_, folders)) {
+      sizes[std::string(view) + fs::path(written).extension().string()] = fs::file_size(written);
+      if (*view) {
+        const std::string text = testing::ReadAll(written);
+        EXPECT_EQ(text.find("<image"), std::string::npos) << written;
+        EXPECT_EQ(text.find("/Subtype /Image"), std::string::npos) << written;
+      }
+    }
+  }
+  for (const char* suffix : {".svg", ".pdf"}) {
+    SCOPED_TRACE(suffix);
+    const std::string filled = "filled,dense-wireframes" + std::string(suffix);
+    ASSERT_TRUE(sizes.count(suffix) && sizes.count(filled));
+    EXPECT_GT(sizes[filled], sizes[suffix]);
+    EXPECT_LE(sizes[filled], 2 * sizes[suffix]);
+  }
 }
 
 // Thin lines in the colour map's colours stay visible on white: the pale ends are darkened, the
