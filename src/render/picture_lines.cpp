@@ -39,6 +39,10 @@ constexpr double kDeviceReach = 2;
 constexpr std::size_t kSegmentsPerBand = 16384;
 // Rows a band keeps at least, so a thin picture is not cut into slivers that each walk the list.
 constexpr int kRowsPerBand = 8;
+// Bands at most: a block of segments that reaches into several bands is gone through by each of
+// them, so every band beyond a few adds CPU time (and runnable threads on a busy machine) faster
+// than it takes wall time off; the pixels are the same for any number of bands.
+constexpr int kMaxBands = 6;
 // Segments of a block of the display list (see DrawingBlocks): enough that a band passes over a
 // block it does not reach at the cost of one test, few enough that a block spans few bands.
 constexpr uint32_t kBlockSegments = 64;
@@ -403,7 +407,7 @@ int paintInBands(QPainter& painter, QImage& image, const Picture& picture, const
                  const QRectF& target, const MapPainter& decorations, int threads,
                  const WireframeThinning& thinning) {
   const int rows = image.height();
-  const int bands = std::min(threads, rows / kRowsPerBand);
+  const int bands = std::min({threads, rows / kRowsPerBand, kMaxBands});
   if (bands < 2) return 0;
   const DrawingBlocks drawing(picture, bands);
   const QTransform to_device = painter.deviceTransform();

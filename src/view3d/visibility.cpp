@@ -121,6 +121,8 @@ constexpr double kBandReach = 1.01;
 constexpr double kCoordinateReach = 1e9;
 // Grid points per thread when the heights are scanned and the bounds filled.
 constexpr double kBoundsPointsPerThread = 2e4;
+// Bounds of one cache line (64 bytes of float pairs).
+constexpr int kBlocksPerLine = 8;
 // How far a sampled line may lie from origin + (k-1) step, in steps, for the cut to apply.
 constexpr double kLineOffPlace = 1e-7;
 
@@ -378,9 +380,15 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
   const auto fill = [&](bool column) {
     TiltedBounds::Level& base = (column ? b.columns : b.rows).levels[0];
     const int lines = column ? points_x : points_y;
-    ParallelFor(0, items, threads, [&](int item) {
+    // An item takes whole cache lines of a band's bounds: items that wrote neighbouring blocks of
+    // a band from different threads would pass the line to and fro on every store.
+    const int used = std::clamp(base.blocks / kBlocksPerLine, 1, items);
+    const auto start = [&](int item) {
+      return item == used ? base.blocks : item * base.blocks / used / kBlocksPerLine * kBlocksPerLine;
+    };
+    ParallelFor(0, used, threads, [&](int item) {
       Pending& own = pending[std::size_t(item)];
-      for (int block = item * base.blocks / items; block < (item + 1) * base.blocks / items; ++block) {
+      for (int block = start(item); block < start(item + 1); ++block) {
         const int first = (block << kLowestLevel) + 1,
                   last = std::min(first + (1 << kLowestLevel) - 1, lines);
         if (column) {
