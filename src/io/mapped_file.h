@@ -36,6 +36,8 @@ class MappedFile {
   }
   operator std::string_view() const { return view(); }  // NOLINT: reads like the text it holds
   bool mapped() const { return mapping_ != nullptr; }
+  // Whether a shrink of the file under the mapping reads as NUL bytes (a guard slot was free).
+  bool guarded() const { return guard_ >= 0; }
 
  private:
   friend std::optional<MappedFile> MapWholeFile(int fd, std::size_t size);
