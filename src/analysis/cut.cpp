@@ -20,6 +20,10 @@
 // degree (360 points, or a multiple of 360 so that no two points lie more than a grid step apart),
 // from 0 to 360 degrees inclusive so its profile closes; its quarter points take exact sines.
 //
+// Phase angle. Of a field of the phase angle (not a number at its masked points) a place whose
+// mix takes a masked corner has no value and is left out of the cut; a cell across the cut at
+// +-180 degrees is mixed with its negative corners a turn up, and the result brought back.
+//
 // Tolerances. kEdge = 1e-9 grid units: a place that rounding puts that far beyond the grid is taken
 // as on its edge, and a circle may reach that far beyond it.
 
@@ -233,6 +237,16 @@ double SampleGridAt(const SampledField& f, double x, double y) {
                    static_cast<std::size_t>(std::min(j, points_y)));
   };
   const int i = i0 + 1, j = j0 + 1;
+  if (f.PhaseAngle) {
+    // Across the cut at +-180 degrees the angles are mixed a turn up and brought back (core/phase.h).
+    double c[4] = {z(i, j), z(i + 1, j), z(i, j + 1), z(i + 1, j + 1)};
+    if (AcrossPhaseCut(*std::min_element(c, c + 4), *std::max_element(c, c + 4))) {
+      for (double& v : c) v = UnwrappedPhaseAngle(v);
+    }
+    if (fv == 0) return WrappedPhaseAngle(Mix(c[0], c[1], fu));
+    if (fv == 1) return WrappedPhaseAngle(Mix(c[2], c[3], fu));
+    return WrappedPhaseAngle(Mix(Mix(c[0], c[1], fu), Mix(c[2], c[3], fu), fv));
+  }
   if (fv == 0) return Mix(z(i, j), z(i + 1, j), fu);
   if (fv == 1) return Mix(z(i, j + 1), z(i + 1, j + 1), fu);
   return Mix(Mix(z(i, j), z(i + 1, j), fu), Mix(z(i, j + 1), z(i + 1, j + 1), fu), fv);
@@ -257,6 +271,7 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
       point.x = path.centre_x + path.radius * turn.cos;
       point.y = path.centre_y + path.radius * turn.sin;
       point.value = SampleGridAt(field, point.x, point.y);
+      if (std::isnan(point.value)) continue;  // a masked place of the phase angle has no value
       profile.points.push_back(point);
     }
     return profile;
@@ -273,6 +288,7 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
     point.y = n == 0 ? path.y0 : path.y0 + dy * k / n;
     point.position = path.start_distance + (n == 0 ? 0 : length * k / n);
     point.value = SampleGridAt(field, point.x, point.y);
+    if (std::isnan(point.value)) continue;
     profile.points.push_back(point);
   }
   return profile;

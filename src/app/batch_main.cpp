@@ -191,7 +191,7 @@ void WriteAnimation(qbem::Session& session, const qbem::Controls& controls, qbem
 #ifdef QBEM_WITH_RENDER
   const qbem::FieldView given = hooks.FieldViewOfRun();
   const auto draw = [&](double phase) {
-    hooks.SetFieldView(qbem::FieldView{given.phase_degrees + phase});
+    hooks.SetFieldView(qbem::FieldView{given.phase_degrees + phase, given.phase_angle});
     qbem::Overview(session, controls, figures, qbem::OverviewMode::kDisplay, &hooks);
   };
   const std::vector<std::string> written =
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
     // The run returns with its export files still being finished on a thread of their own; the
     // pictures are painted meanwhile, and everything else waits for them.
     BatchHooks hooks(threads, options.gnuplot, !options.view.empty(), ColoursWireframes(options.view),
-                     qbem::FieldView{options.phase}, OutputsOf(options));
+                     qbem::FieldView{options.phase, options.phase_angle}, OutputsOf(options));
     qbem::ExportsInFlight exports;
     const auto overview_failed = [&](const qbem::Error& e) {
       return qbem::Error("Overview of " + input + " failed: " + e.what());

@@ -148,6 +148,10 @@ const std::array kOptions = {
            [](BatchOptions& o, std::string_view) { SetCheck(o, CheckBox::chkHiddenLine, 0); }},
     Option{"--phase", "DEG", "phase of the cycle in degrees: \"Real part\" shows Re(E e^{j DEG}) (0)",
            [](BatchOptions& o, std::string_view v) { o.phase = Degrees("--phase", v); }},
+    Option{"--phase-angle", "",
+           "the quantity \"Phase angle\": arg(E) in degrees, masked below the lower cutoff (or 1 %) of the "
+           "largest amplitude, in place of the chosen quantity; normalisation and dB do not apply",
+           [](BatchOptions& o, std::string_view) { o.phase_angle = true; }},
     Option{"--animate", "N",
            "with --png DIR: N pictures through the cycle of the phase (<stem>-double-phase000.png, ...) and "
            "their animated PNG (<stem>-double.apng)",

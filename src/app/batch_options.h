@@ -39,9 +39,10 @@ struct BatchOptions {
   std::string data_dir;            // write the data exports (CSV, .npy) into this folder, when not empty
   bool gnuplot = false;            // a gnuplot script beside each XY data file
   double phase = 0;                // phase of the cycle that "Real part" shows, degrees (a view setting)
-  int animate = 0;                 // --animate N: N frames through the cycle, and their animated PNG
-  double fps = 12;                 // --fps: frames a second of the animated PNG
-  std::vector<CutRequest> cuts;    // --cut: profiles written as <stem>_cut_<name>.csv (and pictures)
+  bool phase_angle = false;      // the quantity "Phase angle" in place of the frame "View"'s (a view setting)
+  int animate = 0;               // --animate N: N frames through the cycle, and their animated PNG
+  double fps = 12;               // --fps: frames a second of the animated PNG
+  std::vector<CutRequest> cuts;  // --cut: profiles written as <stem>_cut_<name>.csv (and pictures)
   // The analyses of whole fields, which run instead of the Overview (app/batch_analysis.h).
   std::string compare;    // --compare A: compare A with the input B
   std::string identify;   // --identify FIELD: name the mode of FIELD

@@ -34,8 +34,8 @@
 // -LevelEpsilon, so a corner on the level counts as below it. An edge is crossed when the signs
 // of its two deltas differ. (The product of two deltas would say the same, but for deltas under
 // about 1e-154 it underflows to 0 and fakes a crossing.) A cell thus has 0, 2 or 4 crossings,
-// numbered in the order of the edges 1 to 4; an edge with a corner that is not a number is never
-// crossed.
+// numbered in the order of the edges 1 to 4. A cell with a corner that is not a number (a masked
+// point of the phase angle) draws nothing: no line runs into a place that has no value.
 //
 // Interpolation, linear along the edge, dk being the delta of corner k:
 //     edge 1: x = x1 - StepX d1 / (d2 - d1)        edge 2: y = y2 - StepY d2 / (d3 - d2)
@@ -47,6 +47,13 @@
 // pair crossing 1 with the nearer of its neighbours 2 and 4, by squared distance in grid
 // coordinates: farther from 2 than from 4 gives the segments 1-4 then 2-3; otherwise, ties
 // included, 3-4 then 1-2.
+//
+// Phase angle. A map of the phase angle (Session::PhaseAngle) has a cut at +-180 degrees where
+// the angle jumps by a whole turn; a cell whose corners lie more than half a turn apart straddles
+// it. Traced as it is, such a cell would draw every level between its corners along the cut; it
+// is traced with its negative corners a turn up instead (core/phase.h), against each level's
+// place in that same turn, so only the levels the phase really passes there are drawn, each in
+// its own colour and steps. A level's steps are those of its value: +-180 degrees / s at most.
 //
 // Tolerances. LevelEpsilon = 1e-6 (ZMax - ZMin): a millionth of the data range, too small to see
 // and large enough to keep a cut-off corner's crossing off 0 / 0. In the normalised dB mode ZMax
@@ -82,6 +89,7 @@
 #include "core/error.h"
 #include "core/number.h"
 #include "core/parallel_ranges.h"
+#include "core/phase.h"
 #include "core/picture_placement.h"
 #include "core/view_transform.h"
 
@@ -284,6 +292,34 @@ struct PassIndices {
   int64_t first, last;  // last < first: the pass draws nothing
 };
 
+// A cell of the phase angle across its cut: its corners and the levels taken in the turn from 0
+// to 360 degrees. Every level of the whole turn, (-180, 180], is tried: the phase passes levels
+// there that lie beyond the field's extremes (between the largest angle and 180, or between -180
+// and the smallest), which the passes' counts leave out. Pass 1's levels 0, s, 2s, ... up to 180,
+// then pass 2's -s, -2s, ... above -180, each in its own colour and steps.
+void TraceAcrossPhaseCut(const Cell& cell, double step, double epsilon, double step_x, double step_y,
+                         Layout layout, TracedSegments& sink, const PieceRecord& record) {
+  const double unit = std::fabs(step);
+  if (!(unit > 0)) return;
+  Cell turned = cell;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (double& z : turned.z) {
+    z = UnwrappedPhaseAngle(z);
+    lo = std::min(lo, z);
+    hi = std::max(hi, z);
+  }
+  const auto trace = [&](int64_t m, double level) {
+    const double turned_level = UnwrappedPhaseAngle(level);
+    if (turned_level < lo || turned_level > hi) return;
+    TraceLevel(turned, turned_level, static_cast<int32_t>(m), epsilon, step_x, step_y,
+               LevelColour(level, layout), sink, record);
+  };
+  for (int64_t m = 0; static_cast<double>(m) * unit <= kHalfCycleDegrees; ++m)
+    trace(m, static_cast<double>(m) * unit);
+  for (int64_t m = 1; static_cast<double>(m) * unit < kHalfCycleDegrees; ++m)
+    trace(-m, -static_cast<double>(m) * unit);
+}
+
 }  // namespace
 
 double ContourLevelCount(const SampledField& field, double step) {
@@ -352,6 +388,7 @@ double ContourCrossingCount(const SampledField& field, double step) {
       const double* next_column = column + stride;
       for (long j = 1; j < points_y; ++j) {
         const double z1 = column[j], z2 = next_column[j], z3 = next_column[j + 1], z4 = column[j + 1];
+        if (std::isnan(z1) || std::isnan(z2) || std::isnan(z3) || std::isnan(z4)) continue;  // draws nothing
         const double lo12 = z1 < z2 ? z1 : z2, lo34 = z3 < z4 ? z3 : z4;
         const double hi12 = z1 < z2 ? z2 : z1, hi34 = z3 < z4 ? z4 : z3;
         const double lo = lo12 < lo34 ? lo12 : lo34, hi = hi12 < hi34 ? hi34 : hi12;
@@ -446,6 +483,7 @@ void DrawContours(const SessionSettings& settings, const SampledField& field, co
   const double* grid_y = field.GridY.data();
   const double* zdata = field.ZData.data();
   const std::size_t stride = field.ZData.stride();
+  const bool phase_angle = field.PhaseAngle;
   constexpr double kInf = std::numeric_limits<double>::infinity();
 
   // Columns of cells in runs on the kept worker threads, each run tracing into a list of its own;
@@ -474,13 +512,19 @@ void DrawContours(const SessionSettings& settings, const SampledField& field, co
         cell.z[1] = next_column[j];
         cell.z[2] = next_column[j + 1];
         cell.z[3] = column[j + 1];
-        // Lowest and highest corner; a corner that is not a number crosses nothing and is left out.
+        // Lowest and highest corner; a cell with a masked corner is passed over.
         double lo = kInf, hi = -kInf;
+        bool masked = false;
         for (double z : cell.z) {
           if (z < lo) lo = z;
           if (z > hi) hi = z;
+          masked = masked || std::isnan(z);
         }
-        if (!(lo < hi)) continue;
+        if (!(lo < hi) || masked) continue;
+        if (phase_angle && AcrossPhaseCut(lo, hi)) {
+          TraceAcrossPhaseCut(cell, step, epsilon, step_x, step_y, layout, mine, record);
+          continue;
+        }
         for (int p = 0; p < 2; ++p) {
           const PassIndices& pass = passes[p];
           if (pass.last < pass.first) continue;

@@ -61,14 +61,39 @@ inline double PhaseAngleDegrees(double re, double im) {
   return degrees <= -180 ? 180 : degrees;
 }
 
+// Two phase angles of neighbouring points more than half a turn apart lie on either side of the
+// cut at +-180 degrees, where arg(E) jumps by a whole turn: a contour line, a colour or a cut
+// between them is taken with the negative ones a turn up (UnwrappedPhaseAngle), and the angle a
+// turn up comes back into (-180, 180] by WrappedPhaseAngle.
+inline constexpr double kHalfCycleDegrees = 180;
+inline bool AcrossPhaseCut(double lowest, double highest) {
+  return highest - lowest > kHalfCycleDegrees;
+}
+inline double UnwrappedPhaseAngle(double degrees) {
+  return degrees < 0 ? degrees + kFullCycleDegrees : degrees;
+}
+inline double WrappedPhaseAngle(double degrees) {
+  return degrees > kHalfCycleDegrees ? degrees - kFullCycleDegrees : degrees;
+}
+
 // The phase of frame `frame` (0-based) of an animation of `frames` frames over one cycle.
 inline double AnimationPhase(int frame, int frames) {
   return frames > 0 ? kFullCycleDegrees * frame / frames : 0;
 }
 
+// The phase angle is masked where the field is too weak for its phase to mean anything: where the
+// amplitude lies below the box "Lower Cutoff (-db)" under the largest amplitude, or, with 0 or nothing
+// in that box, below this fraction of it (-40 dB). A point of amplitude 0 has no phase and is always
+// masked.
+inline constexpr double kPhaseAngleMaskFraction = 0.01;
+
 // What the reading shows besides the main window's settings: the view settings of the field.
 struct FieldView {
   double phase_degrees = 0;  // the instant of the cycle that "Real part" shows
+  // The quantity "Phase angle": arg(E) in degrees in place of the quantity of the frame "View",
+  // masked points (not a number in ZData) drawn by no stage. A view setting, since the parameter
+  // file has no field for a fifth quantity.
+  bool phase_angle = false;
 
   friend bool operator==(const FieldView&, const FieldView&) = default;
 };

@@ -68,11 +68,12 @@ struct MapDescription {
   double highest_level = 0;             // (lowest > highest: no level is drawn)
   double value_min = 0, value_max = 0;  // ZMin and ZMax in the data unit
   double display_factor = 1;            // shown value = display_factor * data value (dB of a cutoff)
-  std::string unit;                     // the shown unit: "dB", "fraction of maximum" or "a.u."
-  std::string quantity;                 // "amplitude", "real part", "imaginary part", "intensity"
-  bool diverging = false;               // a signed quantity (real or imaginary part), centred on 0
-  std::size_t first_segment = 0;        // the map's segments among the picture's lines (Line): the
-  std::size_t end_segment = 0;          // frame's four sides first, then the contour lines
+  std::string unit;                     // the shown unit: "dB", "fraction of maximum", "a.u." or "degrees"
+  std::string quantity;           // "amplitude", "real part", "imaginary part", "intensity", "phase angle"
+  bool diverging = false;         // a signed quantity (real or imaginary part), centred on 0
+  bool cyclic = false;            // the phase angle: a colour per angle over the whole turn
+  std::size_t first_segment = 0;  // the map's segments among the picture's lines (Line): the
+  std::size_t end_segment = 0;    // frame's four sides first, then the contour lines
   // One for each contour line, in the order of the picture's lines (empty when the stage kept
   // none); the cells are numbered over field->points_y - 1 rows.
   std::vector<ContourPiece> pieces;

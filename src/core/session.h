@@ -81,6 +81,9 @@ struct SampledField {
   // viewer): re and im of every sampled point, so that a frame at another phase derives ZData
   // again without reading the file. Released by every other read.
   Grid2D<double> PhasorRe, PhasorIm;
+  // ZData holds the phase angle arg(E) in degrees, not a number at the masked points (core/phase.h),
+  // in place of the quantity of the frame "View"; never normalised nor in dB.
+  bool PhaseAngle = false;
   // extremes, levels and plot range
   Number PointsX;                        // sampled columns: Int((DataX-1)/StepX)+1
   int16_t PointsY = 0;                   // sampled rows: Int((DataY-1)/StepY)+1

@@ -30,6 +30,13 @@
 // Phase. "Real part" at a phase phi other than 0 is Re(E e^{j phi}) = re cos phi - im sin phi of
 // every full-grid point (core/phase.h), from both halves of each pair, before the sampling; at
 // phase 0 only the real halves are read, as always, so the values are the real parts themselves.
+//
+// Phase angle. With the view's phase angle, every full-grid point gets arg(E) in degrees in
+// (-180, 180] from both halves of its pair, and a point whose amplitude lies below the mask's
+// threshold (core/phase.h: the lower cutoff, or 1 %, under the largest amplitude of the grid) gets
+// not-a-number instead: the stages draw nothing through it, and the extremes and levels are those
+// of the points left. Normalisation and dB do not apply to an angle and are left out whatever the
+// check boxes say.
 
 #include "fielddata/read_field_data.h"
 
@@ -96,7 +103,7 @@ struct Settings {
   bool to_db = false;      // ... and DBTransformation is 1
 };
 
-Settings ReadSettings(const Session& session, const Controls& controls) {
+Settings ReadSettings(const Session& session, const Controls& controls, bool phase_angle = false) {
   Settings s;
   s.input_file_name = controls.txtInputFileName;
 
@@ -133,11 +140,14 @@ Settings ReadSettings(const Session& session, const Controls& controls) {
     s.quantity = FieldQuantity::kRealPart;
   } else if (controls.Option5) {
     s.quantity = FieldQuantity::kImaginaryPart;
-  } else {
+  } else if (!phase_angle) {
     throw Error(
         "No quantity is selected in the frame \"View\": choose Amplitude, Real part, "
         "Imaginary part or Intensity");
   }
+
+  s.linear_cutoff = std::pow(10.0, -std::fabs(s.lower_cutoff / 20));
+  if (phase_angle) return s;  // an angle is neither normalised nor converted to dB
 
   const double normalization = session.Normalization, db = session.DBTransformation;
   s.transform =
@@ -145,7 +155,6 @@ Settings ReadSettings(const Session& session, const Controls& controls) {
   s.normalise = s.transform && normalization == 1;
   s.to_db = s.transform && db == 1;
 
-  s.linear_cutoff = std::pow(10.0, -std::fabs(s.lower_cutoff / 20));
   if (s.to_db) {
     if (s.normalise && s.lower_cutoff == 0) {
       FailBox(kLowerCutoffCaption, controls.txtLowerCutoff,
@@ -326,6 +335,40 @@ void TurnToPhase(Grid2D<double>& re, const Grid2D<double>& im, int n, PhaseTurn 
   });
 }
 
+// `re` becomes arg(E) in degrees at every full-grid point, not a number where the amplitude lies
+// below the mask's threshold; `im` is left holding the amplitudes.
+void TurnToPhaseAngle(Grid2D<double>& re, Grid2D<double>& im, int n, const Settings& s) {
+  std::vector<double> largest(
+      static_cast<std::size_t>(std::max(ParallelRuns(1, n + 1, kMinColumnsPerRun), 1)), 0);
+  ParallelRanges(1, n + 1, kMinColumnsPerRun, [&](int run, int first, int last) {
+    double most = 0;
+    for (int i = first; i < last; ++i) {
+      double* angle = &re(static_cast<std::size_t>(i), 0);
+      double* amplitude = &im(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= n; ++j) {
+        const double a = std::hypot(angle[j], amplitude[j]);
+        angle[j] = PhaseAngleDegrees(angle[j], amplitude[j]);
+        amplitude[j] = a;
+        most = a > most ? a : most;
+      }
+    }
+    largest[static_cast<std::size_t>(run)] = most;
+  });
+  const double most = *std::max_element(largest.begin(), largest.end());
+  const double fraction = s.lower_cutoff != 0 ? s.linear_cutoff : kPhaseAngleMaskFraction;
+  const double threshold = fraction * most;
+  constexpr double kMasked = std::numeric_limits<double>::quiet_NaN();
+  ParallelRanges(1, n + 1, kMinColumnsPerRun, [&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      double* angle = &re(static_cast<std::size_t>(i), 0);
+      const double* amplitude = &im(static_cast<std::size_t>(i), 0);
+      for (int j = 1; j <= n; ++j) {
+        if (!(amplitude[j] > 0) || amplitude[j] < threshold) angle[j] = kMasked;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void ReadFieldData(Session& session, const Controls& controls, const FieldView& view, StageProgress* progress,
@@ -334,7 +377,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   const auto reached = [progress](double fraction) {
     if (progress != nullptr) progress->Advance(fraction);
   };
-  const Settings s = ReadSettings(session, controls);
+  const Settings s = ReadSettings(session, controls, view.phase_angle);
   const std::string path = ResolveBoxPath(s.input_file_name, session.BaseFolder);
   const int n = s.n;
   const auto un = static_cast<std::size_t>(n);
@@ -369,9 +412,14 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   // The file, read once, into the full-grid array of the chosen quantity. The real part at another
   // phase needs both parts of every point, as does a read that keeps the phasor for later phases.
   Grid2D<double> full_data, phasor_re, phasor_im;
-  const bool phased = s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees);
-  keep_phasor = keep_phasor && s.quantity == FieldQuantity::kRealPart;
-  if (phased || keep_phasor) {
+  const bool phased =
+      !view.phase_angle && s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees);
+  keep_phasor = keep_phasor && !view.phase_angle && s.quantity == FieldQuantity::kRealPart;
+  if (view.phase_angle) {
+    Grid2D<double> imaginary;
+    ReadFieldParts(path, n, full_data, imaginary);
+    TurnToPhaseAngle(full_data, imaginary, n, s);
+  } else if (phased || keep_phasor) {
     Grid2D<double> imaginary;
     ReadFieldParts(path, n, full_data, imaginary);
     if (keep_phasor) {
@@ -427,6 +475,14 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
     grid_y(static_cast<std::size_t>(j)) = static_cast<double>(j - 1) * s.step_y + origin_y;
 
   Derived derived = Derive(s, controls, path, std::move(z_data), points_x, points_y);
+  if (view.phase_angle && !(derived.found.max >= derived.found.min)) {
+    throw Error("No point of field data file " + Quoted(path) +
+                " has a phase angle to show: every sampled point's amplitude lies below the cutoff (" +
+                (s.lower_cutoff != 0 ? NumberToText(-std::fabs(s.lower_cutoff)) + " dB, from the box " +
+                                           Quoted(std::string(kLowerCutoffCaption))
+                                     : std::string("1 % of the largest amplitude")) +
+                ")");
+  }
   const Extremes& found = derived.found;
   const double z_max = derived.z_max, z_min = derived.z_min;
   const double level_top = derived.level_top, level_bottom = derived.level_bottom;
@@ -452,6 +508,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   session.ImagPart.Release();
   session.PhasorRe = std::move(phasor_re);
   session.PhasorIm = std::move(phasor_im);
+  session.PhaseAngle = view.phase_angle;
 
   session.PointsX = points_x;
   session.PointsY = static_cast<int16_t>(points_y);
@@ -473,6 +530,7 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
 }
 
 bool DeriveAtPhase(Session& session, const Controls& controls, const FieldView& view) {
+  if (view.phase_angle) return false;  // the angle of a phasor does not turn with the phase shown
   const Settings s = ReadSettings(session, controls);
   const int points_x = static_cast<int>(static_cast<double>(session.PointsX)), points_y = session.PointsY;
   const Grid2D<double>& re = session.PhasorRe;

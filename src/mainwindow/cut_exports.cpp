@@ -20,6 +20,7 @@ std::string OutputFolder(const Session& session, const Controls& controls) {
 }
 
 std::string CutValueCaption(const Session& session, const Controls& controls) {
+  if (session.PhaseAngle) return "Phase angle (degrees)";
   // The quantity as the reading tests the options: Intensity, Amplitude, Real part, Imaginary part.
   std::string caption = controls.Option6   ? "Intensity"
                         : controls.Option3 ? "Amplitude"

@@ -72,6 +72,7 @@ bool CoarsenSession(const Session& full, int k, Session& coarse) {
   field.ScaledMaxText = whole.ScaledMaxText;
   field.OriginX = whole.OriginX;
   field.OriginY = whole.OriginY;
+  field.PhaseAngle = whole.PhaseAngle;
   field.FullData.Release();
   field.RealPart.Release();
   field.ImagPart.Release();

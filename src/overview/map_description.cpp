@@ -61,6 +61,13 @@ void DescribeLevels(const Session& s, const Controls& controls, const MapField* 
   map.value_max = field ? field->z_max : -std::numeric_limits<double>::infinity();
   FindLevels(s, map.step, map);
 
+  if (s.PhaseAngle) {
+    map.display_factor = 1;
+    map.unit = "degrees";
+    map.quantity = "phase angle";
+    map.cyclic = true;
+    return;
+  }
   const bool db = s.DBTransformation == 1;
   const bool normalised = s.Normalization == 1;
   map.display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;

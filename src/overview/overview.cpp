@@ -205,6 +205,7 @@ std::string FieldReadKey(const Session& s, const Controls& c) {
 // for an unchanged file and unchanged reading settings. False when an angle is not a finite number,
 // so that the read runs and says so.
 constexpr char kPhaseMark[] = "\nphase ";
+constexpr char kPhaseAngleMark[] = "\nquantity: phase angle";
 std::string PhaseKey(const FieldView& view) {
   return kPhaseMark + NumberToText(FoldedPhase(view.phase_degrees));
 }
@@ -612,8 +613,11 @@ void RunOverview(Session& session, const Controls& controls, Figures& figures, O
   std::optional<Run> run;
   try {
     const FieldView view = h.FieldViewOfRun();
-    const std::string read_key = FieldReadKey(s, c);
-    const std::string field_key = read_key.empty() ? read_key : read_key + PhaseKey(view);
+    // The phase angle is another quantity: a field of it is never derived from a kept phasor.
+    std::string read_key = FieldReadKey(s, c);
+    if (view.phase_angle && !read_key.empty()) read_key += kPhaseAngleMark;
+    // ... nor does it depend on the phase that "Real part" shows.
+    const std::string field_key = read_key.empty() || view.phase_angle ? read_key : read_key + PhaseKey(view);
     bool keep = h.ReuseReadField() && !field_key.empty() && field_key == s.FieldReadKey && KeepField(s, c);
     // The same read at another phase: derived from the phasor the last read kept, when it kept one.
     if (!keep && h.ReuseReadField() && !read_key.empty() &&

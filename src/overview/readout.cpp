@@ -74,6 +74,7 @@ std::optional<PointReadout> WireReadout(const Session& s, FigureMode mode, int p
     const double x = s.GridX(static_cast<std::size_t>(i));
     for (int j = 1; j <= points_y; ++j) {
       if (table && s.VisibilityTable(i, j) != 1) continue;
+      if (std::isnan(s.ZData(i, j))) continue;  // a masked point of the phase angle is not drawn
       const double y = s.GridY(static_cast<std::size_t>(j));
       const auto [px, py] =
           placement.Place(view.PictureX(x, y), view.PictureY(x, y, view.ScaleHeight(s.ZData(i, j))));
@@ -129,9 +130,13 @@ std::string Coordinate(const char* name, double grid, const MapAxis* axis) {
 std::string ReadoutText(const Session& s, const PointReadout& r, const MapAxis* x_axis,
                         const MapAxis* y_axis) {
   std::string text = "i " + std::to_string(r.i) + ", j " + std::to_string(r.j) + "   " +
-                     Coordinate("x", r.x, x_axis) + ", " + Coordinate("y", r.y, y_axis) + "   value " +
-                     Digits(r.value);
-  if (s.DBTransformation == 1) {
+                     Coordinate("x", r.x, x_axis) + ", " + Coordinate("y", r.y, y_axis) + "   value ";
+  if (s.PhaseAngle) {
+    text += std::isnan(r.value) ? std::string("masked (amplitude below the cutoff)") : Digits(r.value) + "°";
+  } else {
+    text += Digits(r.value);
+  }
+  if (s.DBTransformation == 1 && !s.PhaseAngle) {
     // Normalised dB data run from -1 at the cutoff to 0 at the maximum: the level in dB is the
     // value times the cutoff.
     const double db =

@@ -160,6 +160,7 @@ std::optional<PlannedWireframe> PlannedWireframeOf(FigureMode mode, int picture)
 }
 
 std::optional<double> BaseContourStep(const Session& s, const Controls& c) {
+  if (s.PhaseAngle) return static_cast<double>(s.ContourInterval);  // degrees; neither box applies
   if (c.chkDBTransformation != 0 && c.chkDBTransformation != 1) return std::nullopt;
   if (c.chkDBTransformation == 1 && c.chkNormalization == 1) {
     return std::abs(s.ContourInterval / s.LowerCutoff);

@@ -83,7 +83,8 @@ std::optional<PlannedWireframe> PlannedWireframeOf(FigureMode mode, int picture)
 
 // The base step of the contour map from the two check boxes and the settings ReadFieldData left:
 // ContourInterval, or |ContourInterval / LowerCutoff| with dB and normalisation both checked;
-// nullopt when the dB box holds neither 0 nor 1 (the map is not drawn).
+// nullopt when the dB box holds neither 0 nor 1 (the map is not drawn). A field of the phase angle
+// steps by ContourInterval in degrees, whatever the boxes say.
 std::optional<double> BaseContourStep(const Session& session, const Controls& controls);
 
 }  // namespace qbem

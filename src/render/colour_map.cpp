@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace qbem::ui {
 namespace {
@@ -20,16 +21,48 @@ constexpr Rgb kCoolWarm[kSamples] = {
     {244, 154, 123}, {236, 127, 99},  {222, 96, 77},   {203, 62, 56},   {180, 4, 38},
 };
 
+// A hue wheel of even saturation and value, its last colour its first, for the phase angle: -180
+// and 180 degrees are the same phase and get the same colour.
+constexpr Rgb kHueWheel[kSamples] = {
+    {224, 67, 67},  {224, 126, 67}, {224, 185, 67}, {205, 224, 67}, {146, 224, 67}, {87, 224, 67},
+    {67, 224, 107}, {67, 224, 165}, {67, 224, 224}, {67, 165, 224}, {67, 107, 224}, {87, 67, 224},
+    {146, 67, 224}, {205, 67, 224}, {224, 67, 185}, {224, 67, 126}, {224, 67, 67},
+};
+
+const Rgb* tableOf(ColourMapKind kind) {
+  switch (kind) {
+    case ColourMapKind::kViridis:
+      return kViridis;
+    case ColourMapKind::kDiverging:
+      return kCoolWarm;
+    case ColourMapKind::kCyclic:
+      return kHueWheel;
+  }
+  return kViridis;
+}
+
 uint8_t mix(uint8_t a, uint8_t b, double f) {
   return static_cast<uint8_t>(std::lround(a + (b - a) * f));
 }
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, ColourMapKind kind) {
+  switch (kind) {
+    case ColourMapKind::kViridis:
+      return os << "viridis";
+    case ColourMapKind::kDiverging:
+      return os << "diverging";
+    case ColourMapKind::kCyclic:
+      return os << "cyclic";
+  }
+  return os << "ColourMapKind(" << static_cast<int>(kind) << ")";
+}
+
 Rgb colourAt(ColourMapKind kind, double t) {
   if (std::isnan(t)) t = 0.5;
   t = std::clamp(t, 0.0, 1.0);
-  const Rgb* table = kind == ColourMapKind::kViridis ? kViridis : kCoolWarm;
+  const Rgb* table = tableOf(kind);
   const double x = t * (kSamples - 1);
   const int k = std::min(static_cast<int>(x), kSamples - 2);
   const double f = x - k;
@@ -38,10 +71,16 @@ Rgb colourAt(ColourMapKind kind, double t) {
 }
 
 MapColours::MapColours(const MapDescription& map)
-    : kind_(map.diverging ? ColourMapKind::kDiverging : ColourMapKind::kViridis),
+    : kind_(map.cyclic      ? ColourMapKind::kCyclic
+            : map.diverging ? ColourMapKind::kDiverging
+                            : ColourMapKind::kViridis),
       lo_(map.value_min),
       hi_(map.value_max) {
-  if (kind_ == ColourMapKind::kDiverging) {
+  if (kind_ == ColourMapKind::kCyclic) {
+    // The whole turn, whatever part of it the data reach, so that a phase has one colour.
+    lo_ = -kHalfTurnDegrees;
+    hi_ = kHalfTurnDegrees;
+  } else if (kind_ == ColourMapKind::kDiverging) {
     const double reach = std::max(std::abs(lo_), std::abs(hi_));
     lo_ = -reach;
     hi_ = reach;

@@ -1,21 +1,28 @@
 #pragma once
 // The colour maps of the view options: viridis, perceptually uniform from dark blue to yellow, for
 // the magnitudes (amplitude, intensity, dB), and a cool-to-warm diverging map, blue below 0 and
-// red above, for the signed real and imaginary parts. Both are tables of 17 colours sampled at
+// red above, for the signed real and imaginary parts; a cyclic hue wheel for the phase angle,
+// whose ends (-180 and 180 degrees) meet in one colour. Each is a table of 17 colours sampled at
 // equal steps and interpolated linearly in RGB, close enough to the full maps that no step shows.
+
+#include <iosfwd>
 
 #include "core/picture.h"
 #include "core/picture_descriptions.h"
 
 namespace qbem::ui {
 
-enum class ColourMapKind { kViridis, kDiverging };
+enum class ColourMapKind { kViridis, kDiverging, kCyclic };
+std::ostream& operator<<(std::ostream& os, ColourMapKind kind);
+
+inline constexpr double kHalfTurnDegrees = 180;
 
 // The colour at t in [0, 1] (clamped; not a number gives the middle).
 Rgb colourAt(ColourMapKind kind, double t);
 
-// The map's values to colours: viridis over the values' range, or the diverging map with 0 in its
-// middle and the larger of the two extremes at its end. Values are in the data unit of the field.
+// The map's values to colours: viridis over the values' range, the diverging map with 0 in its
+// middle and the larger of the two extremes at its end, or the hue wheel over -180..180 degrees.
+// Values are in the data unit of the field.
 class MapColours {
  public:
   explicit MapColours(const MapDescription& map);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/parallel_for.h"
+#include "core/phase.h"
 #include "render/colour_map.h"
 
 namespace qbem::ui {
@@ -23,8 +24,11 @@ constexpr int kLinesPerPiece = 16;       // their shares
 // grid's storage: the filled map asks it for every pixel and the levels for every segment.
 class FieldSampler {
  public:
-  explicit FieldSampler(const MapField& field)
+  // A `cyclic` field (the phase angle) is interpolated across its cut at +-180 degrees with its
+  // negative corners a turn up (core/phase.h), so that the colours there are the phases between.
+  explicit FieldSampler(const MapField& field, bool cyclic = false)
       : ok_(field.points_x >= 1 && field.points_y >= 1 && field.z.allocated()),
+        cyclic_(cyclic),
         last_i_(field.points_x - 1),
         last_j_(field.points_y - 1),
         cell_i_(std::max(field.points_x - 2, 0)),
@@ -51,6 +55,7 @@ class FieldSampler {
     const int i0 = std::min(static_cast<int>(ci), cell_i_), j0 = std::min(static_cast<int>(cj), cell_j_);
     const double tx = ci - i0, ty = cj - j0;
     const double* z = first_ + static_cast<std::size_t>(i0) * stride_ + static_cast<std::size_t>(j0);
+    if (cyclic_) return cyclicAt(z, tx, ty);
     const double bottom = z[0] + (z[next_i_] - z[0]) * tx;
     const double top = z[next_j_] + (z[next_i_ + next_j_] - z[next_j_]) * tx;
     return bottom + (top - bottom) * ty;
@@ -59,7 +64,19 @@ class FieldSampler {
   double atGrid(double x, double y) const { return at(x * inverse_x_, y * inverse_y_); }
 
  private:
+  double cyclicAt(const double* z, double tx, double ty) const {
+    double c[4] = {z[0], z[next_i_], z[next_j_], z[next_i_ + next_j_]};
+    if (AcrossPhaseCut(std::min(std::min(c[0], c[1]), std::min(c[2], c[3])),
+                       std::max(std::max(c[0], c[1]), std::max(c[2], c[3])))) {
+      for (double& v : c) v = UnwrappedPhaseAngle(v);
+    }
+    const double bottom = c[0] + (c[1] - c[0]) * tx;
+    const double top = c[2] + (c[3] - c[2]) * tx;
+    return WrappedPhaseAngle(bottom + (top - bottom) * ty);
+  }
+
   bool ok_;
+  bool cyclic_;
   int last_i_, last_j_, cell_i_, cell_j_;
   double inverse_x_, inverse_y_;
   const double* first_ = nullptr;
@@ -114,7 +131,7 @@ double fieldValue(const MapField& field, double x, double y) {
 QImage filledMap(const MapDescription& map, const QTransform& to_grid, const QRect& pixels, qreal dpr) {
   QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  const FieldSampler sampler(*map.field);
+  const FieldSampler sampler(*map.field, map.cyclic);
   if (!sampler.ok()) return QImage();
   // The colour's index is linear in the value, t = t0 + dt v: the band (counted from the lowest)
   // when banded, else the step of a continuous table over the value range.

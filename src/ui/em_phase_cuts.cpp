@@ -13,6 +13,7 @@
 // colours, and a marker where the Cut window's pointer is.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QInputDialog>
 #include <QStatusBar>
@@ -49,6 +50,8 @@ void EM::createPhaseAndCuts() {
                        std::max(0, (toolbar->height() - phase_control_->height()) / 2));
   phase_control_->show();
   connect(phase_control_, &PhaseControl::phaseChanged, this, [this] { phaseChanged(); });
+  connect(phase_control_, &PhaseControl::phaseAngleChanged, this, [this] { phaseAngleChanged(); });
+  showQuantityControls();
   animation_ = new QTimer(this);
   animation_->setObjectName(QStringLiteral("phaseAnimation"));
   connect(animation_, &QTimer::timeout, this, &EM::animationTick);
@@ -67,7 +70,23 @@ void EM::createPhaseAndCuts() {
 }
 
 FieldView EM::FieldViewOfRun() const {
-  return FieldView{phase_control_ != nullptr ? phase_control_->phase() : 0};
+  if (phase_control_ == nullptr) return FieldView{};
+  return FieldView{phase_control_->phase(), phase_control_->phaseAngle()};
+}
+
+void EM::showQuantityControls() {
+  // Normalisation and dB do not apply to an angle: greyed while it is shown, their states kept.
+  const bool angle = phase_control_->phaseAngle();
+  for (CheckBox box : {CheckBox::chkNormalization, CheckBox::chkDBTransformation})
+    check_boxes_[static_cast<int>(box)]->setEnabled(!angle);
+  OptionButtonChanged(OptionButton::Option3);
+}
+
+void EM::phaseAngleChanged() {
+  showQuantityControls();
+  // The shown window changes its quantity at once, as a change of the phase redraws it.
+  if (running_ || exiting_ || model_.session().PointsX <= 0) return;
+  requestFrame(shownFigureMode());
 }
 
 FigureMode EM::shownFigureMode() const {
@@ -82,7 +101,8 @@ FigureMode EM::shownFigureMode() const {
 }
 
 void EM::phaseChanged() {
-  if (running_ || exiting_ || model_.session().PointsX <= 0) return;
+  // The phase angle of a phasor is the same at every phase of its cycle.
+  if (running_ || exiting_ || model_.session().PointsX <= 0 || phase_control_->phaseAngle()) return;
   requestFrame(shownFigureMode());
 }
 
@@ -107,9 +127,9 @@ void EM::saveAnimationAs() {
   const double phase = phase_control_->phase();
   beginRun();
   try {
-    FrameHooks hooks(WorkerThreads(), FieldView{phase});
+    FrameHooks hooks(WorkerThreads(), FieldView{phase, phase_control_->phaseAngle()});
     const auto draw = [&](double at) {
-      hooks.SetFieldView(FieldView{phase + at});
+      hooks.SetFieldView(FieldView{phase + at, phase_control_->phaseAngle()});
       Overview(model_.session(), WithFigureMode(model_.controls(), kind), figures_, OverviewMode::kDisplay,
                &hooks);
       keepReadoutRecord(figureWindow(kind), model_.session());
@@ -206,7 +226,8 @@ void EM::followCuts() {
   if (!cut_window_->requests().empty()) {
     std::string caption = CutValueCaption(s, model_.controls());
     const double phase = phase_control_->phase();
-    if (model_.controls().Option4 && !model_.controls().Option6 && !model_.controls().Option3 && phase != 0) {
+    if (!s.PhaseAngle && model_.controls().Option4 && !model_.controls().Option6 &&
+        !model_.controls().Option3 && phase != 0) {
       caption += " at " + NumberToText(phase) + "°";
     }
     cut_window_->refresh(s, caption);

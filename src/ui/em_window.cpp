@@ -272,6 +272,9 @@ void EM::addOption(CaptionFrame* frame, OptionButton button, QPoint place) {
   option->installEventFilter(this);
   frame->keepPointerEvents(option);
   connect(option, &QRadioButton::clicked, this, [this, button] {
+    // A quantity of the frame "View" takes the place of the phase angle.
+    if (FrameOf(button) == OptionFrame::Frame6 && phase_control_ != nullptr)
+      phase_control_->setPhaseAngle(false);
     model_.SelectOption(button);
     OptionButtonChanged(button);
   });
@@ -420,10 +423,15 @@ void EM::CheckBoxChanged(CheckBox box) {
 }
 
 void EM::OptionButtonChanged(OptionButton button) {
-  // Selecting one button of a frame may clear the others: show the whole frame.
+  // Selecting one button of a frame may clear the others: show the whole frame. While the phase
+  // angle is shown, the frame "View" shows none of its quantities selected; the model keeps the
+  // one selected for the parameter file.
+  const bool angle = phase_control_ != nullptr && phase_control_->phaseAngle();
   for (OptionButton other : kAllOptionButtons) {
-    if (FrameOf(other) == FrameOf(button))
-      options_[static_cast<int>(other)]->setChecked(model_.option(other));
+    if (FrameOf(other) == FrameOf(button)) {
+      options_[static_cast<int>(other)]->setChecked(model_.option(other) &&
+                                                    !(angle && FrameOf(other) == OptionFrame::Frame6));
+    }
   }
 }
 

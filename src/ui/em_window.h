@@ -180,6 +180,8 @@ class EM : public QMainWindow, private MainWindowListener, private Platform {
   // The phase, its animation and the cuts (em_phase_cuts.cpp).
   void createPhaseAndCuts();
   void phaseChanged();
+  void phaseAngleChanged();
+  void showQuantityControls();
   void drawPhaseFrame();
   void playOrPause();
   void animationTick();

@@ -1,5 +1,6 @@
 #include "ui/phase_control.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
@@ -16,6 +17,7 @@ namespace qbem::ui {
 namespace {
 
 constexpr char kPhaseKey[] = "view/phase";
+constexpr char kPhaseAngleKey[] = "view/phaseAngle";
 constexpr char kFramesKey[] = "view/animationFrames";
 constexpr char kFpsKey[] = "view/animationFps";
 
@@ -32,6 +34,11 @@ PhaseControl::PhaseControl(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
+  angle_ = new QCheckBox(QStringLiteral("Phase angle"), this);
+  angle_->setObjectName(QStringLiteral("phaseAngle"));
+  angle_->setToolTip(
+      QStringLiteral("Show arg(E) in degrees in place of the quantity of the frame \"View\", where the "
+                     "amplitude reaches the lower cutoff (or 1 %) of its maximum"));
   auto* label = new QLabel(QStringLiteral("Phase"), this);
   box_ = new QSpinBox(this);
   box_->setObjectName(QStringLiteral("phaseBox"));
@@ -48,6 +55,8 @@ PhaseControl::PhaseControl(QWidget* parent) : QWidget(parent) {
   play_->setObjectName(QStringLiteral("phasePlay"));
   play_->setText(QStringLiteral("Play"));
   play_->setToolTip(QStringLiteral("Play or pause the cycle (Ctrl+P)"));
+  layout->addWidget(angle_);
+  layout->addSpacing(6);
   layout->addWidget(label);
   layout->addWidget(box_);
   layout->addWidget(slider_);
@@ -60,10 +69,23 @@ PhaseControl::PhaseControl(QWidget* parent) : QWidget(parent) {
   const double stored = FoldedPhase(settings.value(QLatin1String(kPhaseKey), 0.0).toDouble());
   box_->setValue(static_cast<int>(std::lround(stored)) % 360);
   slider_->setValue(box_->value());
+  angle_->setChecked(settings.value(QLatin1String(kPhaseAngleKey), false).toBool());
 
   connect(box_, &QSpinBox::valueChanged, this, [this](int value) { setPhase(value); });
   connect(slider_, &QSlider::valueChanged, this, [this](int value) { setPhase(value); });
   connect(play_, &QToolButton::clicked, this, [this] { setPlaying(!playing_); });
+  connect(angle_, &QCheckBox::toggled, this, [this](bool on) {
+    QSettings().setValue(QLatin1String(kPhaseAngleKey), on);
+    emit phaseAngleChanged(on);
+  });
+}
+
+bool PhaseControl::phaseAngle() const {
+  return angle_->isChecked();
+}
+
+void PhaseControl::setPhaseAngle(bool on) {
+  angle_->setChecked(on);  // tells the window through toggled when it changes
 }
 
 double PhaseControl::phase() const {

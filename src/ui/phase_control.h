@@ -1,11 +1,14 @@
 #pragma once
-// PhaseControl: the phase of the cycle that "Real part" shows, as a box and a slider (whole degrees,
-// 0 to 359, turning round), and the Play/Pause button of its animation. The phase and the
-// animation's frames per cycle and frame rate are view settings, kept in the viewer's own
-// settings, never in a parameter file.
+// PhaseControl: the quantity "Phase angle" (a check box that shows arg(E) in place of the quantity
+// of the frame "View"), the phase of the cycle that "Real part" shows, as a box and a slider
+// (whole degrees, 0 to 359, turning round), and the Play/Pause button of its animation. The
+// phase angle, the phase and the animation's frames per cycle and frame rate are view settings,
+// kept in the viewer's own settings, never in a parameter file, whose View fields hold four
+// quantities only.
 
 #include <QWidget>
 
+class QCheckBox;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -22,6 +25,9 @@ class PhaseControl : public QWidget {
 
   explicit PhaseControl(QWidget* parent = nullptr);
 
+  bool phaseAngle() const;
+  // Shows and stores whether "Phase angle" is the quantity shown, and tells the window, when it differs.
+  void setPhaseAngle(bool on);
   double phase() const;
   // Shows and stores `degrees` (folded into 0..360) and tells the window, when it differs.
   void setPhase(double degrees);
@@ -36,10 +42,12 @@ class PhaseControl : public QWidget {
 
  signals:
   void phaseChanged(double degrees);
+  void phaseAngleChanged(bool on);
   void playingChanged(bool playing);
   void animationChanged();
 
  private:
+  QCheckBox* angle_ = nullptr;
   QSpinBox* box_ = nullptr;
   QSlider* slider_ = nullptr;
   QToolButton* play_ = nullptr;

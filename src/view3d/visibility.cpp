@@ -620,6 +620,12 @@ void ComputeVisibility(const SessionSettings& settings, const SampledField& fiel
     const double* z_column = &z_data(i, 0);
     std::int8_t* out = &table(i, 0);
     for (int j = 1; j <= points_y; ++j) {
+      // A masked point (not a number) is no part of the surface: never shown, and no line of sight
+      // meets it, since every gap interpolated from it is not a number and counts as no crossing.
+      if (std::isnan(z_column[j])) {
+        out[j] = -1;
+        continue;
+      }
       const double z = view.ScaleHeight(z_column[j]);
       out[j] = static_cast<std::int8_t>(local.Visible(grid_x[i], grid_y[j], z, i, j) ? 1 : -1);
     }

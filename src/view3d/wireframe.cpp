@@ -26,6 +26,11 @@
 // (the run writes one: "Write" checked), one segment record (three lines, LineCount + 3) per
 // segment drawn.
 //
+// Masked points. A point whose value is not a number (a masked point of the phase angle) is no
+// part of the surface: no segment with such an end is drawn or written, plainly or clipped. Its
+// place in the point grid, which no segment then names, is the grid-plane point at the lowest
+// height, so that the grid's points stay finite numbers in the picture.
+//
 // Display list. DrawWireframe keeps the picture point of every grid point once, in a point grid of
 // the picture (point (i, j) at (i-1) PointsY + (j-1)), and draws each segment drawn whole as a
 // segment of that grid; only the clipped pieces are drawn as lines of their own. A whole segment's
@@ -43,6 +48,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -240,6 +246,32 @@ class WrittenGridPoints final : public XYPointSource {
   Projection project_;
 };
 
+// Whether any sampled point is masked (not a number).
+bool AnyMasked(const SampledField& sampled, const SampledGrid& grid) {
+  for (int i = 1; i <= grid.points_x; ++i) {
+    const double* z = &sampled.ZData(i, 0);
+    for (int j = 1; j <= grid.points_y; ++j) {
+      if (std::isnan(z[j])) return true;
+    }
+  }
+  return false;
+}
+
+// The stretches [first, end) of segment positions along one grid line whose two ends are both
+// unmasked: `masked(k)` tells whether point k (0-based along the line) is masked.
+template <typename Masked>
+std::vector<std::pair<uint32_t, uint32_t>> UnmaskedStretches(uint32_t segments, const Masked& masked) {
+  std::vector<std::pair<uint32_t, uint32_t>> stretches;
+  uint32_t k = 0;
+  while (k < segments) {
+    while (k < segments && (masked(k) || masked(k + 1))) ++k;
+    const uint32_t first = k;
+    while (k < segments && !masked(k + 1)) ++k;
+    if (k > first) stretches.emplace_back(first, k);
+  }
+  return stretches;
+}
+
 // The figure mode's layout of the wireframe; six figures draw wireframes into pictures 1 to 3 only.
 FigureMode ChooseLayout(FigureMode mode, int figure_number) {
   if (mode == FigureMode::kNone || !FactsOf(mode).wireframes.Draws(figure_number)) return FigureMode::kNone;
@@ -266,19 +298,83 @@ struct ClipContext {
   double bisection_steps;
 };
 
+// The picture point of a masked grid point: its place in the grid plane at the lowest height.
+PicturePoint MaskedPoint(const SampledField& sampled, const ViewTransform& view, const Target& target, int i,
+                         int j) {
+  const double x = sampled.GridX(i), y = sampled.GridY(j);
+  return target.Drawn(view.PictureX(x, y), view.PictureY(x, y, view.ScaleHeight(sampled.ZMin)));
+}
+
+using Stretches = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Walks the stretches of every line in the drawing order (the lines along j for i = 1..PointsX,
+// then those along i): run(i, j, direction, count) for the `count` segments from (i, j) on.
+template <typename Run>
+void WalkStretches(const std::vector<Stretches>& lines, int px, const Run& run) {
+  for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
+    for (const auto& [first, end] : lines[static_cast<std::size_t>(k)]) {
+      if (k < px) {
+        run(k + 1, static_cast<int>(first) + 1, SegmentDirection::kWriteJ, end - first);
+      } else {
+        run(static_cast<int>(first) + 1, k - px + 1, SegmentDirection::kWriteI, end - first);
+      }
+    }
+  }
+}
+
+// The plain drawing of a grid with masked points: each grid line's stretches of unmasked segments
+// drawn whole, and written in the same order.
+void DrawPlainMasked(const SampledField& sampled, const SampledGrid& grid, const ViewTransform& view,
+                     std::shared_ptr<const MapField> field, Target& target, uint32_t segments_x,
+                     uint32_t segments_y) {
+  const Grid2D<double>& z = sampled.ZData;
+  std::vector<Stretches> lines;
+  lines.reserve(static_cast<std::size_t>(grid.points_x + grid.points_y));
+  for (int i = 1; i <= grid.points_x; ++i) {
+    lines.push_back(UnmaskedStretches(segments_y, [&](uint32_t k) { return std::isnan(z(i, k + 1)); }));
+  }
+  for (int j = 1; j <= grid.points_y; ++j) {
+    lines.push_back(UnmaskedStretches(segments_x, [&](uint32_t k) { return std::isnan(z(k + 1, j)); }));
+  }
+  const int px = grid.points_x;
+  double records = 0;
+  WalkStretches(lines, px, [&](int i, int j, SegmentDirection direction, uint32_t count) {
+    target.DrawWholeRun(i, j, direction, count);
+    records += count;
+  });
+  if (target.xy == nullptr) return;
+  target.CountRecords(records);
+  const auto source =
+      std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, sampled, std::move(field), view);
+  const uint32_t stride = target.place.points_y;
+  target.xy->WriteLater([source, stride, px, lines = std::move(lines)](XYDataFile::LaterLines& out) {
+    WalkStretches(lines, px, [&](int i, int j, SegmentDirection direction, uint32_t count) {
+      WriteWholeRun(out, *source, stride, i, j, direction, count);
+    });
+  });
+}
+
 void DrawPlain(const SampledField& sampled, const ViewState& projected, const SampledGrid& grid,
                const ViewTransform& view, std::shared_ptr<const MapField> field, Target& target) {
   const Grid2D<double>& px = projected.ProjectedX;
   const Grid2D<double>& py = projected.ProjectedY;
+  const bool masked = AnyMasked(sampled, grid);
   std::vector<PicturePoint> points(static_cast<std::size_t>(grid.points_x) * grid.points_y);
   for (int i = 1; i <= grid.points_x; ++i) {
     PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
-    for (int j = 1; j <= grid.points_y; ++j) out[j - 1] = target.Drawn(px(i, j), py(i, j));
+    for (int j = 1; j <= grid.points_y; ++j) {
+      out[j - 1] = masked && std::isnan(sampled.ZData(i, j)) ? MaskedPoint(sampled, view, target, i, j)
+                                                             : target.Drawn(px(i, j), py(i, j));
+    }
   }
   target.grid = target.picture->AddPointGrid(std::move(points));
-  // Every segment is drawn whole: the picture takes each grid line at once.
   const auto segments_x = static_cast<uint32_t>(std::max(grid.points_x - 1, 0));
   const auto segments_y = static_cast<uint32_t>(std::max(grid.points_y - 1, 0));
+  if (masked) {
+    DrawPlainMasked(sampled, grid, view, std::move(field), target, segments_x, segments_y);
+    return;
+  }
+  // Every segment is drawn whole: the picture takes each grid line at once.
   if (segments_y > 0) {
     for (int i = 1; i <= grid.points_x; ++i) target.DrawWholeRun(i, 1, SegmentDirection::kWriteJ, segments_y);
   }
@@ -428,6 +524,7 @@ void DrawClipped(const SampledField& sampled, const SampledGrid& grid, const Cli
   const ViewTransform& view = context.view;
   const Grid2D<std::int8_t>& table = context.table;
   const auto height = [&](int i, int j) { return view.ScaleHeight(sampled.ZData(i, j)); };
+  const auto masked = [&](int i, int j) { return std::isnan(sampled.ZData(i, j)); };
   // The projected point of grid point (i, j), as a segment drawn whole has it at that end.
   const GridProjection projected{gx, gy, sampled.ZData.data(), sampled.ZData.stride(), view};
   const int px = grid.points_x, py = grid.points_y;
@@ -453,11 +550,16 @@ void DrawClipped(const SampledField& sampled, const SampledGrid& grid, const Cli
       const int i = k + 1;
       PicturePoint* column = &points[static_cast<std::size_t>(i - 1) * py];
       for (int j = 1; j <= py; ++j) {
+        if (std::isnan(sampled.ZData(i, j))) {
+          column[j - 1] = MaskedPoint(sampled, view, target, i, j);
+          continue;
+        }
         const auto [sx, sy] = projected(i, j);
         column[j - 1] = target.Drawn(sx, sy);
       }
       for (int j = 1; j < py; ++j) {
         const double visible1 = table(i, j);
+        if (masked(i, j) || masked(i, j + 1)) continue;
         keep(static_cast<uint32_t>(j - 1), EndsOf(visible1, table(i, j + 1)), [&] {
           return Bisect(own, {gx[i], gy[j], height(i, j), gx[i], gy[j + 1], height(i, j + 1)}, visible1);
         });
@@ -465,6 +567,7 @@ void DrawClipped(const SampledField& sampled, const SampledGrid& grid, const Cli
     } else {
       const int j = k - px + 1;
       for (int i = 1; i < px; ++i) {
+        if (masked(i, j) || masked(i + 1, j)) continue;
         const double visible1 = table(i, j);
         keep(static_cast<uint32_t>(i - 1), EndsOf(visible1, table(i + 1, j)), [&] {
           return Bisect(own, {gx[i], gy[j], height(i, j), gx[i + 1], gy[j], height(i + 1, j)}, visible1);

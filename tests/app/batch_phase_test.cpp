@@ -51,6 +51,25 @@ TEST(BatchPhaseTest, RealPartAtPhaseZeroWritesTheRealPartsFiles) {
   EXPECT_NE(bad.err.find("--phase needs an angle in degrees"), std::string::npos) << bad.err;
 }
 
+// --phase-angle draws and writes arg(E) in degrees, whatever --quantity says, with nothing through
+// the masked points (here the zeros of one row); a run without it writes the quantity's files.
+TEST(BatchPhaseTest, ThePhaseAngleWritesNoLineThroughItsMaskedPoints) {
+  ScratchFolder dir;
+  dir.Write("f.ex", testing::FieldFileText(9, [](int i, int j) {
+              return j == 5 ? std::pair(0.0, 0.0) : std::pair(i - 5.0, 1.0 * j);
+            }));
+  const auto run = [&](const std::string& options) {
+    const BatchRun batch = RunBatchIn(dir.path(), "f.ex --quantity real --interval 30 --output f " + options);
+    EXPECT_EQ(batch.exit_code, 0) << batch.err;
+    return ReadAll(dir / "f.xyc") + '\f' + ReadAll(dir / "f.xya");
+  };
+  const std::string real = run("");
+  const std::string angle = run("--phase-angle --normalize --db 20");
+  EXPECT_FALSE(angle == real);
+  EXPECT_EQ(angle.find("nan"), std::string::npos);
+  EXPECT_TRUE(run("") == real);
+}
+
 // Each --cut is a CSV beside the outputs, or in --data; the x cut of an odd grid is its centre row.
 TEST(BatchPhaseTest, CutsAreWrittenAsCsvNamedAfterTheStem) {
   ScratchFolder dir;

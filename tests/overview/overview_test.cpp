@@ -94,7 +94,10 @@ struct Recorder : OverviewHooks {
   std::function<void(std::size_t)> after_stage;
   int threads = 0;
 
+  FieldView view;
+
   int WorkerThreads() const override { return threads; }
+  FieldView FieldViewOfRun() const override { return view; }
   void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
   void Progress(double) override {
     stages.push_back({session->FigureNumber, session->HeightFactor, session->ContourStep, FilesIn(dir)});
@@ -250,6 +253,108 @@ TEST_F(OverviewTest, TwoFigures3DViewPutsTheMapAndWireframeFilesIntoPlaceTogethe
   EXPECT_EQ(wireframe.size(), f_.DoubleFigs.PeekPicture(1).segment_count());
   EXPECT_EQ(static_cast<std::size_t>(s_.LineCount), 3 * wireframe.size());
   EXPECT_EQ(s_.XYFilePath, Out(".xya"));
+}
+
+// A field of n x n points whose phase rises by `rise` degrees a column from `start` (folded into
+// (-180, 180]) with amplitude 1, but for the last row, whose amplitude 0.001 lies below 1 % of it.
+void WritePhaseRamp(const fs::path& path, int n, double start, double rise) {
+  testing::WriteFieldFile(path, n, [&](int i, int j) {
+    const double a = j == n ? 0.001 : 1, phase = (start + rise * (i - 1)) * M_PI / 180;
+    return std::pair(a * std::cos(phase), a * std::sin(phase));
+  });
+}
+
+// The phase angle of a ramp: every point's angle in degrees, the weak row masked, contour levels
+// by the interval in degrees, and nothing drawn or written through a masked point by the map or
+// the wireframe (plain or with Hidden Line); the boxes of normalisation and dB do not apply.
+TEST_F(OverviewTest, ThePhaseAngleOfARampMasksItsWeakPointsInEveryStageAndFile) {
+  const int n = 7;
+  WritePhaseRamp(dir_ / "ramp.ex", n, -165, 50);  // columns at -165, -115, ..., 135 degrees
+  c_.txtInputFileName = (dir_ / "ramp.ex").string();
+  c_.txtDataXY = std::to_string(n);
+  c_.txtContour = "30";
+  c_.chkNormalization = 1;
+  c_.chkDBTransformation = 1;  // with no lower cutoff: a refused run, were dB to apply
+  c_.Check10 = 1;
+  Select(2);
+  rec_.view.phase_angle = true;
+  for (int hidden : {0, 1}) {
+    SCOPED_TRACE(hidden);
+    c_.chkHiddenLine = hidden;
+    Run(OverviewMode::kExporting);
+    ASSERT_TRUE(s_.PhaseAngle);
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        if (j == n) {
+          EXPECT_TRUE(std::isnan(s_.ZData(i, j))) << i << "," << j;
+        } else {
+          EXPECT_NEAR(s_.ZData(i, j), -165 + 50 * (i - 1), 1e-9) << i << "," << j;
+        }
+      }
+    }
+    EXPECT_NEAR(s_.ZMax, 135, 1e-9);
+    EXPECT_NEAR(s_.ZMin, -165, 1e-9);
+    EXPECT_EQ(s_.LevelTop, 4);
+    EXPECT_EQ(s_.LevelBottom, -6);
+
+    // The map: the ten levels -150, -120, ..., 120 each cross one column of cells, in the five
+    // rows of cells clear of the masked row, at x = (level + 165) / 50, straight along y.
+    const Picture& map = f_.DoubleFigs.PeekPicture(2);
+    const std::vector<Segment> lines = map.ExpandSegments();
+    ASSERT_EQ(lines.size(), 4u + 50u);
+    const double m11 = s_.ViewM11, m12 = s_.ViewM12, m21 = s_.ViewM21, m22 = s_.ViewM22;
+    const double det = m11 * m22 - m12 * m21;
+    const auto grid_of = [&](double u, double v) {  // picture (u, -SY) back to grid coordinates
+      const double sx = u, sy = -v;
+      return std::pair{s_.CenterX + (m22 * sx - m12 * sy) / det, s_.CenterY + (-m21 * sx + m11 * sy) / det};
+    };
+    std::multiset<long> levels;
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+      const auto [x1, y1] = grid_of(lines[k].x1, lines[k].y1);
+      const auto [x2, y2] = grid_of(lines[k].x2, lines[k].y2);
+      EXPECT_NEAR(x1, x2, 1e-4);
+      EXPECT_LE(std::max(y1, y2), n - 2 + 1e-4);  // no line into the cells of the masked row
+      levels.insert(std::lround(x1 * 50 - 165));
+    }
+    for (long level = -150; level <= 120; level += 30) EXPECT_EQ(levels.count(level), 5u) << level;
+    ASSERT_NE(map.map(), nullptr);
+    EXPECT_TRUE(map.map()->cyclic);
+    EXPECT_EQ(map.map()->unit, "degrees");
+
+    // The wireframe: no segment with a masked end, and with Hidden Line the masked points hidden.
+    const std::size_t wire = f_.DoubleFigs.PeekPicture(1).segment_count();
+    const std::size_t unmasked = n * (n - 2) + (n - 1) * (n - 1);
+    if (hidden == 0) {
+      EXPECT_EQ(wire, unmasked);
+    } else {
+      EXPECT_LE(wire, unmasked);
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(s_.VisibilityTable(i, n), -1) << i;
+    }
+    // The files hold what was drawn: the frame once and every contour twice, the wireframe once.
+    EXPECT_EQ(Records(OutLines(".xyc")).size(), 4 + 2 * 50u);
+    EXPECT_EQ(Records(OutLines(".xya")).size(), wire);
+    for (const auto& record : Records(OutLines(".xya"))) {
+      EXPECT_EQ(record[0].find("nan"), std::string::npos) << record[0];
+      EXPECT_EQ(record[1].find("nan"), std::string::npos) << record[1];
+    }
+  }
+}
+
+// Across the cut at +-180 degrees a cell draws only the levels the phase passes there, also those
+// beyond the field's extremes; read as plain numbers it would draw every level between its corners.
+TEST_F(OverviewTest, ThePhaseAngleMapCrossesTheCutWithTheLevelsThePhasePasses) {
+  const int n = 5;
+  WritePhaseRamp(dir_ / "turn.ex", n, 100, 40);  // 100, 140, -175, -135, -95 degrees
+  c_.txtInputFileName = (dir_ / "turn.ex").string();
+  c_.txtDataXY = std::to_string(n);
+  c_.txtContour = "30";
+  Select(2);
+  rec_.view.phase_angle = true;
+  Run(OverviewMode::kDisplay);
+  const std::vector<Segment> lines = f_.DoubleFigs.PeekPicture(2).ExpandSegments();
+  // Per row of cells: 120 (100..140), 150 and 180 (140..185 across the cut), -150 (-175..-135),
+  // -120 (-135..-95): five lines in each of the three rows clear of the masked one.
+  EXPECT_EQ(lines.size(), 4u + 5u * 3u);
 }
 
 TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {

@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,7 @@ class CutPhaseTest : public EMFixture {
   }
   void TearDown() override {
     phase()->setPlaying(false);
+    phase()->setPhaseAngle(false);
     phase()->setAnimation(kDefaultAnimationFrames, PhaseControl::kDefaultFps);
     phase()->setPhase(0);
     em_->figureWindow(FigureMode::kTwo)->forgetPlace();
@@ -132,6 +135,42 @@ TEST_F(CutPhaseTest, ACtrlDragOnTheMapDrawsACut) {
   QTest::mousePress(wire, Qt::LeftButton, Qt::ControlModifier, wire->rect().center());
   QTest::mouseRelease(wire, Qt::LeftButton, Qt::ControlModifier, wire->rect().center() + QPoint(20, 0));
   EXPECT_EQ(cuts->profiles().size(), 1u);
+  trigger("miClearCuts");
+}
+
+// "Phase angle" as the user picks it beside the phase: it takes the place of the frame "View"'s
+// quantity in the shown window at once, greys normalisation and dB, changes no control the
+// parameter file keeps, and a quantity of the frame "View" takes its place again.
+TEST_F(CutPhaseTest, ThePhaseAngleTakesThePlaceOfTheQuantityAndLeavesTheParameterFileAlone) {
+  runRealPart();
+  const Controls before = em_->model().controls();
+  auto* angle = phase()->findChild<QCheckBox*>(QStringLiteral("phaseAngle"));
+  auto* real = em_->findChild<QRadioButton*>(QStringLiteral("Option4"));
+  auto* normalise = em_->findChild<QCheckBox*>(QStringLiteral("chkNormalization"));
+  auto* db = em_->findChild<QCheckBox*>(QStringLiteral("chkDBTransformation"));
+  ASSERT_TRUE(angle && real && normalise && db);
+  trigger("miCutAlongX");
+  QTest::mouseClick(angle, Qt::LeftButton, Qt::NoModifier, QPoint(4, angle->height() / 2));
+  ASSERT_TRUE(phase()->phaseAngle());
+  EXPECT_FALSE(real->isChecked());
+  EXPECT_FALSE(normalise->isEnabled());
+  EXPECT_FALSE(db->isEnabled());
+  EXPECT_EQ(em_->model().controls(), before);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session_.PhaseAngle; }, 5000));
+  // The hill's phase is arg(1 + 0.25 j x): small angles rising along x, in degrees.
+  const double x = (1 - 16.0) / 31;
+  EXPECT_NEAR(session_.ZData(1, 16), std::atan(0.25 * x) * 180 / M_PI, 1e-6);
+  const Picture& map = em_->figureWindow(FigureMode::kTwo)->model().PeekPicture(2);
+  ASSERT_NE(map.map(), nullptr);
+  EXPECT_TRUE(map.map()->cyclic);
+  EXPECT_EQ(em_->cutWindow()->profiles()[0].points[0].value, session_.ZData(1, 16));
+  EXPECT_TRUE(PhaseControl().phaseAngle());  // kept in the viewer's settings
+
+  QTest::mouseClick(em_->findChild<QRadioButton*>(QStringLiteral("Option3")), Qt::LeftButton);
+  EXPECT_FALSE(phase()->phaseAngle());
+  EXPECT_TRUE(normalise->isEnabled());
+  EXPECT_TRUE(db->isEnabled());
+  EXPECT_TRUE(em_->model().controls().Option3);
   trigger("miClearCuts");
 }
 
