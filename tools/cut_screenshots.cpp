@@ -1,9 +1,10 @@
 // qbem-cut-screenshots: the pictures of the cut tool and the phase for the README and the help,
 // from a TE21 field (made by qbem-genfield): the Cut window with two cuts beside the two-figure
-// window whose map shows them, and the two-figure window at three phases of the cycle side by side.
-// Used by tools/cut_screenshots.sh.
+// window whose map shows them, and the two-figure window at three phases of the cycle side by side;
+// with a third file, a field whose polarisation turns about the axis, its phase angle with a circle
+// cut round the centre. Used by tools/cut_screenshots.sh.
 //
-//   qbem-cut-screenshots OUTPUT_FOLDER TE21_FIELD_FILE
+//   qbem-cut-screenshots OUTPUT_FOLDER TE21_FIELD_FILE [TURNING_FIELD_FILE]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/phase_control.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -82,8 +84,8 @@ int main(int argc, char** argv) {
   QTemporaryDir settings_home;  // the shots' phase and options stay out of the user's settings
   if (settings_home.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_home.path()));
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qbem-cut-screenshots OUTPUT_FOLDER TE21_FIELD_FILE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: qbem-cut-screenshots OUTPUT_FOLDER TE21_FIELD_FILE [TURNING_FIELD_FILE]\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -147,5 +149,36 @@ int main(int argc, char** argv) {
   cuts->pointAt(QPointF(cuts->width() * 0.3, 120));
   settle();
   ok = save(sideBySide({withTitleBar(view), withTitleBar(cuts)}), folder, "cut-window.png") && ok;
+  if (argc < 4) return ok ? 0 : 1;
+
+  // The phase angle of the turning field, coloured by level on a filled map, with a circle cut.
+  em.findChild<QAction*>(QStringLiteral("miClearCuts"))->trigger();
+  try {
+    qbem::DeriveFileNames(model, argv[3], qbem::FindForm::kFull);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qbem-cut-screenshots: %s\n", error.what());
+    return 1;
+  }
+  model.SetText(qbem::TextBox::txtContour, "30");
+  model.SetText(qbem::TextBox::txtHeightFactor, "0.1");
+  em.phaseControl()->setPhaseAngle(true);
+  em.viewSettings()->setOptions(
+      qbem::ui::ViewOptions{.colour_by_level = true, .colour_bar = true, .filled = true});
+  if (!em.commands().Overview(qbem::OverviewMode::kDisplay)) {
+    std::fprintf(stderr, "qbem-cut-screenshots: the Overview run of the phase angle failed\n");
+    return 1;
+  }
+  settle();
+  qbem::CutRequest circle{qbem::CutPreset::kCircle};
+  circle.radius = 15;
+  try {
+    cuts->addCut(circle, session);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qbem-cut-screenshots: %s\n", error.what());
+    return 1;
+  }
+  em.findChild<QAction*>(QStringLiteral("miCutAlongX"))->trigger();
+  settle();
+  ok = save(sideBySide({withTitleBar(view), withTitleBar(cuts)}), folder, "phase-angle-te11.png") && ok;
   return ok ? 0 : 1;
 }
