@@ -15,11 +15,11 @@
 
 #include <QAction>
 #include <QPointF>
-#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 
 #include "core/error.h"
 #include "core/number.h"
@@ -28,6 +28,7 @@
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/frame_hooks.h"
+#include "ui/status_line.h"
 #include "ui/view_settings.h"
 
 namespace qbem::ui {
@@ -97,7 +98,7 @@ void EM::drawTurnedView() {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     keepReadoutRecord(view, frame);  // a coarse frame is read as it was drawn
   } catch (const Error& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()));
+    status_line_->showText(QString::fromStdString(e.what()));  // a drag goes on: no message box
   }
   syncFigureWindows();
 }
@@ -119,13 +120,18 @@ void EM::drawFullView() {
         full, full,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   } catch (const Error& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()));
+    status_line_->showText(QString::fromStdString(e.what()));  // a drag goes on: no message box
   }
   syncFigureWindows();
 }
 
 void EM::keepReadoutRecord(FigureWindowView* view, Session& drawn_from) {
-  if (view != nullptr) view->setReadoutRecord(takeReadoutRecord(drawn_from, model_.controls().chkHiddenLine));
+  if (view == nullptr) return;
+  try {
+    view->setReadoutRecord(takeReadoutRecord(drawn_from, model_.controls().chkHiddenLine));
+  } catch (const std::bad_alloc&) {
+    view->setReadoutRecord(nullptr);  // no readout rather than one of another run
+  }
 }
 
 void EM::showReadout(FigureMode kind, int picture, QPointF user, double reach) {

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QInputDialog>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "ui/frame_hooks.h"
 #include "ui/phase_control.h"
 #include "ui/picture_view.h"
+#include "ui/status_line.h"
 #include "ui/view_settings.h"
 
 namespace qbem::ui {
@@ -209,7 +209,7 @@ void EM::cutDrawnOn(FigureMode kind, int picture, QPointF from, QPointF to) {
   const std::optional<GridPlace> start = MapPlaceAt(s, kind, picture, from.x(), from.y());
   const std::optional<GridPlace> end = MapPlaceAt(s, kind, picture, to.x(), to.y());
   if (!start || !end) {
-    statusBar()->showMessage(QStringLiteral("A cut is drawn with Ctrl and the left button on a contour map"));
+    status_line_->showText(QStringLiteral("A cut is drawn with Ctrl and the left button on a contour map"));
     return;
   }
   CutRequest request{CutPreset::kDrawn};

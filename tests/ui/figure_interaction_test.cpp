@@ -336,6 +336,22 @@ TEST_F(FigureInteractionTest, AFailedRunLeavesEveryPictureAndLabelAsTheLastGoodR
   EXPECT_EQ(readouts(), first);
 }
 
+// Regression: a turned frame that failed put its message on the status bar, over the main window's
+// own status line (and its messages) until the program ended.
+TEST_F(FigureInteractionTest, AFailedTurnedFrameSaysSoOnTheMainWindowsStatusLine) {
+  useField(21);
+  exportingRun();
+  const std::vector<Segment> wire = figures_.DoubleFigs.PeekPicture(1).ExpandSegments();
+  ASSERT_TRUE(QFile::remove(dir_.filePath(QStringLiteral("hill.ex"))));
+  QTest::keyClick(doubles(), Qt::Key_Left);
+  settle();
+  EXPECT_TRUE(em_->statusLine()->message().contains(QStringLiteral("hill.ex")))
+      << em_->statusLine()->message().toStdString();
+  EXPECT_TRUE(em_->statusBar()->currentMessage().isEmpty());
+  EXPECT_FALSE(em_->statusLine()->isHidden());
+  EXPECT_EQ(figures_.DoubleFigs.PeekPicture(1).ExpandSegments(), wire);
+}
+
 // Regression: an exporting run's progress bar stood at its end while the wireframe's XY data file
 // was written out after the drawing. The bar moves on during that writing, and the window's Cancel
 // stops it there: the files and pictures stay those of the last good run.
