@@ -8,10 +8,11 @@
 // The window can be resized: the pictures and frames stretch with it, the labels move along. It
 // first appears at its designed place, moved onto the screen where that place lies partly off it;
 // once the user has moved or resized it, it comes back where the user left it (kept in the
-// viewer's settings), also after it was closed. Showing it does not take the keyboard focus.
-// The arrow keys turn the view by kTurnStep degrees; Home shows every picture whole again. A left
-// drag on the grey ground moves the window, also where no window manager gives it a title bar; the
-// drag keeps its top edge on the screen and a part of it in reach.
+// viewer's settings), also after it was closed, as far onto the screen as a drag of its ground may
+// take it; a place kept before the window had its status line comes back a status line taller. Showing it
+// does not take the keyboard focus. The arrow keys turn the view by kTurnStep degrees; Home shows every
+// picture whole again. A left drag on the grey ground moves the window, also where no window manager gives it
+// a title bar; the drag keeps its top edge on the screen and a part of it in reach.
 //
 // Below the designed window a status line of its own shows the readout of the point under the
 // pointer (wrapped, never cut) and, while a long run goes on, its progress and a Cancel button, so
