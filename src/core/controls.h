@@ -234,6 +234,7 @@ struct PictureSpan {
   constexpr bool Draws(int figure_number) const { return first == last || Holds(figure_number); }
   constexpr int PictureOf(int figure_number) const { return first == last ? first : figure_number; }
   constexpr bool Holds(int picture) const { return picture >= first && picture <= last; }
+  constexpr int count() const { return last - first + 1; }
 };
 
 // Everything a figure mode decides, in one row: the option button that selects it, its figure

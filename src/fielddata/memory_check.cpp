@@ -231,16 +231,9 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
   const double wireframe = points_x * points_y * (sizeof(PicturePoint) + (hidden ? sizeof(Segment) : 0));
   const double map = points_x * points_y * sizeof(Segment);
   double pictures = 0;
-  switch (SelectedFigureMode(c)) {
-    case FigureMode::kOne:
-    case FigureMode::kTwo:
-      pictures = wireframe + map;
-      break;
-    case FigureMode::kSix:
-      pictures = 3 * (wireframe + map);
-      break;
-    case FigureMode::kNone:
-      break;
+  if (const FigureMode mode = SelectedFigureMode(c); mode != FigureMode::kNone) {
+    const FigureModeFacts& facts = FactsOf(mode);
+    pictures = facts.wireframes.count() * wireframe + facts.maps.count() * map;
   }
   // The peaks: the text beside the full grid while it is parsed (the file is mapped, so its pages
   // count only as they are read, but under an address-space limit the whole mapping counts, and

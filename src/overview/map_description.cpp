@@ -104,14 +104,15 @@ std::shared_ptr<const MapField> ShareMapField(const Session& session) {
   return field;
 }
 
-void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
-                 Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces) {
+void DescribeMap(const Session& session, const Controls& controls, FigureMode mode,
+                 std::shared_ptr<const MapField> field, Picture& picture, std::size_t first_segment,
+                 std::vector<ContourPiece> pieces) {
   const Session& s = session;
   auto map = std::make_shared<MapDescription>();
 
   // The layout's placement of a grid point: (SX, SY) about the centre, halved and lifted in the
   // one-figure layout, then y negated for the picture.
-  const PicturePlacement placement = PicturePlacement::OfMap(SelectedFigureMode(controls), s.PlotMin);
+  const PicturePlacement placement = PicturePlacement::OfMap(mode, s.PlotMin);
   const double k = placement.scale();
   const double lift = placement.lift;
   const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;

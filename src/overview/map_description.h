@@ -20,10 +20,11 @@ namespace qbem {
 std::shared_ptr<const MapField> ShareMapField(const Session& session);
 
 // Describes the map whose segments DrawContours appended to `picture` from `first_segment` on:
-// its placement in the current figure mode, its levels at ContourStep, the shown unit, the axes
+// its placement in the figure mode `mode`, its levels at ContourStep, the shown unit, the axes
 // of the "2D Contour for GP" boxes, and the pieces DrawContours recorded of its lines.
-void DescribeMap(const Session& session, const Controls& controls, std::shared_ptr<const MapField> field,
-                 Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces = {});
+void DescribeMap(const Session& session, const Controls& controls, FigureMode mode,
+                 std::shared_ptr<const MapField> field, Picture& picture, std::size_t first_segment,
+                 std::vector<ContourPiece> pieces = {});
 
 // Describes the wireframe that DrawWireframe drew into `picture` as its point grid `grid` and the
 // lines from `first_line` on, one for each of `line_heights` (the heights DrawWireframe gave its

@@ -284,7 +284,7 @@ class Run {
                  describe ? &pieces : nullptr, &share_);
     if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
-      DescribeMap(s_, c_, map_field_, picture, first_segment, std::move(pieces));
+      DescribeMap(s_, c_, mode_, map_field_, picture, first_segment, std::move(pieces));
     }
     Stage();
   }
@@ -401,17 +401,7 @@ bool LargeGridScale(const Controls& c) {
 }
 
 FigureWindow* WindowOf(Figures& f, FigureMode figures) {
-  switch (figures) {
-    case FigureMode::kOne:
-      return &f.SingleFig;
-    case FigureMode::kTwo:
-      return &f.DoubleFigs;
-    case FigureMode::kSix:
-      return &f.SixFigs;
-    case FigureMode::kNone:
-      break;
-  }
-  return nullptr;
+  return figures == FigureMode::kNone ? nullptr : &f.Window(figures);
 }
 
 // How the picture that shows an XY data file's drawing maps plot coordinates, for its gnuplot script.

@@ -121,9 +121,10 @@ EM::EM(Session& session, Figures& figures, QWidget* parent)
 
   about_ = std::make_unique<AboutLC>(this);
   help_ = std::make_unique<HelpViewer>(this);
-  figure_views_[0] = std::make_unique<FigureWindowView>(figures_.SingleFig);
-  figure_views_[1] = std::make_unique<FigureWindowView>(figures_.DoubleFigs);
-  figure_views_[2] = std::make_unique<FigureWindowView>(figures_.SixFigs);
+  for (const FigureModeFacts& facts : kFigureModes) {
+    figure_views_[static_cast<std::size_t>(FigureWindowIndex(facts.mode))] =
+        std::make_unique<FigureWindowView>(figures_.Window(facts.mode));
+  }
   for (auto& view : figure_views_) connectFigureWindow(*view);
   view_settings_ = new ViewSettings(this);
   gnuplot_scripts_ = QSettings().value(QString::fromLatin1(kGnuplotScriptsKey), false).toBool();

@@ -50,5 +50,24 @@ TEST(FiguresTest, DrawingRoutinesPickTheirPictureByFigureMode) {
   EXPECT_EQ(&figures.ContourPicture(SelectedFigureMode(controls), 5), &figures.SixFigs.PeekPicture(5));
 }
 
+// Each mode's option button selects it alone, its window is the one of that mode with its picture
+// count, and its wireframes and maps go into the pictures that window has.
+TEST(FiguresTest, EveryFigureModeNamesItsButtonWindowAndPictures) {
+  Figures figures;
+  for (const FigureModeFacts& facts : kFigureModes) {
+    SCOPED_TRACE(facts.window);
+    const Controls controls = WithFigureMode(Controls(), facts.mode);
+    EXPECT_TRUE(controls.option(facts.option));
+    EXPECT_EQ(SelectedFigureMode(controls), facts.mode);
+    const FigureWindow& window = figures.Window(facts.mode);
+    EXPECT_EQ(window.mode(), facts.mode);
+    EXPECT_EQ(window.picture_count(), facts.pictures);
+    for (const PictureSpan span : {facts.wireframes, facts.maps}) {
+      EXPECT_GE(span.first, 1);
+      EXPECT_LE(span.last, facts.pictures);
+    }
+  }
+  EXPECT_EQ(SelectedFigureMode(WithFigureMode(Controls(), FigureMode::kNone)), FigureMode::kNone);
+}
 }  // namespace
 }  // namespace qbem
