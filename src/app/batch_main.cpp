@@ -158,6 +158,7 @@ qbem::RunOutputs OutputsOf(const qbem::batch::BatchOptions& options) {
   outputs.vector_pages = ((options.svg_dir.empty() ? 0 : 1) + (options.pdf_dir.empty() ? 0 : 1)) * pictures;
   outputs.picture_width = options.picture_width;
   outputs.picture_height = options.picture_height;
+  outputs.view_options = !options.view.empty();
   return outputs;
 }
 

@@ -115,8 +115,9 @@ std::uint64_t ThreadsToCome() {
 
 // A figure window's own size, at most: a picture without a size of its own is one of these.
 constexpr double kWindowPixels = 1024.0 * 1024.0;
-// The painter's own libraries and fonts, loaded for the first picture.
-constexpr double kPainterBytes = 32.0 * 1024 * 1024;
+// The painter's own libraries, fonts and glyph caches, loaded for the first picture, and the
+// SVG and PDF engines' own buffers.
+constexpr double kPainterBytes = 64.0 * 1024 * 1024;
 // A PNG of a line drawing once encoded: a small part of its image. Kept until every picture of
 // the run is painted.
 constexpr double kKeptPngBytesPerPixel = 0.25;
@@ -145,10 +146,12 @@ double OutputsNeed(std::uint64_t file_size, int data_xy, double points_x, double
     const double pixels = o.picture_width > 0 && o.picture_height > 0
                               ? double(o.picture_width) * o.picture_height
                               : kWindowPixels;
-    // One picture at a time: a PNG's image and its encoding, or the image of an SVG or PDF
-    // page (a filled map is one); the encoded PNGs are kept beside whatever comes after them.
+    // One picture at a time: a PNG's image and its encoding, or an SVG or PDF page (an image of
+    // the window's size at most without view options); the encoded PNGs are kept beside whatever
+    // comes after them.
+    const double vector_page = pixels * (o.view_options ? kVectorPageBytesPerPixel : 4.0);
     const double painting =
-        std::max(o.png_pages > 0 ? pixels * kPngBytesPerPixel : 0.0, o.vector_pages > 0 ? pixels * 4 : 0.0);
+        std::max(o.png_pages > 0 ? pixels * kPngBytesPerPixel : 0.0, o.vector_pages > 0 ? vector_page : 0.0);
     after = std::max(after, painting) + o.png_pages * pixels * kKeptPngBytesPerPixel + kPainterBytes;
   }
   return after;

@@ -36,12 +36,16 @@ struct RunOutputs {
   int png_pages = 0;                          // pictures painted as images and encoded as PNG
   int vector_pages = 0;                       // SVG and PDF pictures
   int picture_width = 0, picture_height = 0;  // 0: a figure window's own size
+  bool view_options = false;  // painted with view options: a filled map is an image in SVG and PDF too
   bool operator==(const RunOutputs&) const = default;
 };
 
 // A PNG being encoded: the image (4 bytes a pixel), its filtered rows (3) and the deflated
 // strips reserved beside them (3).
 inline constexpr double kPngBytesPerPixel = 10;
+// An SVG or PDF page with view options: the filled map's image, its copy as the file's pixels,
+// their compression and the page's text (measured: some 10 bytes a pixel for SVG, 17 for PDF).
+inline constexpr double kVectorPageBytesPerPixel = 20;
 
 // Bytes a run needs at its peak beyond what the process holds already.
 std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,

@@ -14,6 +14,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/error.h"
@@ -85,6 +87,30 @@ QByteArray withFontFallbacks(const QByteArray& svg) {
   return out.toUtf8();
 }
 
+// Begins a painter on `device`, runs paint(painter) and ends the painter, for a vector picture
+// whose engine writes what it holds when the painter ends. That last write may want memory as
+// well: when painting or ending fails (no memory), the failure goes to the caller, and a painter
+// whose end failed is let go unended instead of being ended once more by its destructor, where a
+// second failure would end the process.
+template <typename Paint>
+void paintAndEnd(QPaintDevice& device, const QString& path, const QString& start_failure, Paint& paint) {
+  auto painter = std::make_unique<QPainter>();
+  if (!painter->begin(&device)) failWrite(path, start_failure);
+  std::exception_ptr failure;
+  try {
+    paint(*painter);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    painter->end();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+    (void)painter.release();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 // Paints through `paint` into `path` as SVG, PDF or PNG of `size` logical pixels, atomically.
 template <typename Paint>
 void saveDrawing(const QString& path, QSize size, const QString& title, Paint paint, qreal dpr = 1.0) {
@@ -102,11 +128,11 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) failWrite(path, QStringLiteral("the PDF drawing could not be started"));
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);  // a filled map never as JPEG
-    paint(painter);
-    painter.end();
+    const auto lossless = [&paint](QPainter& painter) {
+      painter.setRenderHint(QPainter::LosslessImageRendering, true);  // a filled map never as JPEG
+      paint(painter);
+    };
+    paintAndEnd(writer, path, QStringLiteral("the PDF drawing could not be started"), lossless);
   } else if (format == PictureFormat::kSvg) {
     QBuffer svg;
     svg.open(QIODevice::WriteOnly);
@@ -116,10 +142,7 @@ void saveDrawing(const QString& path, QSize size, const QString& title, Paint pa
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(title);
     generator.setDescription(QStringLiteral("Quenby EM"));
-    QPainter painter;
-    if (!painter.begin(&generator)) failWrite(path, QStringLiteral("the SVG drawing could not be started"));
-    paint(painter);
-    painter.end();
+    paintAndEnd(generator, path, QStringLiteral("the SVG drawing could not be started"), paint);
     const QByteArray text = withFontFallbacks(svg.data());
     if (file.write(text) != text.size()) failWrite(path, file.errorString());
   } else {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "core/error.h"
 #include "export/data_export.h"
@@ -212,6 +213,10 @@ void CutWindow::saveWithDialog(bool csv) {
     }
   } catch (const Error& e) {
     QMessageBox::warning(this, QStringLiteral("Quenby EM"), QString::fromStdString(e.what()));
+  } catch (const std::bad_alloc&) {
+    QMessageBox::warning(
+        this, QStringLiteral("Quenby EM"),
+        QStringLiteral("Cannot write the file \"%1\": there is not enough memory for it").arg(path));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <new>
 
 #include "core/error.h"
 #include "core/phase.h"
@@ -158,6 +159,10 @@ void ModeWindow::askAndSavePicture() {
     savePicture(path);
   } catch (const Error& e) {
     QMessageBox::warning(this, QStringLiteral("Save Picture"), QString::fromStdString(e.what()));
+  } catch (const std::bad_alloc&) {
+    QMessageBox::warning(
+        this, QStringLiteral("Save Picture"),
+        QStringLiteral("Cannot write the file \"%1\": there is not enough memory for it").arg(path));
   }
 }
 

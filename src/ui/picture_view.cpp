@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QWheelEvent>
 #include <algorithm>
+#include <new>
 
 #include "core/error.h"
 #include "render/figure_render.h"
@@ -272,6 +273,13 @@ void PictureView::savePictureAs() {
     settings.setValue(QLatin1String(kPictureFolderKey), QFileInfo(path).absolutePath());
   } catch (const Error& error) {
     QMessageBox::warning(this, tr("Save Picture As"), QString::fromStdString(error.what()));
+  } catch (const std::bad_alloc&) {
+    QMessageBox::warning(this, tr("Save Picture As"),
+                         tr("Cannot write the picture file \"%1\": there is not enough memory for a picture "
+                            "of %2 x %3 pixels; choose a smaller size")
+                             .arg(path)
+                             .arg(qRound(size.width() * dpr))
+                             .arg(qRound(size.height() * dpr)));
   }
 }
 

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -66,6 +69,42 @@ TEST(ParallelForTest, NestedAndSideBySideCallsStayWithinTheCores) {
   // The two outside callers are threads of their own, beyond the kept ones.
   EXPECT_LE(most.load(), cores + 1);
   EXPECT_EQ(KeptThreads::Shared().Helping(), 0);
+}
+
+// A process kept to the threads it has (as under an address-space limit) starts no more, and every
+// call still runs all its items: on the threads there are, or on the caller alone; a job of Start
+// that finds no thread is refused, for its caller to do.
+TEST(ParallelForTest, AProcessKeptToTheThreadsItHasStillRunsEveryItem) {
+  KeptThreads& kept = KeptThreads::Shared();
+  struct Restore {
+    ~Restore() { KeptThreads::Shared().StartAtMost(std::numeric_limits<int>::max()); }
+  } restore;
+  const int started = kept.Started();
+  kept.StartAtMost(started);
+  for (int threads : {2, 64}) {
+    std::vector<std::atomic<int>> runs(4 * 37);
+    ParallelFor(0, 4, threads,
+                [&](int i) { ParallelFor(0, 37, threads, [&](int j) { runs[i * 37 + j]++; }); });
+    for (const auto& n : runs) ASSERT_EQ(n.load(), 1);
+  }
+  // Jobs that hold their threads until every Start has been asked: no more run at once than there
+  // are threads.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::vector<KeptThreads::Task> jobs;
+  int refused = 0;
+  for (int k = 0; k < started + 4; ++k) {
+    try {
+      jobs.push_back(kept.Start([released] { released.wait(); }));
+    } catch (const std::system_error&) {
+      ++refused;
+    }
+  }
+  release.set_value();
+  for (KeptThreads::Task& job : jobs) job.Wait();
+  EXPECT_LE(static_cast<int>(jobs.size()), started);
+  EXPECT_EQ(static_cast<int>(jobs.size()) + refused, started + 4);
+  EXPECT_EQ(kept.Started(), started);
 }
 
 // What a body throws reaches the caller once every thread has left the body, the first of

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,8 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
+#include <string>
 
 #include "core/error.h"
 #include "overview/figures.h"
@@ -225,6 +231,44 @@ TEST(FigureRenderTest, APictureTooLargeForTheMemoryIsRefusedBeforeItIsPainted) {
       EXPECT_NE(message.find("choose a smaller size"), std::string::npos) << message;
     }
   }
+}
+
+// Memory that runs out while a vector picture is painted, and again when its engine writes what
+// it holds, is the caller's std::bad_alloc: never an end of the process from the painter's
+// destructor, and never a file. In a child limited to the address space it has.
+TEST(FigureRenderTest, MemoryThatRunsOutWhileAnSvgIsPaintedIsThrownToTheCaller) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.svg");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 3;
+    try {
+      savePaintedPicture(path, QSize(800, 600), QStringLiteral("p"), [](QPainter& painter) {
+        for (int k = 0; k < 300000; ++k) painter.drawLine(QLineF(k % 800, 0.5 * k / 500, 799 - k % 800, 599));
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        rlim_t size_kb = 0;
+        while (status >> word && !(word == "VmSize:" && status >> size_kb)) {
+        }
+        const rlimit limit{size_kb * 1024, size_kb * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+        throw std::bad_alloc();
+      });
+    } catch (const std::bad_alloc&) {
+      code = 0;
+    } catch (...) {
+      code = 2;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_FALSE(QFile::exists(path));
 }
 
 // The whole window as it is painted, at ratio 1.
