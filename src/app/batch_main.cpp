@@ -16,6 +16,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -219,6 +220,18 @@ std::string RunAdvice(const qbem::batch::BatchOptions& options) {
                   : "choose a larger step or fewer figures";
 }
 
+// The run's line for a memory failure; should even the few bytes of its text not be had, a fixed
+// line, never an end of the process from an exception in a handler.
+int FailForMemory(const std::string& field, const qbem::batch::BatchOptions& options) {
+  try {
+    return Fail(qbem::RunMemoryFailure(field, RunAdvice(options)));
+  } catch (...) {
+    static constexpr char kLine[] = "qbem-batch: Not enough memory for the run\n";
+    (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,9 +362,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Whatever ran out, the reading, the drawing, a picture's painting or encoding, the data
     // exports: the run's one line, and every file the run had not finished stays as it was.
-    return Fail(qbem::RunMemoryFailure(field, RunAdvice(options)));
+    return FailForMemory(field, options);
   } catch (const std::length_error&) {
-    return Fail(qbem::RunMemoryFailure(field, RunAdvice(options)));
+    return FailForMemory(field, options);
   } catch (const std::exception& e) {
     return Fail(input + ": the run failed unexpectedly (" + e.what() + ")");
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "reliability/inventory_support.h"
@@ -219,7 +220,9 @@ TEST(MemoryLimitsTest, MemoryThatGoesDuringTheRunIsTheRunsMessage) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 #endif
-  // Takes the address space away once the reading is done: the drawing has none left.
+  // Takes the memory away once the reading is done: no more address space, and what the process
+  // holds free taken too, but for a little for the messages, so the drawing's first larger
+  // allocation fails wherever it is made, whatever the reading left free.
   class TakeMemoryAfterReading : public OverviewHooks {
    public:
     void Progress(double) override {
@@ -231,8 +234,16 @@ TEST(MemoryLimitsTest, MemoryThatGoesDuringTheRunIsTheRunsMessage) {
       while (status >> word) {
         if (word == "VmSize:" && status >> size_kb) break;
       }
-      rlimit limit{size_kb * 1024, size_kb * 1024};
+      const rlimit limit{size_kb * 1024, size_kb * 1024};
       ::setrlimit(RLIMIT_AS, &limit);
+      std::vector<void*> small;
+      small.reserve(1 << 12);
+      for (std::size_t size = std::size_t{1} << 26; size >= 64; size /= 2) {
+        for (void* block; (block = std::malloc(size)) != nullptr;) {
+          if (size <= 1024 && small.size() < small.capacity()) small.push_back(block);
+        }
+      }
+      for (void* block : small) std::free(block);  // some kilobytes for the messages
     }
 
    private:
