@@ -21,8 +21,9 @@
 // from 0 to 360 degrees inclusive so its profile closes; its quarter points take exact sines.
 //
 // Phase angle. Of a field of the phase angle (not a number at its masked points) a place whose
-// mix takes a masked corner has no value and is left out of the cut; a cell across the cut at
-// +-180 degrees is mixed with its negative corners a turn up, and the result brought back.
+// mix takes a masked corner has no value: it stays in the profile as not-a-number, so the plot
+// leaves a gap there, and the CSV leaves it out. A cell across the cut at +-180 degrees is mixed
+// with its negative corners a turn up, and the result brought back.
 //
 // Tolerances. kEdge = 1e-9 grid units: a place that rounding puts that far beyond the grid is taken
 // as on its edge, and a circle may reach that far beyond it.
@@ -256,6 +257,7 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
   CutProfile profile;
   profile.shape = path.shape;
   profile.name = std::move(name);
+  profile.cyclic = field.PhaseAngle;
   if (!HasGrid(field)) return profile;
   const double step_x = StepOf(field, true), step_y = StepOf(field, false);
   if (path.shape == CutShape::kCircle) {
@@ -271,7 +273,6 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
       point.x = path.centre_x + path.radius * turn.cos;
       point.y = path.centre_y + path.radius * turn.sin;
       point.value = SampleGridAt(field, point.x, point.y);
-      if (std::isnan(point.value)) continue;  // a masked place of the phase angle has no value
       profile.points.push_back(point);
     }
     return profile;
@@ -288,7 +289,6 @@ CutProfile SampleCut(const SampledField& field, const CutPath& path, std::string
     point.y = n == 0 ? path.y0 : path.y0 + dy * k / n;
     point.position = path.start_distance + (n == 0 ? 0 : length * k / n);
     point.value = SampleGridAt(field, point.x, point.y);
-    if (std::isnan(point.value)) continue;
     profile.points.push_back(point);
   }
   return profile;
@@ -299,6 +299,7 @@ std::string CutCsv(const CutProfile& profile) {
       profile.shape == CutShape::kCircle ? "angle_deg,x,y,value\r\n" : "distance,x,y,value\r\n";
   text.reserve(text.size() + profile.points.size() * 48);
   for (const CutPoint& p : profile.points) {
+    if (std::isnan(p.value)) continue;  // a masked place has no value to give
     text += Shortest(p.position);
     text += ',';
     text += Shortest(p.x);
@@ -326,7 +327,8 @@ const CutPoint* NearestCutPoint(const CutProfile& profile, double position) {
 std::string CutReadoutText(const CutProfile& profile, const CutPoint& point) {
   return profile.name + (profile.shape == CutShape::kCircle ? "   angle " : "   distance ") +
          NumberToLabelText(point.position) + "   x " + NumberToLabelText(point.x) + ", y " +
-         NumberToLabelText(point.y) + "   value " + NumberToLabelText(point.value);
+         NumberToLabelText(point.y) + "   value " +
+         (std::isnan(point.value) ? std::string("masked") : NumberToLabelText(point.value));
 }
 
 }  // namespace qbem

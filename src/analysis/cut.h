@@ -66,7 +66,8 @@ struct CutPoint {
 struct CutProfile {
   CutShape shape = CutShape::kLine;
   std::string name;
-  std::vector<CutPoint> points;
+  std::vector<CutPoint> points;  // a masked place of the phase angle has the value not-a-number
+  bool cyclic = false;           // the values are phase angles: 180 and -180 are the same phase
 };
 
 // The value at (x, y) in grid coordinates, which must lie on the grid: exactly ZData at a grid

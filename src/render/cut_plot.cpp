@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/phase.h"
 #include "render/figure_render.h"
 #include "render/fonts.h"
 
@@ -154,12 +155,23 @@ void paintCutPlot(QPainter& painter, const std::vector<CutProfile>& profiles, QS
   for (std::size_t k = 0; k < profiles.size(); ++k) {
     QPainterPath path;
     bool open = false;
+    double last_position = 0, last = 0;
     for (const CutPoint& p : profiles[k].points) {
       if (!std::isfinite(p.value)) {
         open = false;
         continue;
       }
       const QPointF at = frame.at(p.position, p.value);
+      // A phase angle that passes the cut at +-180 degrees leaves the plot at one side and comes in
+      // at the other: the step runs out past 180 (or -180) a turn on, and in again from a turn back,
+      // never straight across the plot.
+      if (profiles[k].cyclic && open && AcrossPhaseCut(std::min(last, p.value), std::max(last, p.value))) {
+        const double turn = last > p.value ? kFullCycleDegrees : -kFullCycleDegrees;
+        path.lineTo(frame.at(p.position, p.value + turn));
+        path.moveTo(frame.at(last_position, last - turn));
+      }
+      last_position = p.position;
+      last = p.value;
       if (open) {
         path.lineTo(at);
       } else {

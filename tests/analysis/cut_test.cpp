@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/error.h"
@@ -39,6 +40,28 @@ SampledField FieldOf(int points, double step_x, double step_y,
 CutProfile Cut(const SampledField& field, std::string_view text) {
   const CutRequest request = ParseCutRequest(text);
   return SampleCut(field, CutPathOf(field, request), CutName(request));
+}
+
+// A cut of the phase angle: across the cut at +-180 degrees the value between 170 and -170 is 180,
+// not 0; a place whose mix takes a masked point (not a number) has no value, which the plot shows as
+// a gap and the CSV leaves out.
+TEST(CutTest, APhaseAngleCutCrossesTheCutAtItsPhaseAndLeavesMaskedPlacesOut) {
+  const double kMasked = std::numeric_limits<double>::quiet_NaN();
+  const double row[5] = {150, 170, -170, kMasked, -130};  // along x at every y
+  SampledField field = FieldOf(5, 1, 1, [&](double x, double) { return row[static_cast<int>(x)]; });
+  field.PhaseAngle = true;
+  EXPECT_EQ(SampleGridAt(field, 1.5, 2), 180);
+  EXPECT_EQ(SampleGridAt(field, 1.25, 2), 175);
+  EXPECT_EQ(SampleGridAt(field, 0.5, 2), 160);
+  EXPECT_TRUE(std::isnan(SampleGridAt(field, 2.5, 2)));
+  EXPECT_EQ(SampleGridAt(field, 4, 2), -130);  // on a grid point beside the masked one: its own value
+
+  const CutProfile cut = Cut(field, "x");
+  EXPECT_TRUE(cut.cyclic);
+  ASSERT_EQ(cut.points.size(), 5u);
+  EXPECT_TRUE(std::isnan(cut.points[3].value));
+  EXPECT_EQ(CutCsv(cut), "distance,x,y,value\r\n-2,0,2,150\r\n-1,1,2,170\r\n0,2,2,-170\r\n2,4,2,-130\r\n");
+  EXPECT_NE(CutReadoutText(cut, cut.points[3]).find("value masked"), std::string::npos);
 }
 
 // The presets through the centre of an odd grid take the centre row (along x) and the centre
