@@ -20,7 +20,6 @@ namespace qbem {
 namespace {
 
 using contour_support::DrawContoursAllLevels;
-using contour_support::DrawMap;
 using testing::FillSession;
 
 double Te11Amplitude(double x, double y, double half) {
@@ -78,7 +77,7 @@ void DrawMap(benchmark::State& state) {
     if constexpr (kPlain) {
       DrawContoursAllLevels(session, controls, figures, xy.get());
     } else {
-      DrawMap(session, controls, figures, xy.get());
+      contour_support::DrawMap(session, controls, figures, xy.get());
     }
     state.PauseTiming();
     segments = figures.DoubleFigs.PeekPicture(2).lines().size();
