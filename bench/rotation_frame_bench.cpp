@@ -122,7 +122,7 @@ void RotationFrame(benchmark::State& state, bool by_height, int step) {
     if (by_height) {
       std::vector<float> heights;
       test::DrawWireframeAsRun(*s, controls, figures, nullptr, threads, &heights);
-      DescribeWireframe(*s, controls, ShareMapField(*s), 0.1, picture, 0, 0, std::move(heights));
+      DescribeWireframe(*s, *s, controls, ShareMapField(*s), 0.1, picture, 0, 0, std::move(heights));
     } else {
       test::DrawWireframeAsRun(*s, controls, figures, nullptr, threads);
     }

@@ -15,7 +15,7 @@ namespace {
 // equal to the highest value crosses no cell, since a corner on a level counts as below it. The
 // passes count from LevelTop and LevelBottom as DrawContours does; only the indices that can reach
 // the data are visited, which CheckContourStep has already bounded.
-void FindLevels(const Session& s, double step, MapDescription& map) {
+void FindLevels(const SampledField& s, double step, MapDescription& map) {
   map.lowest_level = std::numeric_limits<double>::infinity();
   map.highest_level = -std::numeric_limits<double>::infinity();
   const double lo = map.value_min, hi = map.value_max;
@@ -53,24 +53,24 @@ bool SignedQuantity(const Controls& c) {
 }
 
 // The levels at `step`, the values' range, the shown unit and the colour map's kind.
-void DescribeLevels(const Session& s, const Controls& controls, const MapField* field, double step,
-                    MapDescription& map) {
+void DescribeLevels(const SessionSettings& settings, const SampledField& sampled, const Controls& controls,
+                    const MapField* field, double step, MapDescription& map) {
   map.step = step;
   // The extremes of the sampled values themselves, found once per run for all its maps.
   map.value_min = field ? field->z_min : std::numeric_limits<double>::infinity();
   map.value_max = field ? field->z_max : -std::numeric_limits<double>::infinity();
-  FindLevels(s, map.step, map);
+  FindLevels(sampled, map.step, map);
 
-  if (s.PhaseAngle) {
+  if (sampled.PhaseAngle) {
     map.display_factor = 1;
     map.unit = "degrees";
     map.quantity = "phase angle";
     map.cyclic = true;
     return;
   }
-  const bool db = s.DBTransformation == 1;
-  const bool normalised = s.Normalization == 1;
-  map.display_factor = db && normalised ? std::abs(static_cast<double>(s.LowerCutoff)) : 1.0;
+  const bool db = settings.DBTransformation == 1;
+  const bool normalised = settings.Normalization == 1;
+  map.display_factor = db && normalised ? std::abs(static_cast<double>(settings.LowerCutoff)) : 1.0;
   map.unit = db ? "dB" : normalised ? "fraction of maximum" : "a.u.";
   map.quantity = controls.Option6   ? "intensity"
                  : controls.Option3 ? "amplitude"
@@ -104,24 +104,24 @@ std::shared_ptr<const MapField> ShareMapField(const Session& session) {
   return field;
 }
 
-void DescribeMap(const Session& session, const Controls& controls, FigureMode mode,
-                 std::shared_ptr<const MapField> field, Picture& picture, std::size_t first_segment,
-                 std::vector<ContourPiece> pieces) {
-  const Session& s = session;
+void DescribeMap(const SessionSettings& settings, const SampledField& sampled, const ViewTransform& view,
+                 const ContourPass& pass, const Controls& controls, std::shared_ptr<const MapField> field,
+                 Picture& picture, std::size_t first_segment, std::vector<ContourPiece> pieces) {
+  const SampledField& s = sampled;
   auto map = std::make_shared<MapDescription>();
 
   // The layout's placement of a grid point: (SX, SY) about the centre, halved and lifted in the
   // one-figure layout, then y negated for the picture.
-  const PicturePlacement placement = PicturePlacement::OfMap(mode, s.PlotMin);
+  const PicturePlacement placement = PicturePlacement::OfMap(pass.mode, s.PlotMin);
   const double k = placement.scale();
   const double lift = placement.lift;
-  const double m11 = s.ViewM11, m12 = s.ViewM12, m21 = s.ViewM21, m22 = s.ViewM22;
-  const double cx = s.CenterX, cy = s.CenterY;
+  const double m11 = view.m11, m12 = view.m12, m21 = view.m21, m22 = view.m22;
+  const double cx = view.center_x, cy = view.center_y;
   map->to_picture = {k * m11,  k * m12,  -k * (m11 * cx + m12 * cy),
                      -k * m21, -k * m22, k * (m21 * cx + m22 * cy) - lift};
   map->end_x = s.EndX;
   map->end_y = s.EndY;
-  DescribeLevels(s, controls, field.get(), s.ContourStep, *map);
+  DescribeLevels(settings, s, controls, field.get(), pass.step, *map);
   map->first_segment = first_segment;
   map->end_segment = picture.lines().size();
   map->pieces = std::move(pieces);
@@ -131,12 +131,12 @@ void DescribeMap(const Session& session, const Controls& controls, FigureMode mo
   picture.DescribeMap(std::move(map));
 }
 
-void DescribeWireframe(const Session& session, const Controls& controls,
+void DescribeWireframe(const SessionSettings& settings, const SampledField& sampled, const Controls& controls,
                        std::shared_ptr<const MapField> field, double step, Picture& picture, uint32_t grid,
                        std::size_t first_line, std::vector<float> line_heights,
                        std::vector<uint32_t> piece_lines) {
   auto wireframe = std::make_shared<WireframeDescription>();
-  DescribeLevels(session, controls, field.get(), step, wireframe->levels);
+  DescribeLevels(settings, sampled, controls, field.get(), step, wireframe->levels);
   wireframe->levels.field = std::move(field);
   wireframe->grid = grid;
   wireframe->first_line = first_line;

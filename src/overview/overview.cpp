@@ -280,11 +280,11 @@ class Run {
     std::vector<ContourPiece> pieces;
     const qbem::ContourPass pass{mode_, figure, s_.ContourStep, c_.Check10 == 1 ? xy : nullptr,
                                  frame_written};
-    DrawContours(s_, s_, ViewTransform(s_, s_.HeightFactor), pass, f_, s_.LineCount,
-                 describe ? &pieces : nullptr, &share_);
+    const ViewTransform view(s_, s_.HeightFactor);
+    DrawContours(s_, s_, view, pass, f_, s_.LineCount, describe ? &pieces : nullptr, &share_);
     if (describe) {
       if (!map_field_) map_field_ = ShareMapField(s_);
-      DescribeMap(s_, c_, mode_, map_field_, picture, first_segment, std::move(pieces));
+      DescribeMap(s_, s_, view, pass, c_, map_field_, picture, first_segment, std::move(pieces));
     }
     Stage();
   }
@@ -350,7 +350,7 @@ class Run {
     if (picture.point_grid_count() == 0) return;
     if (!map_field_) map_field_ = ShareMapField(s_);
     const std::size_t first_line = picture.lines().size() - heights.size();
-    DescribeWireframe(s_, c_, map_field_, base_step_.value_or(0), picture,
+    DescribeWireframe(s_, s_, c_, map_field_, base_step_.value_or(0), picture,
                       static_cast<uint32_t>(picture.point_grid_count() - 1), first_line, std::move(heights),
                       std::move(lines));
   }
