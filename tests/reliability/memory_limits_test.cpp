@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,26 @@ std::string SparseFieldFile(const testing::ScratchFolder& folder, const std::str
   return path;
 }
 
-// The message of a run of `run` in a child limited to `limit` bytes of address space.
-std::string MessageUnderLimit(testing::InventoryRun& run, rlim_t limit) {
+// What `work` threw, run in a child process (the limits it sets end with the child), and how the
+// child ended: "(no error)" when it threw nothing, "bare: ..." for an exception that is not the
+// system's own error.
+struct ChildOutcome {
+  std::string message;
+  int status = -1;  // as waitpid gives it
+};
+ChildOutcome InChild(const std::function<void()>& work) {
+  ChildOutcome outcome;
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "(no pipe)";
+  if (::pipe(pipe_fds) != 0) {
+    outcome.message = "(no pipe)";
+    return outcome;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
-    rlimit as{limit, limit};
-    ::setrlimit(RLIMIT_AS, &as);
     std::string message = "(no error)";
     try {
-      run.Run();
+      work();
     } catch (const Error& e) {
       message = e.what();
     } catch (const std::exception& e) {
@@ -54,14 +63,22 @@ std::string MessageUnderLimit(testing::InventoryRun& run, rlim_t limit) {
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
-  std::string message;
   char buffer[512];
   for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, static_cast<std::size_t>(n));
+    outcome.message.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return message;
+  if (child < 0 || ::waitpid(child, &outcome.status, 0) != child) outcome.status = -1;
+  return outcome;
+}
+
+// The message of a run of `run` in a child limited to `limit` bytes of address space.
+std::string MessageUnderLimit(testing::InventoryRun& run, rlim_t limit) {
+  return InChild([&] {
+           const rlimit as{limit, limit};
+           ::setrlimit(RLIMIT_AS, &as);
+           run.Run();
+         })
+      .message;
 }
 
 std::string GoodLines(std::size_t bytes) {
@@ -254,32 +271,12 @@ TEST(MemoryLimitsTest, MemoryThatGoesDuringTheRunIsTheRunsMessage) {
   run.model.SetText(TextBox::txtInputFileName, run.folder / "f.ex");
   run.model.SetText(TextBox::txtDataXY, "801");
   const auto before = run.folder.Contents();
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string message = "(no error)";
-    try {
-      TakeMemoryAfterReading hooks;
-      Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks);
-    } catch (const Error& e) {
-      message = e.what();
-    } catch (const std::exception& e) {
-      message = std::string("bare: ") + e.what();
-    }
-    (void)!::write(pipe_fds[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const ChildOutcome outcome = InChild([&] {
+    TakeMemoryAfterReading hooks;
+    Overview(run.session, run.model.controls(), run.figures, OverviewMode::kExporting, &hooks);
+  });
+  const std::string& message = outcome.message;
+  EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << outcome.status;
   EXPECT_TRUE(Contains(message, "Not enough memory for the run of field data file")) << message;
   EXPECT_TRUE(run.folder.Contents() == before);
 }
