@@ -246,8 +246,11 @@ class WrittenGridPoints final : public XYPointSource {
   Projection project_;
 };
 
-// Whether any sampled point is masked (not a number).
+// Whether any sampled point is masked (not a number). Only the phase angle masks points (the
+// readers refuse values that are not finite), so every other field is passed without a look at
+// its points: a turned frame of a big grid pays nothing for the mask.
 bool AnyMasked(const SampledField& sampled, const SampledGrid& grid) {
+  if (!sampled.PhaseAngle) return false;
   for (int i = 1; i <= grid.points_x; ++i) {
     const double* z = &sampled.ZData(i, 0);
     for (int j = 1; j <= grid.points_y; ++j) {
@@ -360,12 +363,32 @@ void DrawPlain(const SampledField& sampled, const ViewState& projected, const Sa
   const Grid2D<double>& py = projected.ProjectedY;
   const bool masked = AnyMasked(sampled, grid);
   std::vector<PicturePoint> points(static_cast<std::size_t>(grid.points_x) * grid.points_y);
-  for (int i = 1; i <= grid.points_x; ++i) {
-    PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
-    for (int j = 1; j <= grid.points_y; ++j) {
-      out[j - 1] = masked && std::isnan(sampled.ZData(i, j)) ? MaskedPoint(sampled, view, target, i, j)
-                                                             : target.Drawn(px(i, j), py(i, j));
+  // The points of a line at a time, each layout in a loop of its own (the same expressions as
+  // Target::Drawn, so the same floats): a turned frame of a big grid spends its time here.
+  const auto fill = [&](const auto& drawn) {
+    for (int i = 1; i <= grid.points_x; ++i) {
+      PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
+      const double* sx = &px(i, 1);
+      const double* sy = &py(i, 1);
+      for (int j = 0; j < grid.points_y; ++j) out[j] = drawn(sx[j], sy[j]);
     }
+  };
+  const PicturePlacement& placement = target.place.placement;
+  if (masked) {
+    for (int i = 1; i <= grid.points_x; ++i) {
+      PicturePoint* out = &points[static_cast<std::size_t>(i - 1) * grid.points_y];
+      for (int j = 1; j <= grid.points_y; ++j) {
+        out[j - 1] = std::isnan(sampled.ZData(i, j)) ? MaskedPoint(sampled, view, target, i, j)
+                                                     : target.Drawn(px(i, j), py(i, j));
+      }
+    }
+  } else if (placement.halved) {
+    const double lift = placement.lift;
+    fill([lift](double x, double y) {
+      return PicturePoint{static_cast<float>(x / 2), static_cast<float>(-(lift + y / 2))};
+    });
+  } else {
+    fill([](double x, double y) { return PicturePoint{static_cast<float>(x), static_cast<float>(-y)}; });
   }
   target.grid = target.picture->AddPointGrid(std::move(points));
   const auto segments_x = static_cast<uint32_t>(std::max(grid.points_x - 1, 0));
