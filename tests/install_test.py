@@ -17,19 +17,15 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from checks import check, finish  # noqa: E402
+
 BUILD, SOURCE, HAS = sys.argv[1], sys.argv[2], sys.argv[3]
 SAMPLES = {"te11.ex", "te11.ey", "te21.hz", "tm01.ez", "te11.plc"}
 CORE = {"bin/qbem-batch", "bin/qbem-genfield", "share/man/man1/qbem-batch.1", "share/man/man1/qbem-genfield.1",
         "share/qbem/qbem.hlp", "share/doc/qbem/LICENSE"} | {f"share/qbem/samples/{s}" for s in SAMPLES}
 VIEWER = {"bin/qbem", "share/man/man1/qbem.1", "share/applications/qbem.desktop", "share/mime/packages/qbem.xml",
           "share/icons/hicolor/scalable/apps/qbem.svg", "share/metainfo/org.quenbyem.qbem.metainfo.xml"}
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def installed(prefix):
@@ -129,5 +125,4 @@ with tempfile.TemporaryDirectory(prefix="qbem-install-") as work:
     if HAS == "viewer":
         check(not installed(os.path.join(work, "core")), "the uninstall takes the core's install too")
 
-print(f"{'FAIL' if failures else 'PASS'}: {len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish()

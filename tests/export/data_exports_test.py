@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, failures, finish  # noqa: E402
+
 try:
     import numpy as np
 except ImportError:
@@ -22,13 +25,6 @@ if shutil.which("gnuplot") is None:
     sys.exit(77)
 
 BATCH, SAMPLES = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def batch(cwd, *args):
@@ -120,5 +116,4 @@ finally:
         print("kept", work)
     else:
         shutil.rmtree(work)
-print(f"{'FAIL' if failures else 'PASS'}: {len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish()

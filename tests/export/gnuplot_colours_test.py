@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, failures, finish  # noqa: E402
+
 try:
     import numpy as np
     from PIL import Image
@@ -26,13 +29,6 @@ if shutil.which("gnuplot") is None:
 
 BATCH, GENFIELD = (os.path.abspath(path) for path in sys.argv[1:3])
 CELLS = 24
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def run(cwd, *args):
@@ -127,5 +123,4 @@ finally:
         print("kept", work)
     else:
         shutil.rmtree(work)
-print(f"{'FAIL' if failures else 'PASS'}: {len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish()

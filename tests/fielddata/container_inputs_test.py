@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, finish  # noqa: E402
+
 try:
     import h5py
     import numpy as np
@@ -19,13 +22,6 @@ except ImportError:
     sys.exit(77)
 
 BATCH, SAMPLES = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def batch(cwd, *args):
@@ -125,5 +121,4 @@ try:
 finally:
     shutil.rmtree(work)
 
-print(f"{'FAIL' if failures else 'PASS'}: {len(failures)} failures")
-sys.exit(1 if failures else 0)
+finish()
