@@ -220,7 +220,7 @@ void CheckFieldFileStart(const std::string& path, int data_xy, FieldQuantity qua
 }
 
 std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
-                            const Controls& c, const RunOutputs& outputs) {
+                            const Controls& c, const RunOutputs& outputs, const FieldParts& parts) {
   const double side = data_xy + 1.0;  // bounds 0..Data X,Y
   const double grid = side * side * sizeof(double);
   const double points_x = std::floor((data_xy - 1.0) / std::max(1, step_x)) + 1;
@@ -244,10 +244,14 @@ std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, do
   // one; the sampled grid with its projection (two grids) and the pictures. With Hidden Line the
   // projection goes before the visibility test, so its table (one grid) stays within that bound.
   // What the run writes after its drawing comes on top of the drawing's grids and pictures.
-  const double parse = static_cast<double>(file_size) + grid;
+  // Both parts of the field are two full grids while the file is read (the second goes before the
+  // sampling); a kept phasor is two sampled grids more through the drawing.
+  const double read_grids = parts.both ? 2 * grid : grid;
+  const double phasor = parts.keeps_phasor ? 2 * points_x * points_y * sizeof(double) : 0;
+  const double parse = static_cast<double>(file_size) + read_grids;
   const double sample = sampled ? 2 * grid : grid;
   const double draw =
-      grid + 2 * grid + pictures + OutputsNeed(file_size, data_xy, points_x, points_y, outputs);
+      grid + 2 * grid + phasor + pictures + OutputsNeed(file_size, data_xy, points_x, points_y, outputs);
   return static_cast<std::uint64_t>(std::max({parse, sample, draw}));
 }
 
@@ -260,15 +264,15 @@ std::optional<std::uint64_t> AvailableMemory() {
 }
 
 void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls,
-                    const RunOutputs& outputs) {
+                    const RunOutputs& outputs, const FieldParts& parts) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;  // the read says why
   // A file too short for the grid's pairs is refused by the read without a grid: its message
   // says more than this one could.
   const auto pairs = static_cast<std::uint64_t>(data_xy) * static_cast<std::uint64_t>(data_xy);
   if (static_cast<std::uint64_t>(info.st_size) / kMinBytesPerPair < pairs) return;
-  const std::uint64_t need =
-      RunMemoryNeed(static_cast<std::uint64_t>(info.st_size), data_xy, step_x, step_y, controls, outputs);
+  const std::uint64_t need = RunMemoryNeed(static_cast<std::uint64_t>(info.st_size), data_xy, step_x, step_y,
+                                           controls, outputs, parts);
   const std::optional<std::uint64_t> room = AvailableMemory();
   const auto refuse = [&](std::uint64_t available) {
     const std::string with = OutputsText(outputs);

@@ -40,6 +40,15 @@ struct RunOutputs {
   bool operator==(const RunOutputs&) const = default;
 };
 
+// What a run reads of the field beside the chosen quantity's grid: both parts of every point (the
+// real part at a phase other than 0, the phase angle), the imaginary parts held as a second full
+// grid while the file is read; and the sampled phasor that a viewer's run keeps for the frames of
+// other phases, two sampled grids held through the drawing.
+struct FieldParts {
+  bool both = false;
+  bool keeps_phasor = false;
+};
+
 // A PNG being encoded: the image (4 bytes a pixel), its filtered rows (3) and the deflated
 // strips reserved beside them (3).
 inline constexpr double kPngBytesPerPixel = 10;
@@ -49,12 +58,13 @@ inline constexpr double kVectorPageBytesPerPixel = 20;
 
 // Bytes a run needs at its peak beyond what the process holds already.
 std::uint64_t RunMemoryNeed(std::uint64_t file_size, int data_xy, int step_x, double step_y,
-                            const Controls& controls, const RunOutputs& outputs = {});
+                            const Controls& controls, const RunOutputs& outputs = {},
+                            const FieldParts& parts = {});
 // Bytes the process may still allocate; nullopt when nothing says.
 std::optional<std::uint64_t> AvailableMemory();
 
 void CheckRunMemory(const std::string& path, int data_xy, int step_x, double step_y, const Controls& controls,
-                    const RunOutputs& outputs = {});
+                    const RunOutputs& outputs = {}, const FieldParts& parts = {});
 
 // The message of a run that ran out of memory after every check before it passed (other
 // programs took the memory since, or a limit met what no estimate foresaw): "Not enough memory

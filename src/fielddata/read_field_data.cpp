@@ -390,7 +390,13 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   const FieldFormat format = FieldFormatOf(file);
   if (format == FieldFormat::kFieldFile || format == FieldFormat::kNpy)
     CheckFieldFileStart(file, n, s.quantity);
-  CheckRunMemory(file, n, s.step_x, s.step_y, controls, outputs);
+  // The real part at another phase and the phase angle read both parts of every point, as does a
+  // read that keeps the phasor for later phases.
+  const bool phased =
+      !view.phase_angle && s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees);
+  keep_phasor = keep_phasor && !view.phase_angle && s.quantity == FieldQuantity::kRealPart;
+  CheckRunMemory(file, n, s.step_x, s.step_y, controls, outputs,
+                 FieldParts{view.phase_angle || phased || keep_phasor, keep_phasor});
 
   reached(0.05);
 
@@ -409,12 +415,9 @@ void ReadFieldData(Session& session, const Controls& controls, const FieldView& 
   }
   const int points_y = static_cast<int>(sample_j.size()) - 1;
 
-  // The file, read once, into the full-grid array of the chosen quantity. The real part at another
-  // phase needs both parts of every point, as does a read that keeps the phasor for later phases.
+  // The file, read once, into the full-grid array of the chosen quantity (both parts where the
+  // check above counted them).
   Grid2D<double> full_data, phasor_re, phasor_im;
-  const bool phased =
-      !view.phase_angle && s.quantity == FieldQuantity::kRealPart && !IsRealPhase(view.phase_degrees);
-  keep_phasor = keep_phasor && !view.phase_angle && s.quantity == FieldQuantity::kRealPart;
   if (view.phase_angle) {
     Grid2D<double> imaginary;
     ReadFieldParts(path, n, full_data, imaginary);

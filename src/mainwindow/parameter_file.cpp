@@ -14,6 +14,7 @@
 #include "mainwindow/parameter_file.h"
 
 #include <cmath>
+#include <ostream>
 
 #include "core/box_path.h"
 #include "core/error.h"
@@ -25,6 +26,40 @@
 #include "mainwindow/text_forms.h"
 
 namespace qbem {
+
+std::ostream& operator<<(std::ostream& os, FieldKind kind) {
+  switch (kind) {
+    case FieldKind::kText:
+      return os << "Text";
+    case FieldKind::kNumber:
+      return os << "Number";
+    case FieldKind::kInteger:
+      return os << "Integer";
+  }
+  return os << "FieldKind(" << static_cast<int>(kind) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, FieldHolds holds) {
+  switch (holds) {
+    case FieldHolds::kOptionState:
+      return os << "OptionState";
+    case FieldHolds::kPathText:
+      return os << "PathText";
+    case FieldHolds::kLowerText:
+      return os << "LowerText";
+    case FieldHolds::kTypedText:
+      return os << "TypedText";
+    case FieldHolds::kBoxNumber:
+      return os << "BoxNumber";
+    case FieldHolds::kNumberCopy:
+      return os << "NumberCopy";
+    case FieldHolds::kCheckState:
+      return os << "CheckState";
+    case FieldHolds::kCheckStateText:
+      return os << "CheckStateText";
+  }
+  return os << "FieldHolds(" << static_cast<int>(holds) << ")";
+}
 namespace {
 
 // The table is whole: every field in its place, every place in the restore order taken once, and

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,10 @@ enum class FieldHolds : uint8_t {
   kCheckState,      // a check box's state (0, 1 or 2)
   kCheckStateText,  // a check box's state as a text in quotes ("0", "1" or "2")
 };
+
+// The enumerator's name without its k ("Text", "BoxNumber"), for test messages and traces.
+std::ostream& operator<<(std::ostream& os, FieldKind kind);
+std::ostream& operator<<(std::ostream& os, FieldHolds holds);
 
 using ParameterControl = std::variant<TextBox, CheckBox, OptionButton>;
 using SessionVariable = std::variant<std::monostate, std::string Session::*, Number Session::*,

@@ -206,6 +206,25 @@ TEST(FieldFileTest, HostileTextsNameTheLineAndItem) {
   EXPECT_EQ(ParseError("1,1,1,0,abc", FieldQuantity::kRealPart, 1), "(no error)");
 }
 
+// A run that reads both parts of the field (the phase angle, the real part at a phase) holds a
+// second full grid while it reads, and a viewer's run that keeps the phasor holds two sampled
+// grids through its drawing: the check before the run counts them where they make the peak.
+TEST(FieldFileTest, TheMemoryCheckedBeforeARunCountsThePartsItReads) {
+  const Controls controls;
+  const int n = 801;
+  const std::uint64_t grid = std::uint64_t(n + 1) * (n + 1) * sizeof(double);
+  const std::uint64_t sampled = std::uint64_t(n) * n * sizeof(double);
+  const std::uint64_t long_text = std::uint64_t(n) * n * 60, short_text = std::uint64_t(n) * n * 8;
+  const auto need = [&](std::uint64_t file, FieldParts parts) {
+    return RunMemoryNeed(file, n, 1, 1, controls, {}, parts);
+  };
+  // Long numbers: the reading is the peak, one grid more with both parts.
+  EXPECT_EQ(need(long_text, {true, false}) - need(long_text, {}), grid);
+  // Short numbers: the drawing is the peak, two sampled grids more with the phasor kept.
+  EXPECT_EQ(need(short_text, {true, false}), need(short_text, {}));
+  EXPECT_EQ(need(short_text, {true, true}) - need(short_text, {}), 2 * sampled);
+}
+
 TEST(FieldFileTest, HugeGridIsRefusedFromTheFileSizeBeforeAllocating) {
   // 32767 x 32767 pairs would take 8 GB per array; a small file cannot hold them, and the message
   // still counts what is there.
