@@ -48,14 +48,7 @@ struct PhaseBench {
     dir = std::filesystem::temp_directory_path() / ("qbem_phase_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bench::WriteTe11Ex(dir / "te11.ex", n);
-    controls.txtInputFileName = (dir / "te11.ex").string();
-    controls.txtDataXY = std::to_string(n);
-    controls.txtStepXY = "1";
-    controls.txtAzimuthal = "225";
-    controls.txtElevation = "45";
-    controls.txtHeightFactor = "10";
-    controls.txtContour = NumberToText(0.1);
-    controls.chkNormalization = 1;
+    bench::SetBenchControls(controls, dir / "te11.ex", n, 10);
     controls.chkHiddenLine = hidden_line;
     controls.Option3 = false;
     controls.Option4 = true;  // "Real part"

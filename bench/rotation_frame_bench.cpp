@@ -51,14 +51,7 @@ std::unique_ptr<Session> FieldSession(int n, double height_factor, Controls& c) 
       std::filesystem::temp_directory_path() / ("qbem_rotation_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   bench::WriteTe11Ex(dir / "te11.ex", n);
-  c.txtInputFileName = (dir / "te11.ex").string();
-  c.txtDataXY = std::to_string(n);
-  c.txtStepXY = "1";
-  c.txtAzimuthal = "225";
-  c.txtElevation = "45";
-  c.txtHeightFactor = NumberToText(height_factor);
-  c.txtContour = NumberToText(0.1);
-  c.chkNormalization = 1;
+  bench::SetBenchControls(c, dir / "te11.ex", n, height_factor);
   auto s = std::make_unique<Session>();
   bench::MirrorBenchSettings(*s, n, 225, 45);
   ReadFieldData(*s, c);

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/controls.h"
+#include "core/number.h"
 #include "core/session.h"
 #include "support/field_file_writer.h"
 
@@ -40,6 +42,19 @@ inline void MirrorBenchSettings(Session& s, int n, double azimuth, double elevat
   s.HeightFactor = 10;
   s.ContourInterval = 0.1;
   s.Normalization = 1;
+}
+
+// The boxes of a run of the field data file `file` of n points as the benchmarks read it: step 1,
+// seen from 225/45 at the height factor given, contour interval 0.1, normalised.
+inline void SetBenchControls(Controls& c, const std::filesystem::path& file, int n, double height_factor) {
+  c.txtInputFileName = file.string();
+  c.txtDataXY = std::to_string(n);
+  c.txtStepXY = "1";
+  c.txtAzimuthal = "225";
+  c.txtElevation = "45";
+  c.txtHeightFactor = NumberToText(height_factor);
+  c.txtContour = NumberToText(0.1);
+  c.chkNormalization = 1;
 }
 
 }  // namespace qbem::bench

@@ -19,6 +19,7 @@
 #include "core/session.h"
 #include "mainwindow/file_names.h"
 #include "overview/figures.h"
+#include "shot_files.h"
 #include "ui/cut_window.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
@@ -27,24 +28,7 @@
 
 namespace {
 
-constexpr int kTitleBar = 24;
-
-// A window as the desktop shows it, with a plain title bar above its client area.
-QImage withTitleBar(QWidget* window) {
-  const QPixmap client = window->grab();
-  QImage image(client.width() + 2, client.height() + kTitleBar + 1, QImage::Format_RGB32);
-  image.fill(QColor(60, 70, 90));
-  QPainter painter(&image);
-  painter.setPen(Qt::white);
-  QFont font = window->font();
-  font.setPointSizeF(9.5);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(QRect(8, 0, image.width() - 16, kTitleBar), Qt::AlignVCenter | Qt::AlignLeft,
-                   window->windowTitle());
-  painter.drawPixmap(1, kTitleBar, client);
-  return image;
-}
+using qbem::shots::WithTitleBar;
 
 // Pictures side by side on the desktop's grey, with a caption under each when given.
 QImage sideBySide(const std::vector<QImage>& images, const std::vector<QString>& captions = {}) {
@@ -69,13 +53,7 @@ QImage sideBySide(const std::vector<QImage>& images, const std::vector<QString>&
 }
 
 bool save(const QImage& image, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-  if (!image.save(path)) {
-    std::fprintf(stderr, "qbem-cut-screenshots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return qbem::shots::SavePicture("qbem-cut-screenshots", image, folder, name);
 }
 
 }  // namespace
@@ -124,7 +102,7 @@ int main(int argc, char** argv) {
   for (double phase : {0.0, 60.0, 120.0}) {
     em.phaseControl()->setPhase(phase);
     settle();
-    phases.push_back(withTitleBar(view));
+    phases.push_back(WithTitleBar(view));
   }
   bool ok = save(sideBySide(phases, {QStringLiteral("phase 0°"), QStringLiteral("phase 60°"),
                                      QStringLiteral("phase 120°")}),
@@ -148,7 +126,7 @@ int main(int argc, char** argv) {
   settle();
   cuts->pointAt(QPointF(cuts->width() * 0.3, 120));
   settle();
-  ok = save(sideBySide({withTitleBar(view), withTitleBar(cuts)}), folder, "cut-window.png") && ok;
+  ok = save(sideBySide({WithTitleBar(view), WithTitleBar(cuts)}), folder, "cut-window.png") && ok;
   if (argc < 4) return ok ? 0 : 1;
 
   // The phase angle of the turning field, coloured by level on a filled map, with a circle cut.
@@ -179,6 +157,6 @@ int main(int argc, char** argv) {
   }
   em.findChild<QAction*>(QStringLiteral("miCutAlongX"))->trigger();
   settle();
-  ok = save(sideBySide({withTitleBar(view), withTitleBar(cuts)}), folder, "phase-angle-te11.png") && ok;
+  ok = save(sideBySide({WithTitleBar(view), WithTitleBar(cuts)}), folder, "phase-angle-te11.png") && ok;
   return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 
 #include "core/session.h"
 #include "overview/figures.h"
+#include "shot_files.h"
 #include "ui/compare_window.h"
 #include "ui/em_window.h"
 #include "ui/mode_window.h"
@@ -35,13 +36,7 @@ QImage shot(QWidget* window) {
 }
 
 bool save(QWidget* window, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-  if (!shot(window).save(path)) {
-    std::fprintf(stderr, "qbem-mode-screenshots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return qbem::shots::SavePicture("qbem-mode-screenshots", shot(window), folder, name);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/session.h"
 #include "mainwindow/file_names.h"
 #include "overview/figures.h"
+#include "shot_files.h"
 #include "ui/em_window.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
@@ -28,32 +29,8 @@
 
 namespace {
 
-// A window as the desktop shows it, with a plain title bar above its client area.
-QImage withTitleBar(QWidget* window) {
-  const QPixmap client = window->grab();
-  const int bar = 24;
-  QImage image(client.width() + 2, client.height() + bar + 1, QImage::Format_RGB32);
-  image.fill(QColor(60, 70, 90));
-  QPainter painter(&image);
-  painter.setPen(Qt::white);
-  QFont font = window->font();
-  font.setPointSizeF(9.5);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(QRect(8, 0, image.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
-                   window->windowTitle());
-  painter.drawPixmap(1, bar, client);
-  return image;
-}
-
 bool save(QWidget* window, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
-  if (!withTitleBar(window).save(path)) {
-    std::fprintf(stderr, "qbem-screenshots: cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return qbem::shots::SavePicture("qbem-screenshots", qbem::shots::WithTitleBar(window), folder, name);
 }
 
 }  // namespace
