@@ -128,7 +128,8 @@ void EM::drawFullView() {
 void EM::keepReadoutRecord(FigureWindowView* view, Session& drawn_from) {
   if (view == nullptr) return;
   try {
-    view->setReadoutRecord(takeReadoutRecord(drawn_from, model_.controls().chkHiddenLine));
+    view->setReadoutRecord(
+        takeReadoutRecord(drawn_from, model_.controls().chkHiddenLine, view->releaseReadoutRecord()));
   } catch (const std::bad_alloc&) {
     view->setReadoutRecord(nullptr);  // no readout rather than one of another run
   }

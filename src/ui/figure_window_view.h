@@ -73,6 +73,9 @@ class FigureWindowView : public QWidget {
   // before one did, and after the window was closed), and the model's revision it was taken at.
   const ReadoutRecord* readoutRecord() const { return readout_record_.get(); }
   uint64_t readoutRevision() const { return readout_revision_; }
+  // Hands the record over (the window has none until the next setReadoutRecord), so that a new
+  // one may be written into its memory (takeReadoutRecord).
+  std::shared_ptr<const ReadoutRecord> releaseReadoutRecord() { return std::move(readout_record_); }
   void setReadoutRecord(std::shared_ptr<const ReadoutRecord> record) {
     readout_record_ = std::move(record);
     readout_revision_ = model_->revision();

@@ -33,9 +33,18 @@ class SetAside {
 
 }  // namespace
 
-std::shared_ptr<const ReadoutRecord> takeReadoutRecord(Session& session, int hidden_line) {
+std::shared_ptr<const ReadoutRecord> takeReadoutRecord(Session& session, int hidden_line,
+                                                       std::shared_ptr<const ReadoutRecord> last) {
   const SetAside aside(session);
-  auto record = std::make_shared<ReadoutRecord>();
+  // Every record is made here, as a ReadoutRecord that is not const: one held by `last` alone
+  // may be written again. Only one of the same grid, so that a record of a smaller field (a drag's
+  // coarse frame, a smaller file) never keeps the memory of a bigger one.
+  const Grid2D<double>& kept = last != nullptr ? last->drawn_from.ZData : session.ZData;
+  const bool reuse = last != nullptr && last.use_count() == 1 && kept.upper_i() == session.ZData.upper_i() &&
+                     kept.upper_j() == session.ZData.upper_j();
+  std::shared_ptr<ReadoutRecord> record =
+      reuse ? std::const_pointer_cast<ReadoutRecord>(std::move(last)) : std::make_shared<ReadoutRecord>();
+  last.reset();  // a record not written again goes before the new one is filled
   record->drawn_from = session;
   record->hidden_line = hidden_line;
   return record;
