@@ -7,7 +7,8 @@
 // makes it). Named BM_RotationFrame/<points>/<height factor>/<threads>/<step>; wall time per frame, and
 // the share of each stage as counters (ms per frame). BM_RotationFrameByHeight/<points>/<height
 // factor>/<threads> is the same frame with the wireframe kept with its heights and painted coloured by
-// height.
+// height. BM_WindowTurnFrame/<points>/<step> is the whole frame of the two-figure window as the viewer
+// turns it (below).
 #ifdef QBEM_WITH_RENDER
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -30,10 +31,12 @@
 #include "overview/coarse_frame.h"
 #include "overview/figures.h"
 #include "overview/map_description.h"
+#include "overview/overview.h"
 #include "render/figure_render.h"
 #include "render/map_decorations.h"
 #include "render/picture_lines.h"
 #include "render/picture_mapping.h"
+#include "render/view_options.h"
 #include "support/view3d_support.h"
 #include "te11_field.h"
 #include "view3d/projection.h"
@@ -194,6 +197,77 @@ BENCHMARK(BM_RotationFrame)
     ->Args({1601, 10, 0, 5})
     ->Args({1601, 10, 0, 8})
     ->Args({1601, 10, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The whole frame of turning the two-figure window by one degree, as the viewer draws it: a
+// display-mode Overview that keeps the field read (projection, visibility, the wireframe and the
+// contour map, each picture described for the view options), then both pictures painted at the
+// window's picture size with the window's view options (dense wireframes thinned). Step 1 is the
+// full frame after the pointer stops; step k the coarse frame of a drag over every k-th line.
+// Named BM_WindowTurnFrame/<points>/<step>; wall time per frame, the run and the painting as
+// counters (ms per frame).
+class KeptFieldHooks final : public OverviewHooks {
+ public:
+  bool ReuseReadField() const override { return true; }
+};
+void BM_WindowTurnFrame(benchmark::State& state) {
+  EnsureApplication();
+  const int n = static_cast<int>(state.range(0)), step = static_cast<int>(state.range(1));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qbem_window_frame_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  bench::WriteTe11Ex(dir / "te11.ex", n);
+  Controls controls;
+  bench::SetBenchControls(controls, dir / "te11.ex", n, 10);
+  controls.Option9 = controls.Option2 = false;
+  controls.Option1 = true;
+  controls.chkHiddenLine = 1;
+  auto s = std::make_unique<Session>();
+  bench::MirrorBenchSettings(*s, n, 225, 45);
+  Figures figures;
+  KeptFieldHooks hooks;
+  Overview(*s, controls, figures, OverviewMode::kDisplay, &hooks);  // the read that the frames keep
+  // The frames look at the file to see that it is unchanged: it stays until the frames are done.
+  struct RemoveAtEnd {
+    std::filesystem::path dir;
+    ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
+  } remove_at_end{dir};
+  if (step > 1) {
+    auto coarse = std::make_unique<Session>();
+    if (!CoarsenSession(*s, step, *coarse)) {
+      state.SkipWithError("the grid cannot be thinned by that step");
+      return;
+    }
+    s = std::move(coarse);
+  }
+  ui::ViewOptions options;
+  options.thin_wireframes = true;  // as a window starts
+  using Clock = std::chrono::steady_clock;
+  double run_ms = 0, paint_ms = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    s->Azimuthal = std::fmod(static_cast<double>(s->Azimuthal) + 1, 360);
+    controls.txtAzimuthal = NumberToText(s->Azimuthal);
+    Overview(*s, controls, figures, OverviewMode::kDisplay, &hooks);
+    const Clock::time_point drawn = Clock::now();
+    for (int picture = 1; picture <= 2; ++picture) {
+      QImage image = ui::renderPicture(figures.DoubleFigs.PeekPicture(picture), QSize(267, 251), 1.0, {}, options);
+      benchmark::DoNotOptimize(image.constBits());
+    }
+    run_ms += std::chrono::duration<double, std::milli>(drawn - start).count();
+    paint_ms += std::chrono::duration<double, std::milli>(Clock::now() - drawn).count();
+  }
+  state.counters["segments"] = static_cast<double>(figures.DoubleFigs.PeekPicture(1).segment_count());
+  state.counters["run_ms"] = benchmark::Counter(run_ms, benchmark::Counter::kAvgIterations);
+  state.counters["paint_ms"] = benchmark::Counter(paint_ms, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WindowTurnFrame)
+    ->Args({201, 1})
+    ->Args({401, 1})
+    ->Args({801, 4})
+    ->Args({801, 1})
+    ->Args({1601, 8})
+    ->Args({1601, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RotationFrameByHeight)
