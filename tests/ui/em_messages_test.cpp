@@ -34,14 +34,6 @@ namespace {
 
 class EMMessagesTest : public EMFixture {
  protected:
-  void SetUp() override {
-    // A test before may have run Exit, which ends the application's event loop when none runs
-    // yet: every dialog's loop would then return at once. Running the application's loop once
-    // starts it afresh.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-    EMFixture::SetUp();
-  }
   void TearDown() override {
     driver_.stop();
     em_->messageBox()->close();
