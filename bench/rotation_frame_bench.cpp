@@ -64,6 +64,19 @@ std::unique_ptr<Session> FieldSession(int n, double height_factor, Controls& c) 
   return s;
 }
 
+// With a step above 1, `s` becomes the coarse copy a drag draws, every step-th line; false (the
+// benchmark skipped) when the grid cannot be thinned by that step.
+bool ThinForDrag(benchmark::State& state, int step, std::unique_ptr<Session>& s) {
+  if (step <= 1) return true;
+  auto coarse = std::make_unique<Session>();
+  if (!CoarsenSession(*s, step, *coarse)) {
+    state.SkipWithError("the grid cannot be thinned by that step");
+    return false;
+  }
+  s = std::move(coarse);
+  return true;
+}
+
 void EnsureApplication() {
   static int argc = 1;
   static char arg0[] = "qbem_bench";
@@ -85,14 +98,7 @@ void RotationFrame(benchmark::State& state, bool by_height, int step) {
   controls.Option1 = true;  // two figures: the wireframe in the left picture
   controls.chkHiddenLine = 1;
   auto s = FieldSession(n, static_cast<double>(state.range(1)), controls);
-  if (step > 1) {
-    auto coarse = std::make_unique<Session>();
-    if (!CoarsenSession(*s, step, *coarse)) {
-      state.SkipWithError("the grid cannot be thinned by that step");
-      return;
-    }
-    s = std::move(coarse);
-  }
+  if (!ThinForDrag(state, step, s)) return;
   Figures figures;
   Picture& picture = figures.DoubleFigs.LoadPicture(1);
   picture.Scale(-50, -50, 50, 50);
@@ -232,14 +238,7 @@ void BM_WindowTurnFrame(benchmark::State& state) {
     std::filesystem::path dir;
     ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
   } remove_at_end{dir};
-  if (step > 1) {
-    auto coarse = std::make_unique<Session>();
-    if (!CoarsenSession(*s, step, *coarse)) {
-      state.SkipWithError("the grid cannot be thinned by that step");
-      return;
-    }
-    s = std::move(coarse);
-  }
+  if (!ThinForDrag(state, step, s)) return;
   ui::ViewOptions options;
   options.thin_wireframes = true;  // as a window starts
   using Clock = std::chrono::steady_clock;
@@ -251,7 +250,8 @@ void BM_WindowTurnFrame(benchmark::State& state) {
     Overview(*s, controls, figures, OverviewMode::kDisplay, &hooks);
     const Clock::time_point drawn = Clock::now();
     for (int picture = 1; picture <= 2; ++picture) {
-      QImage image = ui::renderPicture(figures.DoubleFigs.PeekPicture(picture), QSize(267, 251), 1.0, {}, options);
+      QImage image =
+          ui::renderPicture(figures.DoubleFigs.PeekPicture(picture), QSize(267, 251), 1.0, {}, options);
       benchmark::DoNotOptimize(image.constBits());
     }
     run_ms += std::chrono::duration<double, std::milli>(drawn - start).count();
