@@ -98,7 +98,7 @@ class XYDataFile {
   // holds, until it is finished or dropped; any other call waits for the later writing first,
   // and what failed in it is thrown at the next block or at Close. `line_count` is the number of
   // lines it will write (three a record), the measure of the progress that Finish reports.
-  void WriteLater(std::function<void(LaterLines&)> lines, double line_count = 0);
+  void WriteLater(std::function<void(LaterLines&)> lines, double line_count);
 
   // Writes what is left and puts the finished file into place.
   void Close(StageProgress* progress = nullptr);

@@ -350,11 +350,13 @@ void DrawPlainMasked(const SampledField& sampled, const SampledGrid& grid, const
   const auto source =
       std::make_shared<const WrittenGridPoints<FieldCopy>>(target.place, sampled, std::move(field), view);
   const uint32_t stride = target.place.points_y;
-  target.xy->WriteLater([source, stride, px, lines = std::move(lines)](XYDataFile::LaterLines& out) {
-    WalkStretches(lines, px, [&](int i, int j, SegmentDirection direction, uint32_t count) {
-      WriteWholeRun(out, *source, stride, i, j, direction, count);
-    });
-  });
+  target.xy->WriteLater(
+      [source, stride, px, lines = std::move(lines)](XYDataFile::LaterLines& out) {
+        WalkStretches(lines, px, [&](int i, int j, SegmentDirection direction, uint32_t count) {
+          WriteWholeRun(out, *source, stride, i, j, direction, count);
+        });
+      },
+      3 * records);
 }
 
 void DrawPlain(const SampledField& sampled, const ViewState& projected, const SampledGrid& grid,

@@ -66,7 +66,7 @@ TEST(BatchPhaseTest, ThePhaseAngleWritesNoLineThroughItsMaskedPoints) {
   const std::string real = run("");
   const std::string angle = run("--phase-angle --normalize --db 20");
   EXPECT_FALSE(angle == real);
-  EXPECT_EQ(angle.find("nan"), std::string::npos);
+  EXPECT_EQ(angle.find("NaN"), std::string::npos);  // as the file writes a not-a-number
   EXPECT_TRUE(run("") == real);
 }
 

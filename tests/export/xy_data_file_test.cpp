@@ -216,16 +216,18 @@ TEST(XYDataFileTest, RunsOfWholeSegmentsAreTheSameAsTheirRecords) {
     if (line < 39) expect_run(line, kSide, 1);
   }
   expect_run(5, 7, 1000);  // a long run with a step, fetched in several pieces
-  xy.WriteLater([grid, length](XYDataFile::LaterLines& out) {
-    for (uint32_t line = 0; line < 40; ++line) {
-      out.WriteSegmentRun(*grid, line * kSide, 1, length(line));  // along a column
-      const double* end = grid->point(line * kSide + length(line));
-      out.WriteSegmentRecord(end[0], end[1], 1.5, -2.25);         // a piece from where the run ended
-      if (line < 39) out.WriteSegmentRun(*grid, line, kSide, 1);  // across the columns
-      out.WriteSegmentRun(*grid, line * kSide + 100, 1, 0);       // empty: nothing
-    }
-    out.WriteSegmentRun(*grid, 5, 7, 1000);
-  });
+  xy.WriteLater(
+      [grid, length](XYDataFile::LaterLines& out) {
+        for (uint32_t line = 0; line < 40; ++line) {
+          out.WriteSegmentRun(*grid, line * kSide, 1, length(line));  // along a column
+          const double* end = grid->point(line * kSide + length(line));
+          out.WriteSegmentRecord(end[0], end[1], 1.5, -2.25);         // a piece from where the run ended
+          if (line < 39) out.WriteSegmentRun(*grid, line, kSide, 1);  // across the columns
+          out.WriteSegmentRun(*grid, line * kSide + 100, 1, 0);       // empty: nothing
+        }
+        out.WriteSegmentRun(*grid, 5, 7, 1000);
+      },
+      0);  // no progress is asked of the file
   xy.Close();
   EXPECT_TRUE(ReadAll(path) == expected);
 }
@@ -245,12 +247,14 @@ TEST(XYDataFileTest, ALaterWritingKeepsItsPlaceInTheFile) {
     }
     expected += PointLineText(line, 0.5) + "\r\n" + PointLineText(-0.25, line) + "\r\n\r\n";
   }
-  xy.WriteLater([grid](XYDataFile::LaterLines& out) {
-    for (uint32_t line = 0; line < 30; ++line) {
-      out.WriteSegmentRun(*grid, line * 2001, 1, 2000);
-      out.WriteSegmentRecord(line, 0.5, -0.25, line);
-    }
-  });
+  xy.WriteLater(
+      [grid](XYDataFile::LaterLines& out) {
+        for (uint32_t line = 0; line < 30; ++line) {
+          out.WriteSegmentRun(*grid, line * 2001, 1, 2000);
+          out.WriteSegmentRecord(line, 0.5, -0.25, line);
+        }
+      },
+      0);
   grid.reset();  // only the later writing holds it now
   xy.WriteTextLine("after");
   expected += "after\r\n";
@@ -264,9 +268,11 @@ TEST(XYDataFileTest, AFailedLaterWritingIsThrownAtClose) {
   try {
     XYDataFile xy("/dev/full");
     auto grid = std::make_shared<const GridSource>(1001 * 200, 3);
-    xy.WriteLater([grid](XYDataFile::LaterLines& out) {
-      for (uint32_t line = 0; line < 200; ++line) out.WriteSegmentRun(*grid, line * 1001, 1, 1000);
-    });
+    xy.WriteLater(
+        [grid](XYDataFile::LaterLines& out) {
+          for (uint32_t line = 0; line < 200; ++line) out.WriteSegmentRun(*grid, line * 1001, 1, 1000);
+        },
+        0);
     xy.Close();
     FAIL() << "no error";
   } catch (const Error& e) {

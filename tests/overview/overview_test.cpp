@@ -334,8 +334,8 @@ TEST_F(OverviewTest, ThePhaseAngleOfARampMasksItsWeakPointsInEveryStageAndFile) 
     EXPECT_EQ(Records(OutLines(".xyc")).size(), 4 + 2 * 50u);
     EXPECT_EQ(Records(OutLines(".xya")).size(), wire);
     for (const auto& record : Records(OutLines(".xya"))) {
-      EXPECT_EQ(record[0].find("nan"), std::string::npos) << record[0];
-      EXPECT_EQ(record[1].find("nan"), std::string::npos) << record[1];
+      EXPECT_EQ(record[0].find("NaN"), std::string::npos) << record[0];  // as the file writes one
+      EXPECT_EQ(record[1].find("NaN"), std::string::npos) << record[1];
     }
   }
 }
