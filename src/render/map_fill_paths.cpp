@@ -86,6 +86,10 @@ class PathOut {
 
 std::optional<std::vector<BandPath>> filledMapPaths(const MapDescription& map, std::size_t most_points) {
   if (!map.field) return std::vector<BandPath>{};
+  // The phase angle's cells across its cut at +-180 degrees are filled with the angle there, as the
+  // image of the map fills them: paths of "above the level" over the plain corner values would
+  // stripe such a cell with every band in between.
+  if (map.cyclic) return std::nullopt;
   const MapBands bands(map);
   if (!bands.banded()) return std::nullopt;
   const MapField& field = *map.field;

@@ -29,8 +29,9 @@ struct BandPath {
 };
 
 // The bands' paths, lowest band first; nullopt when the map is shaded continuously (more bands
-// than a picture can show) or the paths would take more than `most_points` points, for which an
-// image of the map at the output's resolution serves better.
+// than a picture can show), is of the phase angle (whose cells across the cut no band path
+// fills right) or the paths would take more than `most_points` points, for which an image of the
+// map at the output's resolution serves better.
 std::optional<std::vector<BandPath>> filledMapPaths(const MapDescription& map, std::size_t most_points);
 
 }  // namespace qbem::ui

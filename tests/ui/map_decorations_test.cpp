@@ -293,7 +293,8 @@ TEST_F(MapDecorationsTest, TheFilledMapsColoursAreTheColourBarsBands) {
 
 // The filled map's paths for SVG and PDF: the edge of each band's path is the contour line of
 // its level, saddles paired as the contour stage pairs them, so a contour segment has the band's
-// path on exactly one side; a map shaded continuously, or one too fine for paths, has none.
+// path on exactly one side; a map shaded continuously, one of the phase angle, or one too fine for
+// paths, has none.
 TEST_F(MapDecorationsTest, TheFillsPathsEndOnTheContourLines) {
   // The real part, with saddles: sin sin has four crossings in the cells about its zeros' crossings.
   c_.Option3 = false;
@@ -337,6 +338,10 @@ TEST_F(MapDecorationsTest, TheFillsPathsEndOnTheContourLines) {
   MapDescription continuous = map_description;
   continuous.step = (continuous.value_max - continuous.value_min) / 1e5;
   EXPECT_FALSE(filledMapPaths(continuous, 1'000'000).has_value());
+  // The phase angle's cells across its cut would get a stripe of every band between their corners.
+  MapDescription phase_angle = map_description;
+  phase_angle.cyclic = true;
+  EXPECT_FALSE(filledMapPaths(phase_angle, 1'000'000).has_value());
 }
 
 // SVG and PDF hold a drawing lean and sharp: segments that go on from each other in one colour are
