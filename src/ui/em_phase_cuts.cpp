@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/error.h"
 #include "core/number.h"
@@ -145,6 +146,12 @@ void EM::saveAnimationAs() {
   } catch (const Error& e) {
     endRun();
     ShowMessage(e.what());
+  } catch (const std::bad_alloc&) {
+    // The pictures are encoded outside the runs, which turn a memory failure into their own
+    // message: here it is the command's, and the viewer goes on.
+    endRun();
+    ShowMessage("Cannot write the animation into \"" + *folder +
+                "\": there is not enough memory for its pictures; choose fewer frames per cycle");
   }
   syncFigureWindows();
 }
