@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/phase.h"
+
 namespace qbem::ui {
 namespace {
 
@@ -78,8 +80,8 @@ MapColours::MapColours(const MapDescription& map)
       hi_(map.value_max) {
   if (kind_ == ColourMapKind::kCyclic) {
     // The whole turn, whatever part of it the data reach, so that a phase has one colour.
-    lo_ = -kHalfTurnDegrees;
-    hi_ = kHalfTurnDegrees;
+    lo_ = -kHalfCycleDegrees;
+    hi_ = kHalfCycleDegrees;
   } else if (kind_ == ColourMapKind::kDiverging) {
     const double reach = std::max(std::abs(lo_), std::abs(hi_));
     lo_ = -reach;

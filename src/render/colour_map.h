@@ -15,8 +15,6 @@ namespace qbem::ui {
 enum class ColourMapKind { kViridis, kDiverging, kCyclic };
 std::ostream& operator<<(std::ostream& os, ColourMapKind kind);
 
-inline constexpr double kHalfTurnDegrees = 180;
-
 // The colour at t in [0, 1] (clamped; not a number gives the middle).
 Rgb colourAt(ColourMapKind kind, double t);
 
