@@ -296,11 +296,15 @@ struct PassIndices {
 // to 360 degrees. Every level of the whole turn, (-180, 180], is tried: the phase passes levels
 // there that lie beyond the field's extremes (between the largest angle and 180, or between -180
 // and the smallest), which the passes' counts leave out. Pass 1's levels 0, s, 2s, ... up to 180,
-// then pass 2's -s, -2s, ... above -180, each in its own colour and steps.
-void TraceAcrossPhaseCut(const Cell& cell, double step, double epsilon, double step_x, double step_y,
-                         Layout layout, TracedSegments& sink, const PieceRecord& record) {
+// then pass 2's -s, -2s, ... above -180, each in its own colour and steps. A pass that draws
+// nothing in the other cells (a negative interval draws the frame only) draws nothing here either.
+void TraceAcrossPhaseCut(const Cell& cell, double step, const PassIndices passes[2], double epsilon,
+                         double step_x, double step_y, Layout layout, TracedSegments& sink,
+                         const PieceRecord& record) {
   const double unit = std::fabs(step);
   if (!(unit > 0)) return;
+  const bool draws_above = passes[0].last >= passes[0].first, draws_below = passes[1].last >= passes[1].first;
+  if (!draws_above && !draws_below) return;
   Cell turned = cell;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (double& z : turned.z) {
@@ -314,10 +318,14 @@ void TraceAcrossPhaseCut(const Cell& cell, double step, double epsilon, double s
     TraceLevel(turned, turned_level, static_cast<int32_t>(m), epsilon, step_x, step_y,
                LevelColour(level, layout), sink, record);
   };
-  for (int64_t m = 0; static_cast<double>(m) * unit <= kHalfCycleDegrees; ++m)
-    trace(m, static_cast<double>(m) * unit);
-  for (int64_t m = 1; static_cast<double>(m) * unit < kHalfCycleDegrees; ++m)
-    trace(-m, -static_cast<double>(m) * unit);
+  if (draws_above) {
+    for (int64_t m = 0; static_cast<double>(m) * unit <= kHalfCycleDegrees; ++m)
+      trace(m, static_cast<double>(m) * unit);
+  }
+  if (draws_below) {
+    for (int64_t m = 1; static_cast<double>(m) * unit < kHalfCycleDegrees; ++m)
+      trace(-m, -static_cast<double>(m) * unit);
+  }
 }
 
 }  // namespace
@@ -522,7 +530,7 @@ void DrawContours(const SessionSettings& settings, const SampledField& field, co
         }
         if (!(lo < hi) || masked) continue;
         if (phase_angle && AcrossPhaseCut(lo, hi)) {
-          TraceAcrossPhaseCut(cell, step, epsilon, step_x, step_y, layout, mine, record);
+          TraceAcrossPhaseCut(cell, step, passes, epsilon, step_x, step_y, layout, mine, record);
           continue;
         }
         for (int p = 0; p < 2; ++p) {

@@ -342,19 +342,26 @@ TEST_F(OverviewTest, ThePhaseAngleOfARampMasksItsWeakPointsInEveryStageAndFile) 
 
 // Across the cut at +-180 degrees a cell draws only the levels the phase passes there, also those
 // beyond the field's extremes; read as plain numbers it would draw every level between its corners.
+// A negative interval draws the frame only, as it does on any map, also across the cut.
 TEST_F(OverviewTest, ThePhaseAngleMapCrossesTheCutWithTheLevelsThePhasePasses) {
   const int n = 5;
   WritePhaseRamp(dir_ / "turn.ex", n, 100, 40);  // 100, 140, -175, -135, -95 degrees
   c_.txtInputFileName = (dir_ / "turn.ex").string();
   c_.txtDataXY = std::to_string(n);
-  c_.txtContour = "30";
   Select(2);
   rec_.view.phase_angle = true;
-  Run(OverviewMode::kDisplay);
-  const std::vector<Segment> lines = f_.DoubleFigs.PeekPicture(2).ExpandSegments();
-  // Per row of cells: 120 (100..140), 150 and 180 (140..185 across the cut), -150 (-175..-135),
-  // -120 (-135..-95): five lines in each of the three rows clear of the masked one.
-  EXPECT_EQ(lines.size(), 4u + 5u * 3u);
+  // Per row of cells at 30: 120 (100..140), 150 and 180 (140..185 across the cut), -150
+  // (-175..-135), -120 (-135..-95): five lines in each of the three rows clear of the masked one.
+  const struct Case {
+    const char* interval;
+    std::size_t lines;
+  } cases[] = {{"30", 4u + 5u * 3u}, {"-30", 4u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    c_.txtContour = c.interval;
+    Run(OverviewMode::kDisplay);
+    EXPECT_EQ(f_.DoubleFigs.PeekPicture(2).ExpandSegments().size(), c.lines);
+  }
 }
 
 TEST_F(OverviewTest, DisplayModeWritesNothingAndDrawsBothPictures) {
