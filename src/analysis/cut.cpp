@@ -240,8 +240,17 @@ double SampleGridAt(const SampledField& f, double x, double y) {
   const int i = i0 + 1, j = j0 + 1;
   if (f.PhaseAngle) {
     // Across the cut at +-180 degrees the angles are mixed a turn up and brought back (core/phase.h).
+    // Only the corners the mix takes decide that: on a row or column of the grid its two, at a grid
+    // point its own, which thus comes back exactly and whatever its neighbours hold (masked ones too).
     double c[4] = {z(i, j), z(i + 1, j), z(i, j + 1), z(i + 1, j + 1)};
-    if (AcrossPhaseCut(*std::min_element(c, c + 4), *std::max_element(c, c + 4))) {
+    const bool taken[4] = {fu < 1 && fv<1, fu> 0 && fv<1, fu<1 && fv> 0, fu> 0 && fv > 0};
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (int k = 0; k < 4; ++k) {
+      if (!taken[k]) continue;
+      lo = std::min(lo, c[k]);
+      hi = std::max(hi, c[k]);
+    }
+    if (AcrossPhaseCut(lo, hi)) {
       for (double& v : c) v = UnwrappedPhaseAngle(v);
     }
     if (fv == 0) return WrappedPhaseAngle(Mix(c[0], c[1], fu));

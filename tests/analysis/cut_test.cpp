@@ -56,6 +56,19 @@ TEST(CutTest, APhaseAngleCutCrossesTheCutAtItsPhaseAndLeavesMaskedPlacesOut) {
   EXPECT_TRUE(std::isnan(SampleGridAt(field, 2.5, 2)));
   EXPECT_EQ(SampleGridAt(field, 4, 2), -130);  // on a grid point beside the masked one: its own value
 
+  // A grid point in a cell across the cut is its own angle to the last digit, and on a row only its
+  // two points decide whether the mix crosses the cut, whatever the other row holds (masked here).
+  const double corner = -90.123456789012351;
+  const auto cell = [&](double lower_left) {
+    SampledField two = FieldOf(2, 1, 1, [&](double x, double y) {
+      return y == 1 ? (x == 0 ? 170.0 : -170.0) : (x == 0 ? lower_left : kMasked);
+    });
+    two.PhaseAngle = true;
+    return two;
+  };
+  EXPECT_EQ(SampleGridAt(cell(corner), 0, 0), corner);
+  EXPECT_EQ(SampleGridAt(cell(kMasked), 0.5, 1), 180);
+
   const CutProfile cut = Cut(field, "x");
   EXPECT_TRUE(cut.cyclic);
   ASSERT_EQ(cut.points.size(), 5u);
