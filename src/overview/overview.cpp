@@ -278,8 +278,7 @@ class Run {
     // What the figure windows' view options need of the map; nothing of it is drawn or written.
     const bool describe = hooks_.DescribesMaps();
     std::vector<ContourPiece> pieces;
-    const qbem::ContourPass pass{mode_, figure, s_.ContourStep, c_.Check10 == 1 ? xy : nullptr,
-                                 frame_written};
+    const qbem::ContourPass pass{mode_, figure, s_.ContourStep, xy, frame_written};
     const ViewTransform view(s_, s_.HeightFactor);
     DrawContours(s_, s_, view, pass, f_, s_.LineCount, describe ? &pieces : nullptr, &share_);
     if (describe) {
@@ -293,9 +292,10 @@ class Run {
   // moment, then the wireframe. Any other state of the box (a parameter file can restore one) asks
   // for neither, and no wireframe is drawn, as the contour map is not drawn for such a state of
   // the dB box.
-  // `written_at_close`: the open XY data file is finished at its close in this run, and the
+  // `written`: the open XY data file, or null (the plan opens one only when it writes, which Write
+  // checked asks for). `written_at_close`: that file is finished at its close in this run, and the
   // pass's stage ends there (WritingOut, EndWritingOut).
-  void WireframePass(int figure, XYDataFile* xy, bool written_at_close) {
+  void WireframePass(int figure, XYDataFile* written, bool written_at_close) {
     s_.FigureNumber = static_cast<int16_t>(figure);
     std::shared_ptr<const SightlineSearch> search;                  // the visibility test's, for the drawing
     const double drawn = written_at_close ? 1 - kWritingShare : 1;  // where the drawing ends
@@ -309,7 +309,6 @@ class Run {
       } else {
         ProjectGrid(s_);
       }
-      XYDataFile* written = c_.Check10 == 1 ? xy : nullptr;
       // The XY data file's later writing shares the run's copy of the field rather than reading
       // the session's, which the caller may change before the file is finished.
       if (written != nullptr && !map_field_) map_field_ = ShareMapField(s_);
