@@ -380,8 +380,10 @@ void SightlineSearch::BuildTiltedBounds(int points_x, int points_y, double highe
   const auto fill = [&](bool column) {
     TiltedBounds::Level& base = (column ? b.columns : b.rows).levels[0];
     const int lines = column ? points_x : points_y;
-    // An item takes whole cache lines of a band's bounds: items that wrote neighbouring blocks of
-    // a band from different threads would pass the line to and fro on every store.
+    // An item takes runs of a cache line's worth of a band's blocks: items that wrote neighbouring
+    // blocks of a band from different threads would pass the line to and fro on every store. The
+    // bands' rows are not aligned to lines, so two items may still share the one line where their
+    // runs meet in a band, but no more.
     const int used = std::clamp(base.blocks / kBlocksPerLine, 1, items);
     const auto start = [&](int item) {
       return item == used ? base.blocks : item * base.blocks / used / kBlocksPerLine * kBlocksPerLine;
