@@ -307,17 +307,9 @@ void AtomicFile::ReserveAhead(std::size_t end) {
 }
 
 void AtomicFile::WriteAll(const char* data, std::size_t size) {
-  ReserveAhead(written_.load(std::memory_order_relaxed) + size);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Could not write", errno);
-    }
-    done += static_cast<std::size_t>(n);
-    written_.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
-  }
+  if (size == 0) return;
+  iovec piece{const_cast<char*>(data), size};
+  WriteAllGathered(&piece, 1, size);
 }
 
 void AtomicFile::WriteGathered(const std::string_view* pieces, std::size_t count) {
