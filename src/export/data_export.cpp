@@ -35,12 +35,6 @@ std::size_t Side(const Number& n) {
   return n > 0 ? static_cast<std::size_t>(static_cast<double>(n)) : 0;
 }
 
-double DigitsOf(std::size_t n) {
-  double digits = 1;
-  for (; n >= 10; n /= 10) ++digits;
-  return digits;
-}
-
 }  // namespace
 
 std::string NpyHeader(std::string_view descr, std::size_t rows, std::size_t cols) {
@@ -60,7 +54,8 @@ std::string NpyHeader(std::string_view descr, std::size_t rows, std::size_t cols
 std::string SampledGridCsv(const Session& s) {
   const std::size_t px = Side(s.PointsX), py = s.PointsY > 0 ? static_cast<std::size_t>(s.PointsY) : 0;
   std::string out = "i,j,x,y,value\r\n";
-  out.reserve(out.size() + px * py * static_cast<std::size_t>(GridCsvLineBound(DigitsOf(px) + DigitsOf(py))));
+  out.reserve(out.size() +
+              px * py * static_cast<std::size_t>(GridCsvLineBound(CsvIndexDigits(px) + CsvIndexDigits(py))));
   for (std::size_t i = 1; i <= px; ++i) {
     for (std::size_t j = 1; j <= py; ++j) {
       AppendIndex(out, i);
@@ -91,7 +86,7 @@ std::string SampledGridNpy(const Session& s) {
 std::string ComplexGridCsv(const ComplexGrid& g) {
   std::string out = "i,j,re,im\r\n";
   out.reserve(out.size() +
-              g.side * g.side * static_cast<std::size_t>(FieldCsvLineBound(2 * DigitsOf(g.side))));
+              g.side * g.side * static_cast<std::size_t>(FieldCsvLineBound(2 * CsvIndexDigits(g.side))));
   for (std::size_t i = 1; i <= g.side; ++i) {
     for (std::size_t j = 1; j <= g.side; ++j) {
       AppendIndex(out, i);

@@ -11,6 +11,7 @@
 // CSV lines end with CR LF; numbers are the shortest text that reads back to the same double.
 // .npy files are version 1.0, little-endian, C order, with the header padded to 64 bytes.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ struct ComplexGrid {
   Grid2D<double> re, im;
 };
 
+// The digits of an index as the CSV files write it.
+constexpr double CsvIndexDigits(std::size_t index) {
+  double digits = 1;
+  for (; index >= 10; index /= 10) ++digits;
+  return digits;
+}
 // The longest line of NAME_grid.csv and of NAME_field.csv whose two indices have `index_digits`
 // digits together: each is reserved whole, so a file's text grows without being copied.
 inline constexpr double kMostCsvNumber = 24;  // "-2.2250738585072014e-308"

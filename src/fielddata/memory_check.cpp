@@ -122,11 +122,6 @@ constexpr double kPainterBytes = 64.0 * 1024 * 1024;
 // the run is painted.
 constexpr double kKeptPngBytesPerPixel = 0.25;
 
-// Digits of a whole number, as the data exports' CSV writes an index.
-double Digits(double n) {
-  return n < 10 ? 1 : std::floor(std::log10(n)) + 1;
-}
-
 // What a run's outputs beside its export files need at once, beyond the grids and pictures of the
 // run held meanwhile.
 double OutputsNeed(std::uint64_t file_size, int data_xy, double points_x, double points_y,
@@ -136,8 +131,10 @@ double OutputsNeed(std::uint64_t file_size, int data_xy, double points_x, double
     const double full_points = double(data_xy) * data_xy;
     const double full_grid = 2 * (data_xy + 1.0) * (data_xy + 1.0) * sizeof(double);
     const double contents =
-        points_x * points_y * (GridCsvLineBound(Digits(points_x) + Digits(points_y)) + sizeof(double)) +
-        full_points * (FieldCsvLineBound(2 * Digits(data_xy)) + 2 * sizeof(double));
+        points_x * points_y *
+            (GridCsvLineBound(CsvIndexDigits(std::size_t(points_x)) + CsvIndexDigits(std::size_t(points_y))) +
+             sizeof(double)) +
+        full_points * (FieldCsvLineBound(2 * CsvIndexDigits(std::size_t(data_xy))) + 2 * sizeof(double));
     // The field file read again beside its grid, then the grid with the four files' contents.
     after = std::max(static_cast<double>(file_size) + full_grid, full_grid + contents);
   }
