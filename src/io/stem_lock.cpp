@@ -19,6 +19,7 @@
 
 #include "core/error.h"
 #include "io/atomic_file.h"
+#include "io/file_kind.h"
 #include "io/path_walk.h"
 
 namespace qbem {
@@ -72,10 +73,7 @@ std::string HolderOf(const struct stat& held) {
 // What stands at the lock's place when it is not a plain file of one name, or empty.
 std::string WrongKind(const struct stat& info) {
   if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
-  if (S_ISDIR(info.st_mode)) return "it is a folder";
-  if (S_ISFIFO(info.st_mode)) return "it is a FIFO";
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device";
-  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (std::string kind = NotRegularFile(info); !kind.empty()) return kind;
   if (info.st_nlink > 1) return "it has other names (hard links)";
   return {};
 }

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/file_kind.h"
+
 namespace qbem::ui {
 
 QString settingsFileProblem(const QString& path) {
@@ -28,11 +30,8 @@ QString settingsFileProblem(const QString& path) {
   }
   const bool known = ::fstat(fd, &info) == 0;
   ::close(fd);
-  if (!known || S_ISREG(info.st_mode)) return {};
-  if (S_ISFIFO(info.st_mode)) return QStringLiteral("it is a FIFO");
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return QStringLiteral("it is a device");
-  if (S_ISDIR(info.st_mode)) return QStringLiteral("it is a folder");
-  return QStringLiteral("it is not a regular file");
+  if (!known) return {};
+  return QString::fromStdString(NotRegularFile(info));
 }
 
 QString guardSettingsFiles() {
