@@ -43,9 +43,11 @@ QString guardSettingsFiles() {
   for (const QString& file : files) {
     const QString problem = settingsFileProblem(file);
     if (problem.isEmpty()) continue;
-    static QTemporaryDir* elsewhere = new QTemporaryDir;  // for the life of the process
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, elsewhere->path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, elsewhere->path());
+    // For the life of the process, and removed at its end (after the application, which writes
+    // the settings out, has gone).
+    static QTemporaryDir elsewhere;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, elsewhere.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, elsewhere.path());
     return QStringLiteral(
                "The settings file %1 is not used (%2): window places and view options are not kept "
                "after this session")
