@@ -79,7 +79,19 @@ TEST(ParallelForTest, AProcessKeptToTheThreadsItHasStillRunsEveryItem) {
   struct Restore {
     ~Restore() { KeptThreads::Shared().StartAtMost(std::numeric_limits<int>::max()); }
   } restore;
+  // Two kept threads first: in a process of its own, as CTest runs each test, none has started
+  // yet, and a process kept to no threads would leave the rest of the test nothing to show.
+  {
+    std::promise<void> both;
+    const std::shared_future<void> go = both.get_future().share();
+    KeptThreads::Task first = kept.Start([go] { go.wait(); });
+    KeptThreads::Task second = kept.Start([go] { go.wait(); });
+    both.set_value();
+    first.Wait();
+    second.Wait();
+  }
   const int started = kept.Started();
+  ASSERT_GE(started, 2);
   kept.StartAtMost(started);
   for (int threads : {2, 64}) {
     std::vector<std::atomic<int>> runs(4 * 37);
