@@ -302,11 +302,10 @@ TEST_F(OverviewTest, ThePhaseAngleOfARampMasksItsWeakPointsInEveryStageAndFile) 
     const Picture& map = f_.DoubleFigs.PeekPicture(2);
     const std::vector<Segment> lines = map.ExpandSegments();
     ASSERT_EQ(lines.size(), 4u + 50u);
-    const double m11 = s_.ViewM11, m12 = s_.ViewM12, m21 = s_.ViewM21, m22 = s_.ViewM22;
-    const double det = m11 * m22 - m12 * m21;
-    const auto grid_of = [&](double u, double v) {  // picture (u, -SY) back to grid coordinates
-      const double sx = u, sy = -v;
-      return std::pair{s_.CenterX + (m22 * sx - m12 * sy) / det, s_.CenterY + (-m21 * sx + m11 * sy) / det};
+    const auto grid_of = [&](double u, double v) {  // the picture's place back to grid coordinates
+      const std::optional<GridPlace> place = MapPlaceAt(s_, FigureMode::kTwo, 2, u, v);
+      EXPECT_TRUE(place.has_value());
+      return place ? std::pair{place->x, place->y} : std::pair{0.0, 0.0};
     };
     std::multiset<long> levels;
     for (std::size_t k = 4; k < lines.size(); ++k) {
