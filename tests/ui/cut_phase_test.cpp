@@ -62,15 +62,10 @@ class CutPhaseTest : public EMFixture {
   // Answers the animation dialog with `answer` once it is open.
   void answerAnimationDialog(std::function<void(AnimationDialog*)> answer) {
     answered_ = false;
-    QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
-    QObject::connect(&answer_, &QTimer::timeout, [this, answer] {
-      auto* dialog = qobject_cast<AnimationDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;  // not open yet
-      answer_.stop();
+    WhenModalOpens<AnimationDialog>(answer_, [this, answer](AnimationDialog* dialog) {
       answered_ = true;
       answer(dialog);
     });
-    answer_.start(10);
   }
   QTimer answer_;
   bool answered_ = false;

@@ -59,14 +59,7 @@ class EMCommandsTest : public EMFixture {
   // a name typed and Enter pressed at once.
   void answerDialogWith(const QString& path, bool list_open = false) {
     answered_ = false;
-    QObject::disconnect(&answer_, nullptr, nullptr, nullptr);
-    answer_.setSingleShot(true);
-    QObject::connect(&answer_, &QTimer::timeout, [this, path, list_open] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) {
-        answer_.start(10);  // not open yet
-        return;
-      }
+    WhenModalOpens<QFileDialog>(answer_, [this, path, list_open](QFileDialog* dialog) {
       answered_ = true;
       dialog_title_ = dialog->windowTitle();
       dialog_filter_ = dialog->selectedNameFilter();
@@ -79,7 +72,6 @@ class EMCommandsTest : public EMFixture {
       }
       static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
-    answer_.start(0);
   }
   void useField(const QString& path, int points) {
     type("txtInputFileName", path);

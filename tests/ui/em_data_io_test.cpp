@@ -56,9 +56,7 @@ TEST_F(EMDataIoTest, GnuplotScriptsAreWrittenOnlyOnceTheExportDialogAsksForThem)
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("data")));
   bool answered = false;
   QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || answered) return;
+  WhenModalOpens<QFileDialog>(poll, [&](QFileDialog* dialog) {
     answered = true;
     auto* scripts = dialog->findChild<QCheckBox*>(QStringLiteral("gnuplotScriptsBox"));
     if (scripts != nullptr) scripts->setChecked(true);
@@ -66,7 +64,6 @@ TEST_F(EMDataIoTest, GnuplotScriptsAreWrittenOnlyOnceTheExportDialogAsksForThem)
     dialog->selectFile(dir_.filePath(QStringLiteral("data")));
     static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as its Choose button
   });
-  poll.start(10);
   em_->commands().Run(Command::kExportData);
   poll.stop();
   ASSERT_TRUE(answered);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/session.h"
@@ -16,6 +19,21 @@
 #include "ui/em_window.h"
 
 namespace qbem::ui {
+
+// Runs `act` on the next modal dialog of type T once it is open: `timer`, taken over for it, looks
+// every 10 ms until then and stops before `act` runs.
+template <typename T>
+void WhenModalOpens(QTimer& timer, std::function<void(T*)> act) {
+  QObject::disconnect(&timer, nullptr, nullptr, nullptr);
+  timer.setSingleShot(false);
+  QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;  // not open yet
+    timer.stop();
+    act(dialog);
+  });
+  timer.start(10);
+}
 
 class EMFixture : public ::testing::Test {
  protected:

@@ -44,19 +44,11 @@ class EMMessagesTest : public EMFixture {
 
   // Runs `use` on the next file dialog once it is open and its folder is listed; `use` closes it.
   void whenDialogOpens(std::function<void(QFileDialog*)> use) {
-    QObject::disconnect(&driver_, nullptr, nullptr, nullptr);
-    driver_.setSingleShot(true);
-    QObject::connect(&driver_, &QTimer::timeout, [this, use] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) {
-        driver_.start(10);
-        return;
-      }
+    WhenModalOpens<QFileDialog>(driver_, [use](QFileDialog* dialog) {
       auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
       EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }, 2000));
       use(dialog);
     });
-    driver_.start(0);
   }
   // Types `text` into the dialog's name box as a user does and presses Enter.
   void typeIntoDialog(const QString& text) {
