@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "core/error.h"
 #include "reliability/inventory_support.h"
 #include "reliability/reliability_support.h"
+#include "support/address_space_limit.h"
 #include "support/batch_run.h"
 
 namespace qbem {
@@ -245,14 +245,7 @@ TEST(MemoryLimitsTest, MemoryThatGoesDuringTheRunIsTheRunsMessage) {
     void Progress(double) override {
       if (taken_) return;
       taken_ = true;
-      std::ifstream status("/proc/self/status");
-      std::string word;
-      rlim_t size_kb = 0;
-      while (status >> word) {
-        if (word == "VmSize:" && status >> size_kb) break;
-      }
-      const rlimit limit{size_kb * 1024, size_kb * 1024};
-      ::setrlimit(RLIMIT_AS, &limit);
+      testing::LimitAddressSpaceToWhatIsMapped();
       std::vector<void*> small;
       small.reserve(1 << 12);
       for (std::size_t size = std::size_t{1} << 26; size >= 64; size /= 2) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <optional>
@@ -26,6 +24,7 @@
 #include "render/figure_export.h"
 #include "render/figure_render.h"
 #include "render/picture_mapping.h"
+#include "support/address_space_limit.h"
 #include "ui/figure_window_view.h"
 #include "ui/picture_view.h"
 #include "ui/qt_print.h"
@@ -248,13 +247,7 @@ TEST(FigureRenderTest, MemoryThatRunsOutWhileAnSvgIsPaintedIsThrownToTheCaller) 
     try {
       savePaintedPicture(path, QSize(800, 600), QStringLiteral("p"), [](QPainter& painter) {
         for (int k = 0; k < 300000; ++k) painter.drawLine(QLineF(k % 800, 0.5 * k / 500, 799 - k % 800, 599));
-        std::ifstream status("/proc/self/status");
-        std::string word;
-        rlim_t size_kb = 0;
-        while (status >> word && !(word == "VmSize:" && status >> size_kb)) {
-        }
-        const rlimit limit{size_kb * 1024, size_kb * 1024};
-        ::setrlimit(RLIMIT_AS, &limit);
+        testing::LimitAddressSpaceToWhatIsMapped();
         throw std::bad_alloc();
       });
     } catch (const std::bad_alloc&) {
@@ -422,7 +415,7 @@ TEST(FigureWindowViewTest, AKeptPlaceOffTheScreenComesBackOntoIt) {
   const QRect room = view.screen()->availableGeometry();
   for (const QPoint kept : {QPoint(room.right() - 20, room.bottom() - 11), QPoint(100, room.top() - 300),
                             QPoint(room.left() - 5000, 100)}) {
-    SCOPED_TRACE(testing::Message() << kept.x() << "," << kept.y());
+    SCOPED_TRACE(::testing::Message() << kept.x() << "," << kept.y());
     view.move(kept);
     ASSERT_TRUE(view.close());
     figures.DoubleFigs.Show();
