@@ -34,11 +34,7 @@ class CutPhaseTest : public EMFixture {
     phase()->setPhase(0);
   }
   void TearDown() override {
-    phase()->setPlaying(false);
-    phase()->setPhaseAngle(false);
-    phase()->setAnimation(kDefaultAnimationFrames, PhaseControl::kDefaultFps);
-    phase()->setPhase(0);
-    em_->figureWindow(FigureMode::kTwo)->forgetPlace();
+    phase()->setPlaying(false);  // the settings it kept go with the next test's fresh start
     EMFixture::TearDown();
   }
   PhaseControl* phase() { return em_->phaseControl(); }

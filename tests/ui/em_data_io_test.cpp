@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 
@@ -74,7 +73,6 @@ TEST_F(EMDataIoTest, GnuplotScriptsAreWrittenOnlyOnceTheExportDialogAsksForThem)
   em_ = std::make_unique<EM>(session_, figures_);  // the next session keeps the choice
   exporting_run();
   EXPECT_TRUE(QFile::exists(script));
-  QSettings().remove(QStringLiteral("export/gnuplotScripts"));
 }
 
 }  // namespace

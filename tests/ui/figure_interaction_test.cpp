@@ -42,13 +42,6 @@ namespace {
 
 class FigureInteractionTest : public EMFixture {
  protected:
-  void TearDown() override {
-    for (FigureMode kind : {FigureMode::kOne, FigureMode::kTwo, FigureMode::kSix}) {
-      em_->figureWindow(kind)->forgetPlace();
-    }
-    EMFixture::TearDown();
-  }
-
   void setText(TextBox box, const QString& text) { em_->model().SetText(box, text.toStdString()); }
   std::string text(TextBox box) { return em_->model().text(box); }
   // A field of n x n points with the output stem "out" beside it, "Write" checked.

@@ -425,7 +425,6 @@ TEST(FigureWindowViewTest, AKeptPlaceOffTheScreenComesBackOntoIt) {
     EXPECT_GE((place & room).width(), FigureWindowView::kGroundInReach);
     EXPECT_GE((place & room).height(), FigureWindowView::kGroundInReach);
   }
-  view.forgetPlace();
   view.close();
 }
 
@@ -455,7 +454,6 @@ TEST(FigureWindowViewTest, APlaceKeptBeforeTheStatusLineGetsRoomForIt) {
   figures.SingleFig.Show();
   view.sync();
   EXPECT_EQ(view.size(), left);
-  view.forgetPlace();
   view.close();
 }
 
