@@ -386,11 +386,11 @@ int ThreadsOfThisProcess() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
-// The threads of this process, given a moment to settle to `expected` (a thread that ended with a
-// job would go within milliseconds; kept threads never do, so waiting hides none of them).
-int ThreadsOnceReplacedFilesAreClosed(int expected) {
+// The threads of this process, given a moment to settle to `most` or fewer (a thread that ended
+// with a job would go within milliseconds; kept threads never do, so waiting hides none of them).
+int ThreadsOnceReplacedFilesAreClosed(int most) {
   int now = ThreadsOfThisProcess();
-  for (int tick = 0; tick < 500 && now > expected; ++tick) {
+  for (int tick = 0; tick < 500 && now > most; ++tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     now = ThreadsOfThisProcess();
   }
@@ -435,7 +435,7 @@ TEST(XYDataFileTest, BigFilesShareKeptThreads) {
     xy.Close();
     EXPECT_TRUE(ReadAll(path) == expected) << "seed " << seed;
   }
-  EXPECT_LE(ThreadsOnceReplacedFilesAreClosed(threads), threads + 3);
+  EXPECT_LE(ThreadsOnceReplacedFilesAreClosed(threads + 3), threads + 3);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.xyb"));
 }
 
