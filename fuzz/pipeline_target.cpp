@@ -25,7 +25,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "contour/contour.h"
@@ -35,7 +34,6 @@
 #include "fuzz/targets.h"
 #include "overview/figures.h"
 #include "overview/overview.h"
-#include "support/field_file_writer.h"
 #include "view3d/projection.h"
 
 namespace qbem::fuzz {
@@ -50,14 +48,7 @@ class ScratchFiles {
   ScratchFiles() {
     folder_ = std::filesystem::temp_directory_path() / ("qbem_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_);
-    // Pair k of the 3 x 3 grid is (k, 0), but for two points with an imaginary part.
-    good_ = Write("good.ex",
-                  testing::FieldFileText(3,
-                                         [](int i, int j) {
-                                           const int k = (i - 1) * 3 + j;
-                                           return std::pair(double(k), k == 4 ? 1.0 : k == 5 ? 2.0 : 0.0);
-                                         },
-                                         {.first_item = "3"}));
+    good_ = Write("good.ex", "3,3\r\n1,0\r\n2,0\r\n3,0\r\n4,1\r\n5,2\r\n6,0\r\n7,0\r\n8,0\r\n9,0\r\n");
   }
   ~ScratchFiles() {
     std::error_code ignored;
