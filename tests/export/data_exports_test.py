@@ -10,10 +10,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from checks import check, failures, finish  # noqa: E402
+from checks import check, finish, scratch_folder  # noqa: E402
 
 try:
     import numpy as np
@@ -51,8 +50,7 @@ def plot_blocks(script):
     return out
 
 
-work = tempfile.mkdtemp(prefix="qbem-data-exports-")
-try:
+with scratch_folder("qbem-data-exports-") as work:
     shutil.copy(os.path.join(SAMPLES, "te11.ex"), work)
     re_, im = read_field(os.path.join(work, "te11.ex"))
 
@@ -111,9 +109,4 @@ try:
         check(len(blocks) == {"same.xyb": 3, "two.xyc": 2, "two.xya": 1, "flat.xy": 1}[xy],
               f"{xy}.gp tells apart {len(blocks)} parts")
     check(os.listdir(elsewhere) == [], "gnuplot wrote nothing into the working folder")
-finally:
-    if failures:
-        print("kept", work)
-    else:
-        shutil.rmtree(work)
 finish()

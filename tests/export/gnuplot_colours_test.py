@@ -12,10 +12,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from checks import check, failures, finish  # noqa: E402
+from checks import check, finish, scratch_folder  # noqa: E402
 
 try:
     import numpy as np
@@ -78,8 +77,7 @@ def near(grid):
     return wide
 
 
-work = tempfile.mkdtemp(prefix="qbem-gnuplot-colours-")
-try:
+with scratch_folder("qbem-gnuplot-colours-") as work:
     for points in (61, 101, 129, 201):
         folder = os.path.join(work, str(points))
         os.makedirs(folder)
@@ -118,9 +116,4 @@ try:
                     frame_green = green
                 else:
                     check(green > frame_green + CELLS, f"{case}: {green} green cells, the frame alone {frame_green}")
-finally:
-    if failures:
-        print("kept", work)
-    else:
-        shutil.rmtree(work)
 finish()
